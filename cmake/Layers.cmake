@@ -1,0 +1,38 @@
+# Helpers for the project's own libraries, tests and benchmarks.
+
+set(GRS_WARNING_FLAGS -Wall -Wextra -Wno-unused-parameter -Wno-dangling-pointer)
+
+# Third-party libraries used by the layers.
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1 glib-2.0)
+
+add_library(grs_exprtk INTERFACE)
+target_include_directories(grs_exprtk SYSTEM INTERFACE /usr/include/mrpt/expr/include)
+
+# All layer libraries, for tests and benchmarks that link whatever exists.
+add_library(grs_all INTERFACE)
+
+# grs_add_layer(<name> DIR <folder> [DEPS <targets...>])
+# A static library of every .cpp below <folder>; headers are included as "<folder>/<file>.h".
+function(grs_add_layer name)
+    cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${ARG_DIR}/*.h")
+    if(NOT sources)
+        # A layer with no code yet: an interface target, so dependants still configure.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${name} INTERFACE grs_juce ${ARG_DEPS})
+        target_link_libraries(grs_all INTERFACE ${name})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC grs_juce ${ARG_DEPS})
+    target_compile_options(${name} PRIVATE ${GRS_WARNING_FLAGS})
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_link_libraries(grs_all INTERFACE ${name})
+endfunction()

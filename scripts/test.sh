@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the system packages, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the whole test suite. Any failing test or
+# sanitizer report fails the run.
+#   SANITIZE=thread scripts/test.sh   runs the suite under ThreadSanitizer instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+sanitize="${SANITIZE:-address,undefined}"
+build_dir="${BUILD_DIR:-build/test-${sanitize//,/-}}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGRS_SANITIZE="$sanitize" -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=ON
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export LC_ALL=C
+cd "$build_dir"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace grs_test
+{
+// Runs the message loop of the calling (message) thread for the given time.
+void pumpMessages(int milliseconds);
+
+// Runs the message loop until the condition holds or the time-out passes;
+// returns whether the condition held.
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+} // namespace grs_test
