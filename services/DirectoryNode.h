@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "services/BrowserItem.h"
+
+namespace Service
+{
+/** A node of the browser's folder tree; owns its sub-tree. A root carries its label as
+    name and an empty path. */
+struct DirectoryNode
+{
+    juce::String name;
+    juce::String path; // segments from the root, joined by "/"
+    PresetType type = PresetType::WholePreset;
+    int count = 0;
+    std::vector<DirectoryNode> children;
+};
+
+/** Adds the row's folder below node, creating the missing nodes, and counts the row at node.
+    Folder names match ignoring case; a node keeps the spelling of the row that made it. */
+void insertItemIntoTree(DirectoryNode& node, const BrowserItem& item);
+
+/** Orders the children of every level below node by name, ignoring case. */
+void sortTreeChildren(DirectoryNode& node);
+
+/** Sets every node's count to the rows of its type in its folder and below; returns node's. */
+int computeTreeCounts(DirectoryNode& node, const std::vector<BrowserItem>& rows);
+
+/** Removes every node below node whose count is 0; node itself stays. */
+void pruneEmptyNodes(DirectoryNode& node);
+} // namespace Service
