@@ -12,7 +12,7 @@ packages=(
   libmrpt-expr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  dbus dbus-x11 gnome-keyring libsecret-tools
+  dbus dbus-x11 gnome-keyring libsecret-tools openssl
   python3
 )
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Service
+{
+/** Reading and writing the JSON bodies of the community service. */
+struct CommunityJson
+{
+    /** The body parsed as JSON when it is an object; a void var otherwise. */
+    static juce::var parseObject(const juce::String& body);
+
+    /** A member read as text: empty when missing. */
+    static juce::String text(const juce::var& object, const juce::Identifier& name);
+    /** A member read as a 32-bit integer: 0 when missing. */
+    static int int32(const juce::var& object, const juce::Identifier& name);
+
+    /** The body text of a request: the object written by the framework's JSON writer. */
+    static juce::String write(const juce::var& object);
+};
+} // namespace Service

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "services/HttpRequest.h"
+#include "services/HttpResponse.h"
+
+namespace Service
+{
+/** Performs one blocking HTTP request. The community client owns exactly one and calls
+    it only from its worker thread, so a transport never sees two requests at once. */
+class HttpTransport
+{
+public:
+    virtual ~HttpTransport() = default;
+
+    /** Blocks the calling thread for the whole request. Never throws: every failure
+        comes back inside the response. */
+    virtual HttpResponse perform(const HttpRequest& request) = 0;
+
+    /** Called from another thread when the owner shuts down: ends the request in
+        progress as soon as possible and makes every later one fail at once with
+        "Network error". */
+    virtual void abort() {}
+};
+} // namespace Service

@@ -1,0 +1,208 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include "services/DeviceAuthPollResult.h"
+#include "services/DeviceAuthStartResult.h"
+#include "services/HttpCancellation.h"
+#include "services/HttpTransport.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Service
+{
+/** The one client of the vendor's community service. Every network operation is a job
+    on a worker thread with a first-in-first-out queue, so requests never block the
+    message thread and run strictly one after another. The client keeps the sign-in
+    session (access token with expiry, refresh token), refreshes the access token when
+    it is about to run out or the server refuses it, and posts every result to the
+    message thread.
+
+    Closing: the destructor aborts the transfer in progress, lets the running job stop
+    at its next step and waits, without a time-out, until the worker has exited. Jobs
+    still queued are dropped without running; a job stopped this way posts no result. */
+class KorvelCommunityClient
+{
+public:
+    class Worker;
+
+    /** The clock and the waits of the refresh back-off and the token expiry. */
+    struct Timing
+    {
+        /** The framework's millisecond counter, or a stand-in. */
+        std::function<juce::uint32()> nowMs;
+        /** Waits the given milliseconds; returns true when the waiting thread has been
+            asked to exit. */
+        std::function<bool(int)> sleepFor;
+        /** The waits between refresh requests answered 429. */
+        std::vector<int> retryDelaysMs;
+
+        static Timing standard();
+    };
+
+    static constexpr const char* kDefaultBaseUrl = "https://community.korvel.audio";
+    static constexpr const char* kBaseUrlVariable = "KORVEL_BASE_URL";
+    static constexpr int kRequestTimeoutMs = 10000;
+    /** An access token with less than this left is refreshed before use. */
+    static constexpr juce::uint32 kRefreshMarginMs = 60000;
+    /** The refresh back-off never waits longer than this in all. */
+    static constexpr int kMaxBackoffTotalMs = 60000;
+
+    static constexpr const char* kNotSignedIn = "Not signed in";
+    static constexpr const char* kRateLimited = "rate_limited";
+    static constexpr const char* kSessionExpired = "session_expired";
+
+    explicit KorvelCommunityClient(std::unique_ptr<HttpTransport> transport);
+    KorvelCommunityClient(std::unique_ptr<HttpTransport> transport, Timing timing);
+    ~KorvelCommunityClient();
+
+    KorvelCommunityClient(const KorvelCommunityClient&) = delete;
+    KorvelCommunityClient& operator=(const KorvelCommunityClient&) = delete;
+
+    /** Called on the worker thread after a successful refresh with the new refresh
+        token, before the client stores it. Assign before queuing any operation. */
+    std::function<void(const juce::String&)> onRefreshTokenChanged;
+    /** Posted to the message thread when the client drops its session. */
+    std::function<void()> onSessionExpired;
+
+    //==============================================================================
+    // Message thread.
+
+    /** Scheme and host of the service without a trailing slash. */
+    const juce::String& getBaseUrl() const { return baseUrl; }
+
+    /** Sent with every device sign-in start; captured when the start is queued. */
+    void setInstallationId(const juce::String& id) { installationId = id; }
+    const juce::String& getInstallationId() const { return installationId; }
+
+    /** Starts a sign-in (both tokens) or restores one (an empty access token: the first
+        authorised request refreshes first). The tokens change through a queued job, so
+        jobs queued earlier still see the old ones. */
+    void setSession(juce::String accessToken, juce::String refreshToken, int expiresInSeconds);
+    /** Signs out; the tokens go through a queued job as in setSession. */
+    void clearSession();
+    /** Whether the client believes it holds a live session. */
+    bool hasActiveSession() const { return hasSession.load(); }
+
+    // Request operations: each takes its arguments by value and a result callback,
+    // queues one job through queueRequest and returns at once. Each group lives in a
+    // source file of its own (KorvelCommunityClientDeviceAuth.cpp for these two).
+
+    /** POST "/api/auth/device": asks for a user code. */
+    void startDeviceAuth(juce::String clientName, std::function<void(DeviceAuthStartResult)> callback);
+    /** POST "/api/auth/device/poll": one poll of a started sign-in. */
+    void pollDeviceAuth(juce::String deviceCode, std::function<void(DeviceAuthPollResult)> callback);
+
+    /** Queues one request job: `work` runs on the worker thread and returns a result
+        record, which is then posted to the message thread and handed, moved in, to
+        `callback` there. Callbacks arrive in the order in which their jobs were
+        queued. `callback` must not be empty; `work` must be copyable. A job that the
+        closing client cut short posts nothing. */
+    template <typename Work, typename Result = std::invoke_result_t<Work&>>
+    void queueRequest(Work work, std::function<void(std::type_identity_t<Result>)> callback);
+
+    //==============================================================================
+    // Worker thread only: the building blocks of the request jobs.
+
+    /** Refreshes the access token. False when there is no refresh token, when the
+        refresh was refused with 429 beyond the back-off (session unchanged), when the
+        client is closing (session unchanged), or after any other failure (session
+        dropped and onSessionExpired posted). */
+    bool refreshAccessTokenSync();
+
+    /** Sends an authorised request with a fresh access token, refreshing before it
+        when needed and once after a 401. */
+    HttpResponse performAuthedWithRetry(std::function<HttpResponse(const juce::String& accessToken)> request);
+
+    /** One request through the transport; "Network error" once the client is closing. */
+    HttpResponse send(const HttpRequest& request);
+
+    /** A JSON POST of `body` (an object) to baseUrl + path, without a token. */
+    HttpRequest makeJsonPost(const juce::String& path, const juce::var& body) const;
+
+    /** The error text of an authorised request that ended with status 401:
+        "rate_limited" while the session is kept, "session_expired" otherwise. */
+    juce::String unauthorisedErrorText() const;
+
+    /** Both tokens, as the worker sees them. */
+    const juce::String& currentAccessToken() const { return accessToken; }
+    const juce::String& currentRefreshToken() const { return refreshToken; }
+
+    /** True once the client is closing; a job checks it between its steps. */
+    bool isClosing() const;
+
+    /** Aborts, when the client closes, the connections that a job opens itself (uploads,
+        downloads) through HttpStream. */
+    HttpCancellation& ownConnections() { return streams; }
+
+    /** Whether an address may receive sign-in tokens: https, or plain http to a
+        loopback address only. */
+    static bool isAcceptableBaseUrl(const juce::String& url);
+
+private:
+    void postToMessageThread(std::function<void()> message);
+    void dropSession();
+    juce::uint32 now() const { return nowMs(); }
+
+    std::unique_ptr<HttpTransport> transport;
+    HttpCancellation streams;
+    std::unique_ptr<Worker> worker;
+    juce::String baseUrl;
+    juce::String installationId;
+    std::vector<int> retryDelaysMs;
+    std::function<bool(int)> sleepFor;
+    std::function<juce::uint32()> nowMs;
+    // Worker-thread state: changed only by jobs.
+    juce::String accessToken;
+    juce::String refreshToken;
+    juce::uint32 accessExpiryMs = 0;
+    // Written on the message thread by setSession and clearSession and on the worker.
+    std::atomic<bool> hasSession { false };
+    std::atomic<bool> closing { false };
+};
+
+/** The worker thread of the client: runs queued jobs one at a time, in order. */
+class KorvelCommunityClient::Worker final : public juce::Thread
+{
+public:
+    Worker();
+    /** Stops the thread (see stop). */
+    ~Worker() override;
+
+    /** Asks the thread to exit, waits until it has (no time-out, no forced kill), then
+        destroys the queued jobs without running them. Safe to call more than once. */
+    void stop();
+
+    /** Appends a job; never refuses one. */
+    void enqueue(std::function<void()> job);
+
+    void run() override;
+
+private:
+    juce::CriticalSection lock;
+    std::vector<std::function<void()>> jobs;
+};
+
+template <typename Work, typename Result>
+void KorvelCommunityClient::queueRequest(Work work, std::function<void(std::type_identity_t<Result>)> callback)
+{
+    worker->enqueue([this, work = std::move(work), callback = std::move(callback)]() mutable
+    {
+        auto result = work();
+        // Closing: nobody waits for this result, and a transfer cut short would only
+        // report a false failure.
+        if (isClosing())
+            return;
+        postToMessageThread([callback = std::move(callback), result = std::move(result)]() mutable
+        {
+            callback(std::move(result));
+        });
+    });
+}
+} // namespace Service

@@ -1,0 +1,117 @@
+#include "ClientFixture.h"
+
+using client_test::ClientTest;
+using client_test::describeAll;
+using Service::DeviceAuthPollResult;
+using Service::KorvelCommunityClient;
+
+namespace
+{
+using WorkerTest = ClientTest;
+
+TEST_F(WorkerTest, ResultsArriveOnTheMessageThreadInQueueOrder)
+{
+    ASSERT_TRUE(service.script("POST", "/api/auth/device/poll", R"([
+        {"json": {"status": "pending"}}, {"json": {"status": "expired"}}, {"status": 500},
+        {"json": {"status": "denied"}}, {"json": {"status": "approved", "accessToken": "a", "refreshToken": "r"}}])"));
+    auto& c = makeClient();
+
+    std::vector<std::pair<int, DeviceAuthPollResult::Status>> arrived;
+    bool allOnMessageThread = true;
+    for (int i = 0; i < 5; ++i)
+        c.pollDeviceAuth("dev-" + juce::String(i), [&, i](DeviceAuthPollResult r)
+        {
+            allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+            arrived.emplace_back(i, r.status);
+        });
+
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return arrived.size() == 5; }, 20000));
+    using S = DeviceAuthPollResult::Status;
+    const std::vector<std::pair<int, S>> expected { { 0, S::Pending }, { 1, S::Expired }, { 2, S::Error }, { 3, S::Denied }, { 4, S::Approved } };
+    EXPECT_EQ(arrived, expected);
+    EXPECT_TRUE(allOnMessageThread);
+
+    // The requests went out in the same order.
+    const auto log = service.requests();
+    ASSERT_EQ(log.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(log[i]["body"].toString(), "{\r\n  \"deviceCode\": \"dev-" + juce::String(i) + "\"\r\n}");
+}
+
+TEST_F(WorkerTest, ClosingWithAHeldRequestAndQueuedJobsRunsNoneOfThem)
+{
+    ASSERT_TRUE(service.script("POST", "/api/auth/device/poll", R"({"hold": true, "json": {"status": "pending"}})"));
+    ASSERT_TRUE(service.script("POST", "/api/auth/device", R"({"json": {"deviceCode": "d"}, "times": -1})"));
+    auto& c = makeClient();
+
+    int callbacks = 0;
+    c.pollDeviceAuth("held", [&](DeviceAuthPollResult) { ++callbacks; });
+    for (int i = 0; i < 3; ++i)
+        c.startDeviceAuth("queued", [&](Service::DeviceAuthStartResult) { ++callbacks; });
+    ASSERT_TRUE(waitForRequests(1));
+
+    client.reset();
+
+    grs_test::pumpMessages(100);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(describeAll(service.requests()), (std::vector<juce::String> { "POST /api/auth/device/poll" }));
+}
+
+TEST_F(WorkerTest, ClosingDuringTheBackOffKeepsTheSession)
+{
+    ASSERT_TRUE(service.script("POST", "/api/auth/refresh", R"({"status": 429, "times": -1})"));
+    auto timing = KorvelCommunityClient::Timing::standard();
+    timing.retryDelaysMs = { 30000 };
+    client = std::make_unique<KorvelCommunityClient>(std::make_unique<Service::JuceHttpTransport>(), timing);
+    int expired = 0;
+    int rotatedCalls = 0;
+    int callbacks = 0;
+    client->onSessionExpired = [&] { ++expired; };
+    client->onRefreshTokenChanged = [&](const juce::String&) { ++rotatedCalls; };
+    client->setSession("acc-0", "ref-0", 0);
+    client->queueRequest([c = client.get()] { return c->refreshAccessTokenSync(); }, [&](bool) { ++callbacks; });
+    ASSERT_TRUE(waitForRequests(1));
+
+    client.reset();
+
+    grs_test::pumpMessages(100);
+    EXPECT_EQ(expired, 0);
+    EXPECT_EQ(rotatedCalls, 0);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(service.requests().size(), 1);
+}
+
+TEST_F(WorkerTest, ClosingWhileARefreshIsHeldOpenDoesNotDropTheSession)
+{
+    ASSERT_TRUE(service.script("POST", "/api/auth/refresh", R"({"hold": true})"));
+    auto& c = makeClient();
+    c.setSession("", "ref-0", 0);
+    int callbacks = 0;
+    c.queueRequest([&c] { return c.refreshAccessTokenSync(); }, [&](bool) { ++callbacks; });
+    ASSERT_TRUE(waitForRequests(1));
+
+    client.reset();
+
+    grs_test::pumpMessages(100);
+    EXPECT_EQ(sessionExpiredCalls, 0);
+    EXPECT_EQ(callbacks, 0);
+}
+
+TEST(WorkerAlone, ClosingAnIdleClientIsQuiet)
+{
+    client_test::ScopedBaseUrl url("http://127.0.0.1:9");
+    for (int i = 0; i < 3; ++i)
+    {
+        KorvelCommunityClient c(std::make_unique<Service::JuceHttpTransport>());
+        c.setSession("a", "r", 60);
+        c.clearSession();
+    }
+    SUCCEED();
+}
+
+TEST(WorkerAlone, ThreadHasItsName)
+{
+    KorvelCommunityClient::Worker worker;
+    EXPECT_EQ(worker.getThreadName(), "KorvelCommunityClient");
+}
+} // namespace
