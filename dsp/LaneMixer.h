@@ -36,8 +36,9 @@ class LaneMixerBatchUpdateGuard;
 //   call the mixer's own structural operations.
 // - An in-use lane with a curve always holds exactly kCurveSize samples, and sample writes
 //   (setLaneCurveData, fills) copy into that storage.
-// - Lock order: the renderer takes its render lock first and this lock second; never take the
-//   render lock while holding this one. Host automation and the audio thread never take it.
+// - Lock order: this lock first, then the renderer's render lock (so an immediate render may run
+//   inside a structural edit); never take this lock while holding the render lock. Host
+//   automation and the audio thread never take it.
 // - Inside a LaneMixerBatchUpdateGuard setters only record what changed; the guard's end
 //   publishes once. If content (curves, anchors, types, lane count) changed as well as weights,
 //   version advances once more than mixParamVersion, so the renderer never mistakes the batch

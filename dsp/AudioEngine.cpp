@@ -1,0 +1,150 @@
+#include "dsp/AudioEngine.h"
+
+#include <thread>
+
+namespace dsp_core
+{
+AudioEngine::AudioEngine() noexcept
+{
+    for (auto& slot : slots)
+        slot.setIdentity();
+    fadeFrom = &slots[0];
+    fadeTo = &slots[0];
+}
+
+void AudioEngine::checkForNewLUT() const noexcept
+{
+    if (handOverState.load (std::memory_order_acquire) != kPublished)
+        return;
+
+    // Claim the table; an immediate render may have revoked it a moment ago.
+    int expected = kPublished;
+    if (! handOverState.compare_exchange_strong (expected, kAdopting, std::memory_order_acquire, std::memory_order_relaxed))
+        return;
+
+    const int r = readIndex;
+    const int s = spareIndex;
+    const int w = writeIndex;
+
+    if (! crossfadeActive.load (std::memory_order_relaxed))
+    {
+        readIndex = w;
+        spareIndex = r;
+        writeIndex = s;
+        fadeFrom = &slots[(size_t) r];
+        fadeTo = &slots[(size_t) w];
+    }
+    else
+    {
+        // A table arrived mid-fade: freeze what is heard now (the old fade at its current
+        // weight) into the slot being faded out, and fade from that to the new table.
+        const double g = getCrossfadeNewWeight();
+        const double keep = 1.0 - g;
+        LUTBuffer& frozen = slots[(size_t) s];
+        const LUTBuffer& current = slots[(size_t) r];
+        const LUTBuffer& incoming = slots[(size_t) w];
+        for (size_t k = 0; k < (size_t) LUTBuffer::kTableSize; ++k)
+            frozen.table[k] = frozen.table[k] * keep + current.table[k] * g;
+        frozen.slopeLow = frozen.slopeLow * keep + current.slopeLow * g;
+        frozen.slopeHigh = frozen.slopeHigh * keep + current.slopeHigh * g;
+        frozen.extrapolationMode = incoming.extrapolationMode;
+        frozen.softClipEnabled = incoming.softClipEnabled;
+
+        readIndex = w;
+        writeIndex = r;
+        fadeFrom = &slots[(size_t) s];
+        fadeTo = &slots[(size_t) w];
+    }
+
+    crossfadeActive.exchange (true, std::memory_order_acq_rel);
+    crossfadePosition = 0;
+
+    // Release: the rotation is visible before the render side may touch the write slot.
+    handOverState.store (kIdle, std::memory_order_release);
+}
+
+double AudioEngine::evaluateLUTDerivative (const LUTBuffer* table, double x) const noexcept
+{
+    Position position;
+    if (! mapToPosition (*table, x, position))
+        return 0.0;
+
+    double knee = 1.0;
+    const double magnitude = std::min (std::abs (x), kMaxInputMagnitude);
+    if (table->softClipEnabled && magnitude > kSoftClipThreshold)
+        knee = magnitude >= kSoftClipLimit ? 0.0 : std::cos ((magnitude - kSoftClipThreshold) * kSoftClipRate * kHalfPi);
+    if (knee == 0.0)
+        return 0.0;
+
+    double p[4];
+    fetchNodes (*table, table->extrapolationMode, position.index, p);
+    const double f = position.fraction;
+    const double slope = 0.5
+                         * ((p[2] - p[0]) + 2.0 * (2.0 * p[0] - 5.0 * p[1] + 4.0 * p[2] - p[3]) * f
+                            + 3.0 * (3.0 * p[1] - p[0] - 3.0 * p[2] + p[3]) * f * f)
+                         * kStepsPerUnit * knee;
+    return std::isfinite (slope) ? slope : 0.0;
+}
+
+void AudioEngine::processBlock (double* const* channels, int numChannels, int numSamples) const noexcept
+{
+    int start = 0;
+    while (start < numSamples && crossfadeActive.load (std::memory_order_relaxed))
+    {
+        const double g = getCrossfadeNewWeight();
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][start] = evaluateCrossfade (fadeFrom, fadeTo, channels[ch][start], 1.0 - g, g);
+        advanceCrossfade();
+        ++start;
+    }
+
+    if (start >= numSamples)
+        return;
+
+    const LUTBuffer* table = &slots[(size_t) readIndex];
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double* data = channels[ch];
+        for (int i = start; i < numSamples; ++i)
+            data[i] = evaluateLUT (table, data[i]);
+    }
+}
+
+void AudioEngine::prepareToPlay (double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+        sampleRate = newSampleRate;
+    // At least one sample, so the crossfade weight is always defined.
+    crossfadeLength = std::max (1, (int) (sampleRate * kCrossfadeMilliseconds / 1000.0));
+    if (crossfadePosition >= crossfadeLength)
+        crossfadeActive.exchange (false, std::memory_order_acq_rel);
+}
+
+LUTBuffer* AudioEngine::claimWriteSlot (bool revokePending) noexcept
+{
+    for (;;)
+    {
+        int state = handOverState.load (std::memory_order_acquire);
+        if (state == kIdle)
+            return &slots[(size_t) writeIndex];
+        if (state == kAdopting)
+        {
+            // The audio thread is rotating the slots (a bounded pass); wait it out.
+            std::this_thread::yield();
+            continue;
+        }
+        if (! revokePending)
+            return nullptr;
+        if (handOverState.compare_exchange_strong (state, kIdle, std::memory_order_acq_rel, std::memory_order_acquire))
+            return &slots[(size_t) writeIndex];
+        // Lost to the audio thread's claim: loop and wait for its rotation to finish.
+    }
+}
+
+void AudioEngine::publishWriteSlot() noexcept
+{
+    if (publishObserver)
+        publishObserver (slots[(size_t) writeIndex]);
+    handOverState.store (kPublished, std::memory_order_release);
+}
+} // namespace dsp_core
