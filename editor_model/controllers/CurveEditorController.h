@@ -1,0 +1,214 @@
+#pragma once
+
+#include "dsp/LaneMixer.h"
+#include "editor_model/ApplyReason.h"
+#include "editor_model/ContentStore.h"
+#include "editor_model/CurveConfig.h"
+#include "editor_model/EditingTool.h"
+#include "editor_model/EditorEvents.h"
+#include "editor_model/EventEmitter.h"
+#include "editor_model/IToolCoordinator.h"
+#include "editor_model/Snapshot.h"
+#include "editor_model/handlers/ExpressionOperationHandler.h"
+#include "editor_model/handlers/PaintOperationHandler.h"
+#include "editor_model/services/BrushService.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace transfer_function_editor::Controllers
+{
+// The editing logic between the lane model and the user interface: lane selection, lane
+// operations, undoable steps and gestures, snapshots, the brushes and the editor event bus.
+// Owned by the processor, so it outlives every editor window. Message thread only, except
+// the morph request fields.
+class CurveEditorController : public juce::AsyncUpdater
+{
+public:
+    struct GridSnapSettings
+    {
+        bool snapEnabled = false;
+        double coarseGridSize = 0.25;
+        double fineGridSize = 0.125;
+        double ultraFineGridSize = 0.0625;
+        double gridSize = 0.25;
+    };
+
+    class SymmetrySettingsListener
+    {
+    public:
+        virtual ~SymmetrySettingsListener() = default;
+        virtual void oddSymmetrySettingsChanged() = 0;
+    };
+
+    static constexpr int kUndoUnitsToKeep = 50;
+    static constexpr int kUndoMinTransactions = 50;
+    static constexpr int kInitialSelectedLane = 1;
+
+    // Without grid settings the controller uses its own; without a store it creates its own.
+    CurveEditorController(dsp_core::LaneMixer& laneMixer, juce::UndoManager* undoManager,
+                          GridSnapSettings* gridSettings = nullptr, IToolCoordinator* toolCoordinator = nullptr,
+                          ContentStore* contentStore = nullptr);
+    ~CurveEditorController() override;
+
+    CurveEditorController(const CurveEditorController&) = delete;
+    CurveEditorController& operator=(const CurveEditorController&) = delete;
+
+    // ---- Callbacks installed by the processor --------------------------------------------
+    std::function<void(double)> onScanPositionChanged;                       // after a duplication
+    std::function<dsp_core::LaneMixer::MixerMode()> mixerModeGetter;        // for snapshots
+    std::function<void(dsp_core::LaneMixer::MixerMode)> mixerModeSetter;   // on restore
+    std::function<void(int)> laneCountCallback;                              // inside a removal
+
+    // ---- Tool coordinator link (set while an editor window is open) ----------------------
+    void setToolCoordinator(IToolCoordinator* coordinator) noexcept { toolCoordinator = coordinator; }
+    IToolCoordinator* getToolCoordinator() const noexcept { return toolCoordinator; }
+
+    // The editing mode that fits a lane's content; Harmonic for an index past the lanes.
+    EditingTool getEditingModeForLane(int laneIndex) const;
+
+    // ---- Selection and lane operations ---------------------------------------------------
+    void selectLane(int index);
+    void setLaneAmplitude(int index, double amplitude);
+    void setLaneBlendDepth(int index, double depth);
+    void setLaneModulationDepth(int index, int slot, double depth);
+    void setLaneCustomName(int index, const juce::String& name);
+    void removeLane(int index);
+    // Duplicates a lane (negative: the last one) into the slot after it and selects the copy.
+    void addLane(int source = -1);
+    void soloLane(int index);
+    void clearAllMorphDestinations();
+    void clearAllLaneModulationDepths(int slot);
+
+    // ---- Undo ----------------------------------------------------------------------------
+    // Runs edit as one undoable step named name; no step when the state did not change.
+    void perform(const juce::String& name, std::function<void()> edit);
+    void beginGesture();
+    void commitGesture(const juce::String& name);
+    void cancelGesture();
+    void notifyUndoStateChanged() const;
+
+    // ---- Snapshots -----------------------------------------------------------------------
+    Snapshot captureSnapshot() const;
+    void restoreSnapshot(const Snapshot& snapshot, plugin_core::ApplyReason reason);
+
+    // ---- Accessors -----------------------------------------------------------------------
+    dsp_core::LaneMixer* getLaneMixer() const noexcept { return laneMixer; }
+    int getSelectedLane() const noexcept { return selectedLane; }
+    juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
+    ContentStore& getContentStore() const noexcept { return *contentStore; }
+    GridSnapSettings& getGridSnap() noexcept { return *gridSnap; }
+    const GridSnapSettings& getGridSnap() const noexcept { return *gridSnap; }
+    Services::BrushService& getBrushService() noexcept { return *brushService; }
+    const Services::BrushService& getBrushService() const noexcept { return *brushService; }
+    Handlers::PaintOperationHandler& getPaintHandler() noexcept { return *paintHandler; }
+    Handlers::ExpressionOperationHandler& getExpressionHandler() noexcept { return *expressionHandler; }
+    const CurveConfig& getCurveConfig() const noexcept { return *curveConfig; }
+    bool isRestoringSnapshot() const noexcept { return restoringSnapshot; }
+    bool isGestureActive() const noexcept { return gestureActive; }
+    double getMorphValue() const noexcept { return morphValue; }
+    const juce::String& getCurrentPresetPath() const noexcept { return currentPresetPath; }
+    void setCurrentPresetPath(const juce::String& path) { currentPresetPath = path; }
+    int getLastPaintIndex() const noexcept { return lastPaintIndex; }
+    void setLastPaintIndex(int index) noexcept { lastPaintIndex = index; }
+
+    void addSymmetryListener(SymmetrySettingsListener* listener) { symmetryListeners.add(listener); }
+    void removeSymmetryListener(SymmetrySettingsListener* listener) { symmetryListeners.remove(listener); }
+
+    // ---- Event bus -----------------------------------------------------------------------
+    using Token = tfe::SubscriptionToken;
+    template <typename E>
+    using Callback = std::function<void(const E&)>;
+
+    [[nodiscard]] Token subscribeUndoStateChanged(Callback<tfe::events::UndoStateChanged> cb) { return undoStateChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeHarmonicsChanged(Callback<tfe::events::HarmonicsChanged> cb) { return harmonicsChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeSplineChanged(Callback<tfe::events::SplineChanged> cb) { return splineChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeSettingsChanged(Callback<tfe::events::SettingsChanged> cb) { return settingsChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeEquationTextChanged(Callback<tfe::events::EquationTextChanged> cb) { return equationTextChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribePresetChanged(Callback<tfe::events::PresetChanged> cb) { return presetChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneSelectionChanged(Callback<tfe::events::LaneSelectionChanged> cb) { return laneSelectionChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneAmplitudeChanged(Callback<tfe::events::LaneAmplitudeChanged> cb) { return laneAmplitudeChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneBlendDepthChanged(Callback<tfe::events::LaneBlendDepthChanged> cb) { return laneBlendDepthChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneModulationDepthChanged(Callback<tfe::events::LaneModulationDepthChanged> cb) { return laneModulationDepthChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneAdded(Callback<tfe::events::LaneAdded> cb) { return laneAdded.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneRemoved(Callback<tfe::events::LaneRemoved> cb) { return laneRemoved.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneRenamed(Callback<tfe::events::LaneRenamed> cb) { return laneRenamed.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeLaneCountChanged(Callback<tfe::events::LaneCountChanged> cb) { return laneCountChanged.subscribe(std::move(cb)); }
+
+    // Emits on the controller's bus; for the other emitters of an event (the tool
+    // coordinator, the editor panels, preset initialisation).
+    void emit(const tfe::events::UndoStateChanged& e) const { undoStateChanged.emit(e); }
+    void emit(const tfe::events::HarmonicsChanged& e) const { harmonicsChanged.emit(e); }
+    void emit(const tfe::events::SplineChanged& e) const { splineChanged.emit(e); }
+    void emit(const tfe::events::SettingsChanged& e) const { settingsChanged.emit(e); }
+    void emit(const tfe::events::EquationTextChanged& e) const { equationTextChanged.emit(e); }
+    void emit(const tfe::events::PresetChanged& e) const { presetChanged.emit(e); }
+    void emit(const tfe::events::LaneSelectionChanged& e) const { laneSelectionChanged.emit(e); }
+    void emit(const tfe::events::LaneAmplitudeChanged& e) const { laneAmplitudeChanged.emit(e); }
+    void emit(const tfe::events::LaneBlendDepthChanged& e) const { laneBlendDepthChanged.emit(e); }
+    void emit(const tfe::events::LaneModulationDepthChanged& e) const { laneModulationDepthChanged.emit(e); }
+    void emit(const tfe::events::LaneAdded& e) const { laneAdded.emit(e); }
+    void emit(const tfe::events::LaneRemoved& e) const { laneRemoved.emit(e); }
+    void emit(const tfe::events::LaneRenamed& e) const { laneRenamed.emit(e); }
+    void emit(const tfe::events::LaneCountChanged& e) const { laneCountChanged.emit(e); }
+
+protected:
+    // The deferred morph update belongs to the curve-content operations.
+    void handleAsyncUpdate() override;
+
+private:
+    bool isValidLane(int index) const noexcept;
+    int laneIdAt(int index) const noexcept;
+    bool oddSymmetryAt(int index) const;
+    // Puts the editing tool that fits the selected lane in front (coordinator attached only).
+    void followSelectedLaneWithTool();
+    // Under the structure lock: copies source into a new slot after it; the new index or -1.
+    int duplicateLaneInModel(int source, int& newId);
+    void pushStep(const juce::String& name, Snapshot before, Snapshot after);
+
+    juce::UndoManager* undoManager = nullptr;
+    IToolCoordinator* toolCoordinator = nullptr;
+    ContentStore ownContentStore;
+    ContentStore* contentStore = nullptr;
+    std::unique_ptr<CurveConfig> curveConfig;
+    bool restoringSnapshot = false;
+    bool gestureActive = false;
+    Snapshot gestureStartSnapshot;
+    std::unique_ptr<Services::BrushService> brushService;
+    std::unique_ptr<Handlers::PaintOperationHandler> paintHandler;
+    std::unique_ptr<Handlers::ExpressionOperationHandler> expressionHandler;
+    int lastPaintIndex = -1;
+    GridSnapSettings* gridSnap = nullptr;
+    GridSnapSettings ownGridSnap;
+    juce::String currentPresetPath;
+    juce::ListenerList<SymmetrySettingsListener> symmetryListeners;
+
+    tfe::EventEmitter<tfe::events::UndoStateChanged> undoStateChanged;
+    tfe::EventEmitter<tfe::events::HarmonicsChanged> harmonicsChanged;
+    tfe::EventEmitter<tfe::events::SplineChanged> splineChanged;
+    tfe::EventEmitter<tfe::events::SettingsChanged> settingsChanged;
+    tfe::EventEmitter<tfe::events::EquationTextChanged> equationTextChanged;
+    tfe::EventEmitter<tfe::events::PresetChanged> presetChanged;
+    tfe::EventEmitter<tfe::events::LaneSelectionChanged> laneSelectionChanged;
+    tfe::EventEmitter<tfe::events::LaneAmplitudeChanged> laneAmplitudeChanged;
+    tfe::EventEmitter<tfe::events::LaneBlendDepthChanged> laneBlendDepthChanged;
+    tfe::EventEmitter<tfe::events::LaneModulationDepthChanged> laneModulationDepthChanged;
+    tfe::EventEmitter<tfe::events::LaneAdded> laneAdded;
+    tfe::EventEmitter<tfe::events::LaneRemoved> laneRemoved;
+    tfe::EventEmitter<tfe::events::LaneRenamed> laneRenamed;
+    tfe::EventEmitter<tfe::events::LaneCountChanged> laneCountChanged;
+
+    int selectedLane = kInitialSelectedLane;
+    dsp_core::LaneMixer* laneMixer = nullptr;
+    double morphValue = 0.0;
+    std::atomic<double> pendingMorphValue { 0.0 };
+    std::atomic<std::uint64_t> morphGeneration { 0 };
+    std::atomic<bool> recompileInProgress { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(CurveEditorController)
+};
+} // namespace transfer_function_editor::Controllers

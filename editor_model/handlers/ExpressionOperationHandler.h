@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/HarmonicLayer.h"
+#include "dsp/services/CompiledLaneEquation.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace dsp_core
+{
+class LaneMixer;
+}
+
+namespace transfer_function_editor::Handlers
+{
+// The compiled equations of the equation lanes, one cache slot per lane index, and the
+// harmonic basis their harmonic form is rendered with. A slot is valid for its lane while
+// the equation's source text equals the lane's equation text.
+class ExpressionOperationHandler
+{
+public:
+    static constexpr int kNumSlots = 100;
+    static constexpr int kMaxHarmonic = 40;
+
+    ExpressionOperationHandler(dsp_core::LaneMixer& mixer, std::function<int()> selectedLaneIndex,
+                               std::function<double()> morphValue);
+
+    dsp_core::LaneMixer& getLaneMixer() noexcept { return mixer; }
+    int getSelectedLane() const { return selectedLaneIndex ? selectedLaneIndex() : -1; }
+    // 0 when no morph source is installed.
+    double getMorphValue() const { return morphValue ? morphValue() : 0.0; }
+
+    // The equation cached for a lane index, or null (also for an index outside the slots).
+    dsp_core::Services::CompiledLaneEquation* getEquation(int lane) noexcept;
+    // Replaces the slot's equation (destroying the old one); nothing for an index outside the slots.
+    void setEquation(int lane, std::unique_ptr<dsp_core::Services::CompiledLaneEquation> equation);
+
+    const dsp_core::HarmonicLayer& getHarmonicLayer() const noexcept { return harmonicLayer; }
+
+private:
+    dsp_core::LaneMixer& mixer;
+    std::function<int()> selectedLaneIndex;
+    std::function<double()> morphValue;
+    std::array<std::unique_ptr<dsp_core::Services::CompiledLaneEquation>, kNumSlots> equations;
+    dsp_core::HarmonicLayer harmonicLayer;
+};
+} // namespace transfer_function_editor::Handlers
