@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dsp/audio_pipeline/AudioProcessingStage.h"
+#include "dsp/audio_pipeline/AutoLevelState.h"
+
+namespace dsp_core::audio_pipeline
+{
+// Normalises the level ahead of the waveshaper: a peak envelope with hold drives a gain
+// towards state->targetLevel / envelope. Gain reductions are immediate, rises are
+// smoothed, and the whole effect fades in or out over fadeSeconds when enabled changes.
+// The gain of every sample is left in state->gainBuffer for AutoRestoreStage.
+class AutoSquashStage final : public AudioProcessingStage
+{
+public:
+    explicit AutoSquashStage (AutoLevelState* state);
+
+    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
+    void process (juce::AudioBuffer<double>& buffer) override;
+    void reset() override;
+    juce::String getName() const override { return "AutoSquash"; }
+
+private:
+    AutoLevelState* state = nullptr;
+    juce::LinearSmoothedValue<double> target { 0.9 };
+};
+} // namespace dsp_core::audio_pipeline
