@@ -55,3 +55,8 @@ endfunction()
 
 # The framework for the plug-in, the layers and their tests.
 grs_add_framework(grs_juce)
+
+# The framework with VST3 hosting, for the test program that loads the built bundle as a
+# host would. Only built when a target needs it.
+grs_add_framework(grs_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1)
+set_target_properties(grs_juce_host PROPERTIES EXCLUDE_FROM_ALL TRUE)

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   dbus dbus-x11 gnome-keyring libsecret-tools openssl
-  python3
+  python3 ca-certificates
 )
 
 missing=()

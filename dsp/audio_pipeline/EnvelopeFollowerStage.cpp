@@ -50,6 +50,8 @@ void EnvelopeFollowerStage::writeHighPass (Coefficients& target, double hz, doub
 
 void EnvelopeFollowerStage::prepareToPlay (double rate, int blockSize, int)
 {
+    // The oversampler re-prepares stages on the audio thread when the factor changes, so
+    // preparing only rewrites what the constructor allocated.
     sampleRate = rate;
     preparedBlockSize = std::max (0, blockSize);
     if (sampleRate > 0.0)
@@ -57,17 +59,14 @@ void EnvelopeFollowerStage::prepareToPlay (double rate, int blockSize, int)
         attackCoeff = coefficientFor (attackSeconds, sampleRate);
         releaseCoeff = coefficientFor (releaseSeconds, sampleRate);
         rmsCoeff = coefficientFor (kRmsSeconds, sampleRate);
-        coefficients = makeHighPass (highPassHz, sampleRate);
+        writeHighPass (*coefficients, highPassHz, sampleRate);
     }
 
-    filters.clear();
-    filters.reserve ((size_t) kMaxDetectorChannels);
-    for (int c = 0; c < kMaxDetectorChannels; ++c)
-        filters.emplace_back (coefficients);
+    for (auto& f : filters)
+        f.reset();
     filtersInUse = 2;
 
-    // Allocated here so that a detector at another rate never allocates in process.
-    detectorCoefficients = makeHighPass (highPassHz, sampleRate > 0.0 ? sampleRate : kDefaultRate);
+    writeHighPass (*detectorCoefficients, highPassHz, sampleRate > 0.0 ? sampleRate : kDefaultRate);
     detectorCoefficientsRate = 0.0;
     detectorCoefficientsHz = 0.0;
 }

@@ -1,0 +1,232 @@
+#include "plugin/PluginAudioProcessor.h"
+
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginProcessorEditor.h"
+
+namespace
+{
+namespace ids = plugin_core::param_ids;
+
+// Keys of the host state. The state is a sequence of value trees; their order tells what
+// each one is.
+const juce::Identifier kSettingsType ("PluginSettings");
+const juce::Identifier kLaneMixerType ("LaneMixer");
+const juce::Identifier kMappingsType ("AutomationMappings");
+const juce::Identifier kOversampling ("oversampling");
+const juce::Identifier kDcBlocking ("dcBlocking");
+const juce::Identifier kOverflowMode ("overflowMode");
+const juce::Identifier kSoftClipping ("softClipping"); // older states
+const juce::Identifier kGainLink ("gainLink");
+const juce::Identifier kHysteresis ("hysteresis");
+const juce::Identifier kAutoNormalize ("autoNormalize");
+const juce::Identifier kEditingMode ("editingMode");
+const juce::Identifier kParamId ("id");
+const juce::Identifier kParamValue ("value");
+
+constexpr int kHarmonicEditingMode = 1;
+} // namespace
+
+juce::AudioProcessor::BusesProperties PluginAudioProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PluginAudioProcessor::PluginAudioProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      transferFunction (std::make_unique<dsp_core::SeamlessTransferFunction>()),
+      restoreGuard (std::make_shared<RestoreGuard>())
+{
+    // The parameter tree's 42 parameters are host parameters 0..41. The automation slots,
+    // the preset managers and the curve-editing controller join the construction here,
+    // around the sign-in token store, once they exist.
+    authStore = std::make_unique<Service::KorvelAuthStore>();
+    cacheRawParameters();
+
+    setupPipeline();
+
+    transferFunction->startSeamlessUpdates();
+
+    apvts.addParameterListener (ids::kInputGain, this);
+    apvts.addParameterListener (ids::kOutputGain, this);
+    morphRawValue = apvts.getRawParameterValue (ids::kMorph);
+    apvts.addParameterListener (ids::kMorph, this);
+
+    restoreGuard->owner = this;
+}
+
+PluginAudioProcessor::~PluginAudioProcessor()
+{
+    {
+        // A restore step still queued on the message thread must not reach a dead processor.
+        const std::lock_guard<std::mutex> lock (restoreGuard->lock);
+        restoreGuard->owner = nullptr;
+    }
+
+    apvts.removeParameterListener (ids::kInputGain, this);
+    apvts.removeParameterListener (ids::kOutputGain, this);
+    apvts.removeParameterListener (ids::kMorph, this);
+}
+
+const juce::String PluginAudioProcessor::getName() const
+{
+    return "Grisan Vazododavi";
+}
+
+void PluginAudioProcessor::releaseResources()
+{
+}
+
+juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
+{
+    return new PluginProcessorEditor (*this);
+}
+
+bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& mainOut = layouts.getMainOutputChannelSet();
+    if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
+        return false;
+    if (layouts.getMainInputChannelSet() != mainOut)
+        return false;
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.getChannelSet (true, 1);
+        if (! sidechain.isDisabled() && sidechain != juce::AudioChannelSet::mono()
+            && sidechain != juce::AudioChannelSet::stereo())
+            return false;
+    }
+    return true;
+}
+
+//==============================================================================
+void PluginAudioProcessor::applyOverflowMode (OverflowMode mode)
+{
+    settings.overflowMode = mode;
+    const auto table = tableModeFor (mode);
+    auto& mixer = getLaneMixer();
+    mixer.setExtrapolationMode (table.extrapolationMode);
+    mixer.incrementVersionIfNotBatching();
+    mixer.setSoftClipEnabled (table.softClipEnabled);
+    mixer.incrementVersionIfNotBatching();
+    settingsBroadcaster.sendChangeMessage();
+}
+
+void PluginAudioProcessor::resetParametersToDefaults()
+{
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (apvts.getParameter (ranged->getParameterID()) == ranged)
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
+//==============================================================================
+// Host state: the parameter tree, the settings, the lanes and the automation bindings,
+// written as four value trees one after the other.
+
+void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream out (destData, true);
+
+    apvts.copyState().writeToStream (out);
+
+    juce::ValueTree tree (kSettingsType);
+    tree.setProperty (kOversampling, settings.oversamplingIndex.load(), nullptr);
+    tree.setProperty (kDcBlocking, settings.dcBlocking.load(), nullptr);
+    tree.setProperty (kOverflowMode, static_cast<int> (settings.overflowMode.load()), nullptr);
+    tree.setProperty (kGainLink, settings.gainLink.load(), nullptr);
+    tree.setProperty (kHysteresis, settings.hysteresis.load(), nullptr);
+    tree.setProperty (kAutoNormalize, settings.autoNormalize.load(), nullptr);
+    tree.writeToStream (out);
+
+    auto lanes = getLaneMixer().toValueTree();
+    lanes.setProperty (kEditingMode, editingMode, nullptr);
+    lanes.writeToStream (out);
+
+    // No automation slot is bound to a lane yet.
+    juce::ValueTree (kMappingsType).writeToStream (out);
+}
+
+void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::MemoryInputStream in (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0, false);
+
+    const auto parameters = juce::ValueTree::readFromStream (in);
+    resetParametersToDefaults();
+    if (parameters.isValid())
+        apvts.replaceState (parameters);
+
+    const auto settingsTree = juce::ValueTree::readFromStream (in);
+    if (settingsTree.isValid() && settingsTree.hasType (kSettingsType))
+    {
+        settings.setOversamplingIndex (settingsTree.getProperty (kOversampling, 0));
+        settings.dcBlocking = (bool) settingsTree.getProperty (kDcBlocking, true);
+        settings.gainLink = (bool) settingsTree.getProperty (kGainLink, false);
+        settings.hysteresis = (bool) settingsTree.getProperty (kHysteresis, false);
+        settings.autoNormalize = (bool) settingsTree.getProperty (kAutoNormalize, false);
+        autoLevelState.enabled = settings.autoNormalize;
+        updateLatencyCompensation();
+
+        OverflowMode mode;
+        if (settingsTree.hasProperty (kOverflowMode))
+            mode = overflowModeFromInt (settingsTree.getProperty (kOverflowMode, 1));
+        else
+            mode = (bool) settingsTree.getProperty (kSoftClipping, true) ? OverflowMode::Soft : OverflowMode::Hard;
+        applyOverflowMode (mode);
+    }
+
+    const auto laneTree = juce::ValueTree::readFromStream (in);
+    if (! laneTree.isValid())
+        return;
+
+    editingMode = laneTree.hasProperty (kEditingMode) ? (int) laneTree.getProperty (kEditingMode)
+                                                      : kHarmonicEditingMode;
+
+    // The lanes are edited on the message thread like every other lane edit.
+    const bool isLaneMixerTree = laneTree.hasType (kLaneMixerType);
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        restoreLanesOnMessageThread (laneTree, isLaneMixerTree);
+        return;
+    }
+
+    std::weak_ptr<RestoreGuard> weakGuard = restoreGuard;
+    juce::MessageManager::callAsync ([weakGuard, laneTree, isLaneMixerTree] {
+        if (auto guard = weakGuard.lock())
+        {
+            const std::lock_guard<std::mutex> lock (guard->lock);
+            if (guard->owner != nullptr)
+                guard->owner->restoreLanesOnMessageThread (laneTree, isLaneMixerTree);
+        }
+    });
+}
+
+void PluginAudioProcessor::restoreLanesOnMessageThread (const juce::ValueTree& laneTree, bool isLaneMixerTree)
+{
+    auto& mixer = getLaneMixer();
+    if (isLaneMixerTree)
+        mixer.fromValueTree (laneTree);
+
+    // The morph in force after the restore drives the lanes that morph.
+    double morph = 0.0;
+    const auto parameterState = apvts.copyState();
+    for (const auto& child : parameterState)
+        if (child.getProperty (kParamId).toString() == ids::kMorph)
+        {
+            morph = juce::jlimit (0.0, 1.0, (double) child.getProperty (kParamValue, 0.0));
+            break;
+        }
+    mixer.resynthesizeMorphableLanes (morph);
+
+    transferFunction->renderLUTImmediate();
+    applyMorphValueForCurrentMode();
+
+    if (onMixerModeChanged)
+        onMixerModeChanged (mixer.getMixerMode());
+    if (onTransferFunctionRestored)
+        onTransferFunctionRestored();
+}

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "dsp/LaneMixer.h"
+#include "dsp/SeamlessTransferFunction.h"
+#include "dsp/audio_pipeline/AudioPipeline.h"
+#include "dsp/audio_pipeline/AutoLevelState.h"
+#include "dsp/audio_pipeline/InputCaptureFifo.h"
+#include "plugin/OverflowMode.h"
+#include "plugin/PluginSettings.h"
+#include "services/KorvelAuthStore.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace dsp_core::audio_pipeline
+{
+class AutoRestoreStage;
+class AutoSquashStage;
+class DCBlockingFilter;
+class DryWetMixStage;
+class GainStage;
+class HysteresisStage;
+class ModulatorSlotStage;
+class OversamplingWrapper;
+class SurgeStage;
+} // namespace dsp_core::audio_pipeline
+
+// The plug-in instance. The framework's VST3 wrapper builds one per effect instance on the
+// message thread. It owns the parameters, the settings, the lane model with its table
+// renderer and the audio path; everything here outlives the editor window, which reads and
+// writes the members directly.
+//
+// Threads: construction, destruction, the settings and all lane editing run on the message
+// thread; processBlock runs on the audio thread and takes no lock and allocates nothing;
+// parameterChanged runs on whichever thread changed the parameter.
+class PluginAudioProcessor : public juce::AudioProcessor,
+                             public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    using MixerMode = dsp_core::LaneMixer::MixerMode;
+
+    // The envelope input choices of a modulator slot.
+    static constexpr int kEnvelopeInputOff = 0;
+    static constexpr int kEnvelopeInputMain = 1;
+    static constexpr int kEnvelopeInputSidechain = 2;
+
+    PluginAudioProcessor();
+    ~PluginAudioProcessor() override;
+
+    //==============================================================================
+    // The framework's audio-processor interface.
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Parameters and their routing.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // raw(base) + (raw(depth1) × modulator 1 + raw(depth2) × modulator 2) × (maximum − minimum),
+    // clamped to [minimum, maximum]. A sum that is not a number falls back to raw(base).
+    double computeModulatedValue (const char* baseId, const char* depth1Id, const char* depth2Id,
+                                  double minimum, double maximum) const;
+
+    // Pushes this block's parameters and settings into the stages and the lane mixer.
+    // Audio thread, once per block.
+    void updatePipelineParameters();
+
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    // The unmodulated morph into the mixer's scan position (Scan) or blend amount (others).
+    void applyMorphValueForCurrentMode();
+    // Message thread.
+    void setMixerMode (MixerMode mode);
+
+    // What the curve-editing controller reports after a lane was removed (the new count)
+    // or duplicated (the adjusted scan position). Message thread.
+    void handleLaneCountAfterRemoval (int newLaneCount);
+    void handleScanPositionAfterDuplicate (double scanPosition);
+
+    // Every parameter of the tree to its default, notifying the host.
+    void resetParametersToDefaults();
+
+    //==============================================================================
+    // Settings.
+
+    // Stores the mode, writes the table's edge mode and soft clip into the mixer (each
+    // published, or recorded for an open batch) and sends a settings change message.
+    void applyOverflowMode (OverflowMode mode);
+
+    //==============================================================================
+    // The audio path.
+    void setupPipeline();
+    // The shared 64-bit block path; processes the buffer in place.
+    void applyWaveshaping (juce::AudioBuffer<double>& buffer);
+    // Hands the oversampling setting to the audio path (taken up at its next block) and
+    // reports the resulting latency to the host. Message thread.
+    void updateLatencyCompensation();
+
+    dsp_core::LaneMixer& getLaneMixer() noexcept { return transferFunction->getMixer(); }
+
+    //==============================================================================
+    // Members, in construction order. The editor and the state code use them directly.
+
+    // Places of the plug-in undo coordinator and the content store of lane curves; they
+    // come with the curve-editing controller.
+
+    juce::AudioProcessorValueTreeState apvts;
+    PluginSettings settings;
+    juce::ChangeBroadcaster settingsBroadcaster;
+    std::unique_ptr<dsp_core::SeamlessTransferFunction> transferFunction;
+
+    // Place of the two preset managers; they come with the preset loading code.
+
+    // Kept for the editor's sign-in; the processor itself never calls it.
+    std::unique_ptr<Service::KorvelAuthStore> authStore;
+
+    // Place of the curve-editing controller.
+
+    std::function<void()> onTransferFunctionRestored;
+    std::function<void (MixerMode)> onMixerModeChanged;
+    int editingMode = 1; // the editing tool the editor opens with (Harmonic)
+
+    dsp_core::audio_pipeline::AudioPipeline pipeline;
+    dsp_core::audio_pipeline::DryWetMixStage* dryWetStage = nullptr;
+    dsp_core::audio_pipeline::OversamplingWrapper* oversamplingStage = nullptr;
+    dsp_core::audio_pipeline::GainStage* inputGainStage = nullptr;
+    dsp_core::audio_pipeline::GainStage* outputGainStage = nullptr;
+    dsp_core::audio_pipeline::DCBlockingFilter* dcBlockStage = nullptr;
+    dsp_core::audio_pipeline::HysteresisStage* hysteresisStage = nullptr;
+    dsp_core::audio_pipeline::SurgeStage* surgeStage = nullptr;
+    dsp_core::audio_pipeline::AutoLevelState autoLevelState;
+    dsp_core::audio_pipeline::AutoSquashStage* autoSquashStage = nullptr;
+    dsp_core::audio_pipeline::AutoRestoreStage* autoRestoreStage = nullptr;
+    double modulatorOutput1 = 0.0;
+    double modulatorOutput2 = 0.0;
+    dsp_core::audio_pipeline::ModulatorSlotStage* modulatorStage1 = nullptr;
+    dsp_core::audio_pipeline::ModulatorSlotStage* modulatorStage2 = nullptr;
+
+    bool gainLinkBusy = false;
+    bool gainLinkEchoPending = false;
+    float gainLinkSum = 0.0f;
+
+    std::atomic<float>* morphRawValue = nullptr;
+    double lastPublishedMorph = -1.0;
+
+    double hostBpm = 120.0;
+    double hostPpqPosition = 0.0;
+    bool hostIsPlaying = false;
+
+    juce::AudioBuffer<double> conversionBuffer;
+    juce::AudioBuffer<double> sidechainBuffer { 2, 0 };
+    std::array<int, 2> envelopeInputSelection { kEnvelopeInputOff, kEnvelopeInputOff };
+    juce::AudioBuffer<double> dryBuffer;
+    bool crossfadeFromDryPending = true;
+    dsp_core::audio_pipeline::InputCaptureFifo inputCaptureFifo;
+
+    // Places of the 400 automation slots and of the controller event subscriptions that
+    // keep them bound to lanes.
+
+    juce::String presetPath; // the preset or curve file last applied or saved; not saved
+
+private:
+    // The tree's raw values, looked up once.
+    struct RawParameters
+    {
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* outputGain = nullptr;
+        std::atomic<float>* dryWetMix = nullptr;
+        std::atomic<float>* morph = nullptr;
+        std::atomic<float>* hysteresisWidth = nullptr;
+        std::atomic<float>* surgeDuration = nullptr;
+
+        struct Depths
+        {
+            std::atomic<float>* morph = nullptr;
+            std::atomic<float>* surgeDuration = nullptr;
+            std::atomic<float>* coercivity = nullptr;
+            std::atomic<float>* inputGain = nullptr;
+            std::atomic<float>* outputGain = nullptr;
+            std::atomic<float>* dryWetMix = nullptr;
+        };
+        std::array<Depths, 2> depth;
+
+        struct Slot
+        {
+            std::atomic<float>* type = nullptr;
+            std::atomic<float>* envGain = nullptr;
+            std::atomic<float>* envAttack = nullptr;
+            std::atomic<float>* envRelease = nullptr;
+            std::atomic<float>* envInput = nullptr;
+            std::atomic<float>* envHpfHz = nullptr;
+            std::atomic<float>* lfoShape = nullptr;
+            std::atomic<float>* lfoRate = nullptr;
+            std::atomic<float>* lfoUnits = nullptr;
+            std::atomic<float>* lfoDiv = nullptr;
+            std::atomic<float>* lfoFlavor = nullptr;
+            std::atomic<float>* lfoPhase = nullptr;
+        };
+        std::array<Slot, 2> slot;
+    };
+
+    // Guards the message-thread step of a state restore against the processor going away
+    // first: the step runs only while `owner` is set, and the destructor clears it.
+    struct RestoreGuard
+    {
+        std::mutex lock;
+        PluginAudioProcessor* owner = nullptr;
+    };
+
+    static BusesProperties makeBuses();
+    void cacheRawParameters();
+    double modulated (const std::atomic<float>* base, const std::atomic<float>* depth1,
+                      const std::atomic<float>* depth2, double minimum, double maximum) const noexcept;
+    void updateModulatorSlot (int slotIndex);
+    void publishModulationValue (int slotIndex, double output);
+
+    void updateTransport();
+    template <typename Sample>
+    void routeSidechain (const juce::AudioBuffer<Sample>& hostBuffer, int start, int numSamples);
+    int mainInputChannelCount() const;
+
+    void restoreLanesOnMessageThread (const juce::ValueTree& laneTree, bool isLaneMixerTree);
+
+    RawParameters raw;
+    juce::AudioBuffer<double> sidechainView; // the routed part of sidechainBuffer
+    int preparedBlockSize = 0;               // 0 until the first preparation
+    std::shared_ptr<RestoreGuard> restoreGuard;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
+};

@@ -1,0 +1,374 @@
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginAudioProcessor.h"
+
+#include "dsp/audio_pipeline/DCBlockingFilter.h"
+#include "dsp/audio_pipeline/DryWetMixStage.h"
+#include "dsp/audio_pipeline/GainStage.h"
+#include "dsp/audio_pipeline/HysteresisStage.h"
+#include "dsp/audio_pipeline/ModulatorSlotStage.h"
+#include "dsp/audio_pipeline/SurgeStage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+namespace ids = plugin_core::param_ids;
+using MixerMode = PluginAudioProcessor::MixerMode;
+
+double gainOf (double dB)
+{
+    return std::pow (10.0, dB / 20.0);
+}
+
+struct Routing : ::testing::Test
+{
+    Routing() { p.prepareToPlay (48000.0, 512); }
+
+    void set (const char* id, float plainValue)
+    {
+        auto* param = p.apvts.getParameter (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+
+    float get (const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+
+    PluginAudioProcessor p;
+    dsp_core::LaneMixer& mixer = p.getLaneMixer();
+};
+} // namespace
+
+TEST_F (Routing, WithoutModulationEveryRoutedValueIsItsParameter)
+{
+    set (ids::kInputGain, 6.0f);
+    set (ids::kOutputGain, -3.0f);
+    set (ids::kDryWetMix, 50.0f);
+    set (ids::kSurgeDuration, 1.5f);
+    p.updatePipelineParameters();
+
+    EXPECT_NEAR (p.inputGainStage->getGainLinear(), gainOf (6.0), 1e-6);
+    EXPECT_NEAR (p.outputGainStage->getGainLinear(), gainOf (-3.0), 1e-6);
+    EXPECT_DOUBLE_EQ (p.dryWetStage->getMixTarget(), 0.5);
+    EXPECT_NEAR (p.surgeStage->durationSeconds, 0.0015, 1e-9);
+    EXPECT_NEAR (p.autoLevelState.targetLevel, gainOf (6.0 - 0.1), 1e-6);
+    EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kInputGain, ids::kDepthSlot1.inputGain, ids::kDepthSlot2.inputGain, -36, 36), get (ids::kInputGain));
+}
+
+TEST_F (Routing, AFullDepthMovesTheTargetByItsWholeRangeAndIsClamped)
+{
+    set (ids::kDepthSlot1.inputGain, 1.0f);
+    p.modulatorOutput1 = 0.5;
+
+    struct Case { float rawDb; double expectedDb; };
+    for (const auto c : { Case { 0.0f, 36.0 }, Case { -30.0f, 6.0 }, Case { 10.0f, 36.0 } })
+    {
+        set (ids::kInputGain, c.rawDb);
+        EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kInputGain, ids::kDepthSlot1.inputGain, ids::kDepthSlot2.inputGain, -36, 36), c.expectedDb);
+        p.updatePipelineParameters();
+        EXPECT_NEAR (p.inputGainStage->getGainLinear(), gainOf (c.expectedDb), 1e-6 * gainOf (c.expectedDb));
+        // The auto-level target follows the unmodulated gain.
+        EXPECT_NEAR (p.autoLevelState.targetLevel, gainOf (c.rawDb - 0.1), 1e-6);
+    }
+
+    set (ids::kDepthSlot2.inputGain, -1.0f);
+    p.modulatorOutput2 = 1.0;
+    set (ids::kInputGain, 0.0f);
+    EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kInputGain, ids::kDepthSlot1.inputGain, ids::kDepthSlot2.inputGain, -36, 36), -36.0);
+}
+
+TEST_F (Routing, AModulationSumThatIsNotANumberFallsBackToTheParameter)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    set (ids::kInputGain, 3.0f);
+    set (ids::kDryWetMix, 40.0f);
+    set (ids::kHysteresisWidth, 0.2f);
+    set (ids::kDepthSlot1.inputGain, 1.0f);
+    set (ids::kDepthSlot1.dryWetMix, 1.0f);
+    set (ids::kDepthSlot1.coercivity, 1.0f);
+    set (ids::kDepthSlot2.coercivity, -1.0f);
+
+    struct Case { const char* what; double out1, out2; };
+    for (const auto& c : { Case { "NaN output", nan, 0.0 }, Case { "opposite infinities", inf, inf } })
+    {
+        SCOPED_TRACE (c.what);
+        p.modulatorOutput1 = c.out1;
+        p.modulatorOutput2 = c.out2;
+        EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kHysteresisWidth, ids::kDepthSlot1.coercivity, ids::kDepthSlot2.coercivity, 0, 1), get (ids::kHysteresisWidth));
+        p.updatePipelineParameters();
+        EXPECT_TRUE (std::isfinite (p.inputGainStage->getGainLinear()));
+        EXPECT_TRUE (std::isfinite (p.dryWetStage->getMixTarget()));
+        EXPECT_TRUE (std::isfinite (p.hysteresisStage->getProcessor (0).getReversibilityTarget()));
+        EXPECT_TRUE (std::isfinite (mixer.getModulationValue (0)));
+        EXPECT_TRUE (std::isfinite (mixer.getBlendAmount()));
+    }
+    p.modulatorOutput1 = nan;
+    p.modulatorOutput2 = 0.0;
+    p.updatePipelineParameters();
+    EXPECT_NEAR (p.inputGainStage->getGainLinear(), gainOf (3.0), 1e-6);
+    EXPECT_NEAR (p.dryWetStage->getMixTarget(), 0.4, 1e-6);
+    EXPECT_EQ (mixer.getModulationValue (0), 0.0);
+}
+
+TEST_F (Routing, DryWetPercentBecomesAMixTarget)
+{
+    for (const auto& [percent, mix] : { std::pair { 100.0f, 1.0 }, { 0.0f, 0.0 }, { 25.0f, 0.25 } })
+    {
+        set (ids::kDryWetMix, percent);
+        p.updatePipelineParameters();
+        EXPECT_DOUBLE_EQ (p.dryWetStage->getMixTarget(), mix) << percent;
+    }
+}
+
+TEST_F (Routing, HysteresisWidthSetsTheDriveAndTheMakeupOnlyWithHysteresisOn)
+{
+    set (ids::kHysteresisWidth, 0.5f);
+    p.settings.hysteresis = true;
+    p.updatePipelineParameters();
+    EXPECT_TRUE (p.hysteresisStage->hysteresisEnabled);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (p.hysteresisStage->getProcessor (ch).getReversibilityTarget(), 0.515, 1e-12);
+    EXPECT_NEAR (p.hysteresisStage->getMakeupTarget(), 1.229, 1e-12);
+
+    p.settings.hysteresis = false;
+    p.updatePipelineParameters();
+    EXPECT_FALSE (p.hysteresisStage->hysteresisEnabled);
+    EXPECT_DOUBLE_EQ (p.hysteresisStage->getMakeupTarget(), 1.0);
+
+    for (const auto& [width, drive] : { std::pair { 0.0f, 0.98 }, { 1.0f, 0.05 } })
+    {
+        set (ids::kHysteresisWidth, width);
+        p.updatePipelineParameters();
+        EXPECT_NEAR (p.hysteresisStage->getProcessor (0).getReversibilityTarget(), drive, 1e-12);
+    }
+}
+
+TEST_F (Routing, SurgeDurationSetsTheStepAndOnlyTheSurgeModeEnablesTheStage)
+{
+    set (ids::kSurgeDuration, 1.0f);
+    p.updatePipelineParameters();
+    EXPECT_DOUBLE_EQ (p.surgeStage->durationSeconds, 0.001);
+    EXPECT_NEAR (p.surgeStage->step, 1.0 / 48.0, 1e-12);
+
+    set (ids::kSurgeDuration, 0.0f);
+    p.updatePipelineParameters();
+    EXPECT_DOUBLE_EQ (p.surgeStage->step, 1.0);
+
+    for (const auto mode : { OverflowMode::Hard, OverflowMode::Soft, OverflowMode::Linear, OverflowMode::Mirror, OverflowMode::Surge })
+    {
+        p.settings.overflowMode = mode;
+        p.updatePipelineParameters();
+        EXPECT_EQ (p.surgeStage->enabled, mode == OverflowMode::Surge) << (int) mode;
+    }
+}
+
+TEST_F (Routing, DcBlockingAndAutoNormaliseFollowTheirSettings)
+{
+    for (const bool on : { false, true })
+    {
+        p.settings.dcBlocking = on;
+        p.settings.autoNormalize = on;
+        p.updatePipelineParameters();
+        EXPECT_EQ (p.dcBlockStage->isEnabled(), on);
+        EXPECT_EQ (p.autoLevelState.enabled, on);
+    }
+}
+
+TEST_F (Routing, TheEnvelopeHighPassSwitchesOnAtTwentyHertz)
+{
+    auto& envelope = p.modulatorStage1->envelope;
+    struct Case { float hz; bool on; double cutoff; };
+    for (const auto c : { Case { 19.0f, false, 100.0 }, Case { 20.0f, true, 20.0 }, Case { 500.0f, true, 500.0 }, Case { 0.0f, false, 500.0 } })
+    {
+        set (ids::kSlot1.envHpfHz, c.hz);
+        p.updatePipelineParameters();
+        EXPECT_EQ (envelope.highPassEnabled, c.on) << c.hz;
+        EXPECT_DOUBLE_EQ (envelope.highPassHz, c.cutoff) << c.hz; // off keeps the last cutoff
+    }
+}
+
+TEST_F (Routing, TheEnvelopeSettingsAndInputSelectionAreRoutedPerSlot)
+{
+    set (ids::kSlot1.envInput, 2.0f);
+    set (ids::kSlot1.envGain, 6.0f);
+    set (ids::kSlot1.envAttack, 10.0f);
+    set (ids::kSlot1.envRelease, 200.0f);
+    set (ids::kSlot2.envInput, 1.0f); // slot 2 is an LFO by default
+    p.updatePipelineParameters();
+
+    EXPECT_EQ (p.envelopeInputSelection[0], PluginAudioProcessor::kEnvelopeInputSidechain);
+    EXPECT_EQ (p.envelopeInputSelection[1], PluginAudioProcessor::kEnvelopeInputMain);
+    const auto& e1 = p.modulatorStage1->envelope;
+    EXPECT_TRUE (e1.active);
+    EXPECT_NEAR (e1.gain, gainOf (6.0), 1e-6);
+    EXPECT_DOUBLE_EQ (e1.attackSeconds, 0.01);
+    EXPECT_DOUBLE_EQ (e1.releaseSeconds, 0.2);
+    EXPECT_NEAR (e1.attackCoeff, 1.0 - std::exp (-1.0 / (0.01 * 48000.0)), 1e-12);
+    EXPECT_NEAR (e1.rmsCoeff, 1.0 - std::exp (-1.0 / (48000.0 * 0.015)), 1e-12);
+    EXPECT_FALSE (p.modulatorStage2->envelope.active);
+    EXPECT_TRUE (p.modulatorStage2->lfo.active);
+
+    set (ids::kSlot1.envInput, 0.0f);
+    p.updatePipelineParameters();
+    EXPECT_FALSE (e1.active);
+}
+
+TEST_F (Routing, TheLfoSettingsAndTransportAreRouted)
+{
+    set (ids::kSlot2.lfoShape, 3.0f);
+    set (ids::kSlot2.lfoUnits, 1.0f);
+    set (ids::kSlot2.lfoDiv, 4.0f);
+    set (ids::kSlot2.lfoFlavor, 2.0f);
+    set (ids::kSlot2.lfoRate, 2.5f);
+    set (ids::kSlot2.lfoPhase, 90.0f);
+    p.hostBpm = 140.0;
+    p.hostPpqPosition = 12.5;
+    p.hostIsPlaying = true;
+    p.updatePipelineParameters();
+
+    const auto& lfo = p.modulatorStage2->lfo;
+    EXPECT_TRUE (lfo.active);
+    EXPECT_EQ (lfo.shape, 3);
+    EXPECT_EQ (lfo.units, 1);
+    EXPECT_EQ (lfo.division, 4);
+    EXPECT_EQ (lfo.flavor, 2);
+    EXPECT_NEAR (lfo.rateHz, 2.5, 1e-4);
+    EXPECT_NEAR (lfo.phaseOffset, 0.25, 1e-9);
+    EXPECT_EQ (lfo.bpm, 140.0);
+    EXPECT_EQ (lfo.ppqPosition, 12.5);
+    EXPECT_TRUE (lfo.hostPlaying);
+}
+
+TEST_F (Routing, ChangingTheSlotTypeZeroesItsOutputOnce)
+{
+    p.updatePipelineParameters();
+    p.modulatorOutput1 = 0.7;
+    set (ids::kSlot1.type, 1.0f); // Envelope -> LFO
+    p.updatePipelineParameters();
+    EXPECT_EQ (p.modulatorOutput1, 0.0);
+    EXPECT_FALSE (p.modulatorStage1->envelope.active);
+
+    p.modulatorOutput1 = 0.4;
+    p.updatePipelineParameters();
+    EXPECT_EQ (p.modulatorOutput1, 0.4);
+}
+
+TEST_F (Routing, ModulationValuesReachTheMixerAndPublishOnlyWhenALaneUsesThem)
+{
+    p.modulatorOutput1 = 0.25;
+    auto version = mixer.getVersion();
+    p.updatePipelineParameters();
+    EXPECT_EQ (mixer.getModulationValue (0), 0.25);
+    EXPECT_EQ (mixer.getVersion(), version); // no lane has a depth for slot 1
+
+    mixer.setLaneModulationDepth (1, 0, 0.5);
+    version = mixer.getVersion();
+    const auto weights = mixer.getMixParamVersion();
+    p.modulatorOutput1 = 1.7; // clamped to 1
+    p.updatePipelineParameters();
+    EXPECT_EQ (mixer.getModulationValue (0), 1.0);
+    EXPECT_EQ (mixer.getVersion(), version + 1);
+    EXPECT_EQ (mixer.getMixParamVersion(), weights + 1);
+
+    p.updatePipelineParameters(); // unchanged: nothing published
+    EXPECT_EQ (mixer.getVersion(), version + 1);
+}
+
+TEST_F (Routing, MorphGoesToTheBlendAmountOrInScanModeToTheScanPosition)
+{
+    set (ids::kMorph, 0.4f);
+    EXPECT_NEAR (mixer.getBlendAmount(), 0.4, 1e-6);
+    p.updatePipelineParameters();
+    EXPECT_NEAR (mixer.getBlendAmount(), 0.4, 1e-6);
+    EXPECT_EQ (mixer.getScanPosition(), 0.0);
+
+    p.setMixerMode (MixerMode::Scan);
+    EXPECT_NEAR (mixer.getScanPosition(), 0.4, 1e-6);
+    EXPECT_EQ (mixer.getBlendAmount(), 0.0);
+
+    mixer.setBlendAmount (0.3);
+    set (ids::kMorph, 0.6f);
+    EXPECT_NEAR (mixer.getScanPosition(), 0.6, 1e-6);
+    EXPECT_NEAR (mixer.getBlendAmount(), 0.3, 1e-9); // untouched until the next block
+    p.updatePipelineParameters();
+    EXPECT_EQ (mixer.getBlendAmount(), 0.0);
+
+    // A modulated morph moves the mix, not the parameter.
+    set (ids::kDepthSlot2.morph, 0.5f);
+    p.modulatorOutput2 = 0.6;
+    p.updatePipelineParameters();
+    EXPECT_NEAR (mixer.getScanPosition(), 0.9, 1e-6);
+    EXPECT_NEAR (get (ids::kMorph), 0.6f, 1e-6);
+}
+
+TEST_F (Routing, MixerModeChangesRouteTheUnmodulatedMorph)
+{
+    MixerMode reported = MixerMode::Series;
+    int reports = 0;
+    p.onMixerModeChanged = [&] (MixerMode m) { reported = m; ++reports; };
+
+    set (ids::kMorph, 0.3f);
+    p.setMixerMode (MixerMode::Scan);
+    EXPECT_NEAR (mixer.getScanPosition(), 0.3, 1e-6);
+    EXPECT_EQ (mixer.getBlendAmount(), 0.0);
+    EXPECT_EQ (reported, MixerMode::Scan);
+
+    p.setMixerMode (MixerMode::Series);
+    EXPECT_EQ (mixer.getScanPosition(), 0.0);
+    EXPECT_NEAR (mixer.getBlendAmount(), 0.3, 1e-6);
+
+    p.setMixerMode (MixerMode::Blend);
+    EXPECT_EQ (mixer.getBlendAmount(), 0.0); // until the next block
+    p.updatePipelineParameters();
+    EXPECT_NEAR (mixer.getBlendAmount(), 0.3, 1e-6);
+    EXPECT_EQ (mixer.getMixerMode(), MixerMode::Blend);
+    EXPECT_EQ (reports, 3);
+}
+
+TEST_F (Routing, RemovingLanesDownToOneLeavesBlendForScan)
+{
+    struct Case { MixerMode before; int count; MixerMode after; };
+    for (const auto c : { Case { MixerMode::Blend, 1, MixerMode::Scan }, Case { MixerMode::Series, 1, MixerMode::Series },
+                          Case { MixerMode::Blend, 2, MixerMode::Blend } })
+    {
+        p.setMixerMode (c.before);
+        p.handleLaneCountAfterRemoval (c.count);
+        EXPECT_EQ (mixer.getMixerMode(), c.after);
+    }
+}
+
+TEST_F (Routing, ADuplicatedLaneMovesTheMorphOnlyInScanMode)
+{
+    p.handleScanPositionAfterDuplicate (0.7);
+    EXPECT_EQ (get (ids::kMorph), 0.0f);
+    p.setMixerMode (MixerMode::Scan);
+    p.handleScanPositionAfterDuplicate (0.7);
+    EXPECT_NEAR (get (ids::kMorph), 0.7f, 1e-6);
+}
+
+TEST_F (Routing, GainLinkKeepsTheSumOfBothGains)
+{
+    auto* input = p.apvts.getParameter (ids::kInputGain);
+    auto* output = p.apvts.getParameter (ids::kOutputGain);
+    p.settings.gainLink = true;
+    p.gainLinkSum = input->getValue() + output->getValue(); // recorded at 0 dB / 0 dB
+
+    for (const auto& [in, out] : { std::pair { 12.0f, -12.0f }, { -36.0f, 36.0f }, { 30.0f, -30.0f } })
+    {
+        set (ids::kInputGain, in);
+        EXPECT_NEAR (get (ids::kOutputGain), out, 0.01f) << in;
+    }
+
+    // Moving the output records a new sum, after which the input follows it.
+    set (ids::kOutputGain, -20.0f); // only clears the echo of the last linked change
+    set (ids::kOutputGain, -10.0f); // records input 30 + output -10
+    set (ids::kInputGain, 20.0f);
+    EXPECT_NEAR (get (ids::kOutputGain), 0.0f, 0.01f);
+
+    p.settings.gainLink = false;
+    set (ids::kInputGain, 0.0f);
+    EXPECT_NEAR (get (ids::kOutputGain), 0.0f, 0.01f);
+}

@@ -1,0 +1,187 @@
+#include "plugin/PluginAudioProcessor.h"
+#include "plugin/PluginProcessorEditor.h"
+
+#include "dsp/audio_pipeline/HysteresisStage.h"
+#include "dsp/audio_pipeline/OversamplingWrapper.h"
+
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout layoutOf (Set in, Set sidechain, Set out, bool withSidechainBus = true)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    if (withSidechainBus)
+        layout.inputBuses.add (sidechain);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+struct CountingListener : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST (ProcessorCore, AnswersTheFixedQuestions)
+{
+    PluginAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Grisan Vazododavi");
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+}
+
+TEST (ProcessorCore, DeclaresThreeStereoBusesWithTheSidechainOff)
+{
+    PluginAudioProcessor p;
+    ASSERT_EQ (p.getBusCount (true), 2);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_TRUE (p.getBus (true, 0)->isEnabled());
+    EXPECT_FALSE (p.getBus (true, 1)->isEnabled());
+    EXPECT_EQ (p.getBus (true, 1)->getDefaultLayout(), Set::stereo());
+    EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), Set::stereo());
+}
+
+TEST (ProcessorCore, AcceptsOnlyMatchingMonoOrStereoMainBusesWithAnOptionalSmallSidechain)
+{
+    PluginAudioProcessor p;
+    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Case cases[] {
+        { "mono", layoutOf (Set::mono(), Set::disabled(), Set::mono()), true },
+        { "stereo", layoutOf (Set::stereo(), Set::disabled(), Set::stereo()), true },
+        { "stereo, mono sidechain", layoutOf (Set::stereo(), Set::mono(), Set::stereo()), true },
+        { "stereo, stereo sidechain", layoutOf (Set::stereo(), Set::stereo(), Set::stereo()), true },
+        { "stereo, no second bus", layoutOf (Set::stereo(), {}, Set::stereo(), false), true },
+        { "mono in, stereo out", layoutOf (Set::mono(), Set::disabled(), Set::stereo()), false },
+        { "5.1 out", layoutOf (Set::create5point1(), Set::disabled(), Set::create5point1()), false },
+        { "disabled out", layoutOf (Set::disabled(), Set::disabled(), Set::disabled()), false },
+        { "quad sidechain", layoutOf (Set::stereo(), Set::quadraphonic(), Set::stereo()), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (p.isBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST (ProcessorCore, StartsWithTheDefaultSettingsAndEditingMode)
+{
+    PluginAudioProcessor p;
+    EXPECT_EQ (p.editingMode, 1);
+    EXPECT_EQ (p.settings.oversamplingIndex.load(), 0);
+    EXPECT_TRUE (p.settings.dcBlocking.load());
+    EXPECT_EQ (p.settings.overflowMode.load(), OverflowMode::Hard);
+    EXPECT_FALSE (p.settings.gainLink.load());
+    EXPECT_FALSE (p.settings.hysteresis.load());
+    EXPECT_FALSE (p.settings.autoNormalize.load());
+    EXPECT_FALSE (p.autoLevelState.enabled);
+    EXPECT_EQ (p.lastPublishedMorph, -1.0);
+    EXPECT_EQ (p.hostBpm, 120.0);
+    EXPECT_TRUE (p.crossfadeFromDryPending);
+    EXPECT_EQ (p.getLaneMixer().getNumLanes(), dsp_core::LaneMixer::kNumDefaultLanes);
+    EXPECT_EQ (p.getParameters().size(), 42);
+    EXPECT_NE (p.morphRawValue, nullptr);
+}
+
+TEST (ProcessorCore, BuildsTheWholeChainOnce)
+{
+    PluginAudioProcessor p;
+    ASSERT_EQ (p.pipeline.getNumStages(), 1);
+    EXPECT_EQ (p.pipeline.getStage (0), p.oversamplingStage);
+    for (const void* stage : { (const void*) p.dryWetStage, (const void*) p.inputGainStage, (const void*) p.outputGainStage,
+                               (const void*) p.dcBlockStage, (const void*) p.hysteresisStage, (const void*) p.surgeStage,
+                               (const void*) p.autoSquashStage, (const void*) p.autoRestoreStage,
+                               (const void*) p.modulatorStage1, (const void*) p.modulatorStage2 })
+        EXPECT_NE (stage, nullptr);
+    EXPECT_EQ (p.oversamplingStage->getFactorIndex(), 0);
+    EXPECT_EQ (p.pipeline.getName(),
+               "Pipeline[1x(DryWetMix(Pipeline[Gain -> ModulatorSlot -> ModulatorSlot -> AutoSquash -> AudioInputWriter"
+               " -> Surge -> Hysteresis -> DCBlockingFilter -> Gain -> AutoRestore]))]");
+    // With the hysteresis setting off the model is off from the start.
+    EXPECT_FALSE (p.hysteresisStage->hysteresisEnabled);
+}
+
+TEST (ProcessorCore, MapsEachOverflowModeOntoTheTableEdgeModeAndSoftClip)
+{
+    struct Case { OverflowMode mode; int edge; bool softClip; };
+    const Case cases[] {
+        { OverflowMode::Hard, 0, false }, { OverflowMode::Soft, 0, true }, { OverflowMode::Linear, 1, false },
+        { OverflowMode::Mirror, 2, false }, { OverflowMode::Surge, 1, false },
+    };
+    PluginAudioProcessor p;
+    CountingListener listener;
+    p.settingsBroadcaster.addChangeListener (&listener);
+    for (const auto& c : cases)
+    {
+        const auto versionBefore = p.getLaneMixer().getVersion();
+        p.applyOverflowMode (c.mode);
+        EXPECT_EQ (p.settings.overflowMode.load(), c.mode);
+        EXPECT_EQ (p.getLaneMixer().getExtrapolationMode(), c.edge);
+        EXPECT_EQ (p.getLaneMixer().isSoftClipEnabled(), c.softClip);
+        EXPECT_EQ (p.getLaneMixer().getVersion(), versionBefore + 2) << "edge mode and soft clip each published";
+    }
+    grs_test::pumpUntil ([&] { return listener.count > 0; });
+    EXPECT_GT (listener.count, 0);
+    p.settingsBroadcaster.removeChangeListener (&listener);
+}
+
+TEST (ProcessorCore, OverflowModeInsideABatchPublishesOnceAtItsEnd)
+{
+    PluginAudioProcessor p;
+    auto& mixer = p.getLaneMixer();
+    const auto before = mixer.getVersion();
+    {
+        dsp_core::LaneMixerBatchUpdateGuard batch (mixer);
+        p.applyOverflowMode (OverflowMode::Mirror);
+        EXPECT_EQ (mixer.getVersion(), before);
+    }
+    EXPECT_EQ (mixer.getVersion(), before + 1);
+    EXPECT_EQ (mixer.getExtrapolationMode(), 2);
+}
+
+TEST (ProcessorCore, OversamplingIndexIsClampedWhenSet)
+{
+    PluginSettings s;
+    for (const auto& [given, stored] : { std::pair { -3, 0 }, { 0, 0 }, { 2, 2 }, { 4, 4 }, { 9, 4 } })
+    {
+        s.setOversamplingIndex (given);
+        EXPECT_EQ (s.oversamplingIndex.load(), stored) << given;
+    }
+    EXPECT_EQ (overflowModeFromInt (7), OverflowMode::Surge);
+    EXPECT_EQ (overflowModeFromInt (-1), OverflowMode::Hard);
+}
+
+TEST (ProcessorCore, EditorRegistersWhileOpenAndUnregistersWhenClosed)
+{
+    PluginAudioProcessor p;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 530);
+        EXPECT_EQ (editor->getHeight(), 615);
+        EXPECT_TRUE (static_cast<bool> (p.onTransferFunctionRestored));
+        EXPECT_TRUE (static_cast<bool> (p.onMixerModeChanged));
+        p.onTransferFunctionRestored();
+        p.setMixerMode (PluginAudioProcessor::MixerMode::Scan); // reaches the open editor
+        p.applyOverflowMode (OverflowMode::Soft);               // a settings change message for it
+        grs_test::pumpMessages (20);
+    }
+    EXPECT_FALSE (static_cast<bool> (p.onTransferFunctionRestored));
+    EXPECT_FALSE (static_cast<bool> (p.onMixerModeChanged));
+    // A settings change after the editor closed reaches nobody.
+    p.applyOverflowMode (OverflowMode::Hard);
+    grs_test::pumpMessages (20);
+}
