@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,4 +71,16 @@ struct Lane
     bool oddSymmetryEnabled = false;
     std::int32_t laneId = 0;                   // stable identity; automation binds to it
 };
+// A lane's weight fields (amplitude, blend depth, modulation depths) are written by host
+// automation while the renderer reads them: every access of them goes through these.
+inline double loadWeight(const double& field) noexcept
+{
+    return std::atomic_ref<double>(const_cast<double&>(field)).load(std::memory_order_relaxed);
+}
+
+inline void storeWeight(double& field, double value) noexcept
+{
+    std::atomic_ref<double>(field).store(value, std::memory_order_relaxed);
+}
+
 } // namespace dsp_core

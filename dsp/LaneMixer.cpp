@@ -25,18 +25,6 @@ static_assert(std::atomic_ref<double>::is_always_lock_free);
 static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
-// Weights are written by host automation while the renderer reads them: all accesses of the
-// weight fields go through these.
-double loadWeight(const double& field) noexcept
-{
-    return std::atomic_ref<double>(const_cast<double&>(field)).load(std::memory_order_relaxed);
-}
-
-void storeWeight(double& field, double value) noexcept
-{
-    std::atomic_ref<double>(field).store(value, std::memory_order_relaxed);
-}
-
 // Moves a lane into a slot (a fresh Lane resets it). Host automation may write the weights of
 // either slot meanwhile, so they move atomically; everything else moves under the structure lock.
 void assignLane(Lane& dst, Lane&& src) noexcept

@@ -1,0 +1,244 @@
+#include "dsp/HarmonicLayer.h"
+#include "dsp/services/CompiledLaneEquation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using dsp_core::HarmonicLayer;
+using dsp_core::Services::CompiledLaneEquation;
+using dsp_core::Services::compileLaneEquation;
+using dsp_core::Services::synthesizeLaneLUT;
+
+namespace
+{
+constexpr int kSize = 16384;
+
+double position(int j)
+{
+    return 2.0 * j / 16383.0 - 1.0;
+}
+
+double peakOf(const std::vector<double>& table)
+{
+    double peak = 0.0;
+    for (const double v : table)
+        peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+const HarmonicLayer& layer40()
+{
+    static const HarmonicLayer layer = [] {
+        HarmonicLayer l(40);
+        l.precomputeBasisFunctions();
+        return l;
+    }();
+    return layer;
+}
+
+const HarmonicLayer& layer200()
+{
+    static const HarmonicLayer layer = [] {
+        HarmonicLayer l(200);
+        l.precomputeBasisFunctions();
+        return l;
+    }();
+    return layer;
+}
+
+// Compiles and renders; the table is left empty when the compile fails.
+bool render(const juce::String& text, double morph, std::vector<double>& table, bool normalize = true,
+            const HarmonicLayer& layer = layer40())
+{
+    CompiledLaneEquation equation;
+    if (!compileLaneEquation(text, normalize, equation))
+        return false;
+    return synthesizeLaneLUT(equation, morph, layer, kSize, table);
+}
+} // namespace
+
+TEST(LaneEquationCompile, AcceptsTheLibrarySyntaxAndRejectsErrors)
+{
+    struct Case
+    {
+        const char* text;
+        bool compiles;
+    };
+    const std::vector<Case> cases {
+        { "tanh(2x)", true },
+        { "tanh(2*x)", true },
+        { "sin(pi*x) + epsilon", true },
+        { "clamp(-1, 3x, 1)", true },
+        { "pow(abs(x), 0.5) * exp(-m) + log(2)", true },
+        { "x < 0 ? -x*x : x*x", true },
+        { "if (x < 0, -x, x*x)", true },
+        { "repeat x += 0.25 until (x >= 1)", true },
+        { "1/n", true },
+        { "", false },
+        { "   ", false },
+        { "sin(x", false },
+        { "foo(x)", false },
+        { "y*x", false },
+        { "x +* 2", false },
+    };
+    for (const auto& c : cases)
+    {
+        CompiledLaneEquation equation;
+        EXPECT_EQ(compileLaneEquation(c.text, true, equation), c.compiles) << "'" << c.text << "'";
+        EXPECT_EQ(equation.evaluator != nullptr, c.compiles) << "'" << c.text << "'";
+    }
+}
+
+TEST(LaneEquationCompile, RecordHoldsTheOutcome)
+{
+    CompiledLaneEquation equation;
+    EXPECT_TRUE(equation.normalize);
+
+    ASSERT_TRUE(compileLaneEquation("sin(x); 1/n", false, equation));
+    EXPECT_EQ(equation.sourceText, juce::String("sin(x); 1/n"));
+    EXPECT_FALSE(equation.isHarmonic); // the shaping part wins
+    EXPECT_FALSE(equation.normalize);
+
+    ASSERT_TRUE(compileLaneEquation("1/n", true, equation));
+    EXPECT_TRUE(equation.isHarmonic);
+    EXPECT_TRUE(equation.normalize);
+
+    // A failed compile empties the record first.
+    EXPECT_FALSE(compileLaneEquation("sin(", false, equation));
+    EXPECT_EQ(equation.evaluator, nullptr);
+    EXPECT_TRUE(equation.sourceText.isEmpty());
+    EXPECT_FALSE(equation.isHarmonic);
+    EXPECT_FALSE(equation.normalize);
+}
+
+TEST(LaneEquationRender, ShapingFormSamplesTheTablePositions)
+{
+    std::vector<double> raw;
+    ASSERT_TRUE(render("tanh(2x)", 0.0, raw, false));
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(kSize));
+    EXPECT_DOUBLE_EQ(raw[0], std::tanh(-2.0));
+    EXPECT_DOUBLE_EQ(raw[1000], std::tanh(2.0 * position(1000)));
+    EXPECT_DOUBLE_EQ(raw[kSize - 1], std::tanh(2.0));
+
+    std::vector<double> normalized;
+    ASSERT_TRUE(render("tanh(2x)", 0.0, normalized));
+    EXPECT_DOUBLE_EQ(peakOf(normalized), 1.0);
+    EXPECT_DOUBLE_EQ(normalized[kSize - 1], 1.0);
+    EXPECT_NEAR(normalized[1000], raw[1000] / std::tanh(2.0), 1e-15);
+}
+
+TEST(LaneEquationRender, KnownTables)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        double morph;
+        int index;
+        double expected;
+    };
+    const std::vector<Case> cases {
+        // exp(-n) contains an x, so it is the shaping form: n = 0 renders a constant 1.
+        { "shaping form read as such", "exp(-n)", 0.0, 123, 1.0 },
+        { "x*m at morph 0 is silent", "x*m", 0.0, 16000, 0.0 },
+        { "x*m at morph 1 is the identity", "x*m", 1.0, 16000, position(16000) },
+        { "x*m at morph 0.25 normalises to the identity", "x*m", 0.25, 4000, position(4000) },
+        { "constant 0 stays all zeros", "0*x", 0.0, 8000, 0.0 },
+        { "1/x peaks at the centre", "1/x", 0.0, 8192, 1.0 },
+        { "1/x peaks at the centre (left)", "1/x", 0.0, 8191, -1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<double> table;
+        ASSERT_TRUE(render(c.text, c.morph, table)) << c.what;
+        EXPECT_NEAR(table[static_cast<std::size_t>(c.index)], c.expected, 1e-12) << c.what;
+    }
+
+    std::vector<double> silent;
+    ASSERT_TRUE(render("0", 0.0, silent)); // harmonic form of zero weights
+    EXPECT_EQ(peakOf(silent), 0.0);
+}
+
+TEST(LaneEquationRender, HarmonicFormSumsWeightedHarmonics)
+{
+    std::vector<double> raw;
+    ASSERT_TRUE(render("1/n", 0.0, raw, false));
+    for (const int k : { 0, 100, 5000, 8191, 12000, 16383 })
+    {
+        double expected = 0.0;
+        for (int j = 1; j <= 40; ++j)
+            expected += HarmonicLayer::evaluateHarmonic(j, position(k)) / j;
+        EXPECT_NEAR(raw[static_cast<std::size_t>(k)], expected, 1e-12) << "index " << k;
+    }
+
+    // Only the first 40 weights count, whatever the layer holds.
+    std::vector<double> with200;
+    ASSERT_TRUE(render("1/n", 0.0, with200, false, layer200()));
+    EXPECT_EQ(with200, raw);
+
+    // A layer whose basis is not built gives the same values from the formulas.
+    HarmonicLayer unbuilt(40);
+    std::vector<double> computed;
+    ASSERT_TRUE(render("1/n", 0.0, computed, false, unbuilt));
+    for (std::size_t k = 0; k < raw.size(); ++k)
+        ASSERT_NEAR(computed[k], raw[k], 1e-12) << "index " << k;
+
+    std::vector<double> normalized;
+    ASSERT_TRUE(render("1/n", 0.0, normalized));
+    EXPECT_NEAR(peakOf(normalized), 1.0, 1e-15);
+}
+
+TEST(LaneEquationRender, InvalidValuesFail)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+    };
+    for (const auto& c : { Case { "NaN for x < 0", "sqrt(x)" }, Case { "log of negatives", "log(x)" },
+                           Case { "division by zero at x = -1", "1/(x+1)" },
+                           Case { "NaN harmonic weight", "n == 3 ? sqrt(-1) : 1" },
+                           Case { "infinite harmonic weight", "1/(n-2)" } })
+    {
+        std::vector<double> table;
+        EXPECT_FALSE(render(c.text, 0.0, table)) << c.what;
+        EXPECT_EQ(table.size(), static_cast<std::size_t>(kSize)) << c.what;
+    }
+
+    // NaN at the last position only: every earlier value is written, the last stays 0.
+    std::vector<double> table;
+    ASSERT_FALSE(render("x < 1 ? x : sqrt(-1)", 0.0, table, false));
+    EXPECT_DOUBLE_EQ(table[kSize - 2], position(kSize - 2));
+    EXPECT_EQ(table[kSize - 1], 0.0);
+
+    // A bad harmonic weight leaves the whole table silent.
+    ASSERT_FALSE(render("n == 40 ? sqrt(-1) : 1", 0.0, table, false));
+    EXPECT_EQ(peakOf(table), 0.0);
+
+    // Finite weights whose sum overflows are no valid table either.
+    ASSERT_FALSE(render("1e308", 0.0, table, false));
+    EXPECT_EQ(peakOf(table), 0.0);
+}
+
+TEST(LaneEquationRender, EmptyRecordFailsWithoutTouchingTheTable)
+{
+    CompiledLaneEquation empty;
+    std::vector<double> table { 1.0, 2.0, 3.0 };
+    EXPECT_FALSE(synthesizeLaneLUT(empty, 0.0, layer40(), kSize, table));
+    EXPECT_EQ(table, (std::vector<double> { 1.0, 2.0, 3.0 }));
+}
+
+TEST(LaneEquationRender, EvaluatorKeepsMorphBetweenRenders)
+{
+    CompiledLaneEquation equation;
+    ASSERT_TRUE(compileLaneEquation("x + m", false, equation));
+    std::vector<double> table;
+    ASSERT_TRUE(synthesizeLaneLUT(equation, 0.5, layer40(), kSize, table));
+    EXPECT_DOUBLE_EQ(table[0], -0.5);
+    EXPECT_DOUBLE_EQ(equation.evaluator->m, 0.5);
+    ASSERT_TRUE(synthesizeLaneLUT(equation, -0.25, layer40(), kSize, table));
+    EXPECT_DOUBLE_EQ(table[kSize - 1], 0.75);
+}
