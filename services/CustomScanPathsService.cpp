@@ -1,0 +1,27 @@
+#include "services/CustomScanPathsService.h"
+
+#include "services/LibraryFolders.h"
+
+namespace Service
+{
+const juce::String& CustomScanPathsService::keyFor(PresetType type)
+{
+    return type == PresetType::WholePreset ? kPresetPathsKey : kCurvePathsKey;
+}
+
+juce::StringArray CustomScanPathsService::getPaths(PresetType type)
+{
+    juce::PropertiesFile properties(LibraryFolders::propertiesOptions(kApplicationName));
+    const auto value = properties.getValue(keyFor(type), {});
+
+    juce::StringArray paths;
+    if (value.isEmpty())
+        return paths;
+
+    paths.addTokens(value, ";", "");
+    for (int i = paths.size(); --i >= 0;)
+        if (paths[i].trim().isEmpty())
+            paths.remove(i);
+    return paths;
+}
+} // namespace Service

@@ -1,0 +1,150 @@
+#include "services/PresetManager.h"
+
+#include <algorithm>
+#include <set>
+
+#include "services/AtomicFileWriter.h"
+#include "services/FactoryOverrideService.h"
+#include "services/PresetFileReader.h"
+#include "services/PresetSerializationService.h"
+
+namespace Service
+{
+PresetManager::PresetManager(GetStateCallback getStateIn, SetStateCallback setStateIn,
+                             GetCurrentPathCallback getCurrentPathIn, SetCurrentPathCallback setCurrentPathIn,
+                             juce::String extensionIn, juce::File factoryFolderIn, juce::File userFolderIn)
+    : factoryFolder(std::move(factoryFolderIn)),
+      userFolder(std::move(userFolderIn)),
+      extension(std::move(extensionIn)),
+      getState(std::move(getStateIn)),
+      setState(std::move(setStateIn)),
+      getCurrentPath(std::move(getCurrentPathIn)),
+      setCurrentPath(std::move(setCurrentPathIn))
+{
+    if (userFolder != juce::File() && !userFolder.isDirectory())
+        userFolder.createDirectory();
+}
+
+void PresetManager::appendFilesOf(const juce::File& folder, bool isFactory, std::set<juce::String>* knownPaths)
+{
+    // "*" directly followed by the extension: no dot is inserted, and names are matched
+    // case-sensitively. Symbolic links are followed except into cycles, which would
+    // never end.
+    const auto found = folder.findChildFiles(juce::File::findFiles, true, "*" + extension,
+                                             juce::File::FollowSymlinks::noCycles);
+
+    const auto factoryName = factoryFolder.getFileName();
+    for (const auto& file : found)
+    {
+        if (isFactory)
+        {
+            const auto key = FactoryOverrideService::computeKey(file, factoryFolder, factoryName);
+            if (key.isNotEmpty() && FactoryOverrideService::isHidden(key))
+                continue;
+        }
+        else if (knownPaths != nullptr && !knownPaths->insert(file.getFullPathName()).second)
+        {
+            continue;
+        }
+        presets.push_back({ file, isFactory });
+    }
+}
+
+void PresetManager::updatePresetFiles()
+{
+    presets.clear();
+
+    if (factoryFolder.isDirectory())
+        appendFilesOf(factoryFolder, true, nullptr);
+    if (userFolder.isDirectory())
+        appendFilesOf(userFolder, false, nullptr);
+
+    // A custom file is skipped when exactly its path (case-sensitive) is listed already.
+    std::set<juce::String> knownPaths;
+    for (const auto& info : presets)
+        knownPaths.insert(info.file.getFullPathName());
+    for (const auto& folder : customFolders)
+        if (folder.isDirectory())
+            appendFilesOf(folder, false, &knownPaths);
+
+    std::sort(presets.begin(), presets.end(), [](const PresetInfo& a, const PresetInfo& b) {
+        return a.file.getFullPathName().compareIgnoreCase(b.file.getFullPathName()) < 0;
+    });
+}
+
+std::vector<PresetInfo> PresetManager::getAllPresets()
+{
+    if (presets.empty())
+        updatePresetFiles();
+    return presets;
+}
+
+juce::File PresetManager::getCurrentPreset() const
+{
+    if (!getCurrentPath)
+        return {};
+    const auto path = getCurrentPath();
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+        return {};
+    return juce::File(path);
+}
+
+void PresetManager::loadPreset(const juce::File& file)
+{
+    if (getCurrentPreset().getFullPathName() == file.getFullPathName())
+        return;
+
+    juce::MemoryBlock bytes;
+    if (!PresetFileReader::readWhole(file, bytes))
+        return;
+
+    const auto* data = bytes.getData();
+    const auto size = static_cast<int>(bytes.getSize());
+
+    if (loadMetadata)
+    {
+        const auto metadata = loadMetadata(data, size);
+        currentArtist = metadata.artist;
+        currentDescription = metadata.description;
+    }
+    else
+    {
+        const auto metadata = PresetSerializationService::extractMetadata(data, size);
+        currentArtist = metadata.artist;
+        currentDescription = metadata.description;
+    }
+
+    if (setState)
+        setState(data, size, file);
+}
+
+bool PresetManager::savePreset(const juce::File& file)
+{
+    if (!getState || file == juce::File())
+        return false;
+
+    juce::MemoryBlock state;
+    getState(state);
+
+    // An empty state means the owner could not produce one; writing it would empty
+    // (with the framework's replace, delete) the file the user chose.
+    if (state.isEmpty())
+        return false;
+
+    auto target = file;
+    if (factoryFolder != juce::File() && file.isAChildOf(factoryFolder))
+    {
+        target = userFolder.getChildFile(file.getRelativePathFrom(factoryFolder));
+        if (!target.getParentDirectory().createDirectory())
+            return false;
+    }
+
+    if (!AtomicFileWriter::replaceWithData(target, state.getData(), state.getSize()))
+        return false;
+
+    if (setCurrentPath)
+        setCurrentPath(target.getFullPathName());
+    updatePresetFiles();
+    return true;
+}
+} // namespace Service

@@ -1,0 +1,67 @@
+#include "services/PresetMetadataService.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "services/AtomicFileWriter.h"
+#include "services/PresetFileReader.h"
+#include "services/ValueTreeStreamReader.h"
+
+namespace Service
+{
+namespace
+{
+const juce::Identifier kMetadataType { "metadata" };
+const juce::Identifier kRemoteSlugProp { "remoteSlug" };
+const juce::Identifier kNameProp { "name" };
+const juce::Identifier kDescriptionProp { "description" };
+const juce::Identifier kTagsProp { "tags" };
+const juce::Identifier kArtistProp { "artist" };
+} // namespace
+
+juce::String PresetMetadataService::formatPresetTooltip(const juce::String& name, const juce::String& artist,
+                                                        const juce::String& description)
+{
+    auto text = name;
+    if (artist.isNotEmpty())
+        text << " by " << artist;
+    if (description.isNotEmpty())
+        text << " : " << description;
+    return text;
+}
+
+bool PresetMetadataService::stampRemoteMetadata(const juce::File& file, const juce::String& remoteSlug,
+                                                const juce::String& name, const juce::String& description,
+                                                const juce::StringArray& tags, const juce::String& artist)
+{
+    juce::MemoryBlock bytes;
+    if (!PresetFileReader::readWhole(file, bytes))
+        return false;
+
+    auto tree = ValueTreeStreamReader::readFromData(bytes.getData(), bytes.getSize());
+    if (!tree.isValid())
+        return false;
+
+    auto metadata = tree.getChildWithName(kMetadataType);
+    if (!metadata.isValid())
+    {
+        metadata = juce::ValueTree(kMetadataType);
+        tree.addChild(metadata, 0, nullptr);
+    }
+
+    const auto setIfNotEmpty = [&metadata](const juce::Identifier& property, const juce::String& value) {
+        if (value.isNotEmpty())
+            metadata.setProperty(property, value, nullptr);
+    };
+    setIfNotEmpty(kRemoteSlugProp, remoteSlug);
+    setIfNotEmpty(kNameProp, name);
+    setIfNotEmpty(kDescriptionProp, description);
+    if (!tags.isEmpty())
+        setIfNotEmpty(kTagsProp, tags.joinIntoString(", "));
+    setIfNotEmpty(kArtistProp, artist);
+
+    return AtomicFileWriter::replaceViaTmpSibling(file, [&tree](juce::OutputStream& out) {
+        tree.writeToStream(out);
+        return true;
+    });
+}
+} // namespace Service

@@ -1,0 +1,146 @@
+#include "services/ValueTreeStreamReader.h"
+
+namespace Service
+{
+namespace
+{
+// Type markers of the framework's var stream format.
+enum VarMarker : char
+{
+    kMarkerInt = 1,
+    kMarkerBoolTrue = 2,
+    kMarkerBoolFalse = 3,
+    kMarkerDouble = 4,
+    kMarkerString = 5,
+    kMarkerInt64 = 6,
+    kMarkerArray = 7,
+    kMarkerBinary = 8
+};
+
+class BoundedTreeReader
+{
+public:
+    BoundedTreeReader(const void* data, size_t numBytes) : input(data, numBytes, false) {}
+
+    juce::ValueTree read()
+    {
+        auto tree = readTree(0);
+        return tooDeep ? juce::ValueTree() : tree;
+    }
+
+private:
+    juce::MemoryInputStream input;
+    bool tooDeep = false;
+
+    size_t remaining()
+    {
+        return static_cast<size_t>(juce::jmax<juce::int64>(0, input.getNumBytesRemaining()));
+    }
+
+    bool enter(int depth)
+    {
+        if (depth < ValueTreeStreamReader::kMaxDepth)
+            return true;
+        tooDeep = true;
+        return false;
+    }
+
+    juce::var readVar(int depth)
+    {
+        const int numBytes = input.readCompressedInt();
+        if (numBytes <= 0)
+            return {};
+
+        switch (input.readByte())
+        {
+            case kMarkerInt: return input.readInt();
+            case kMarkerInt64: return input.readInt64();
+            case kMarkerBoolTrue: return true;
+            case kMarkerBoolFalse: return false;
+            case kMarkerDouble: return input.readDouble();
+
+            case kMarkerString:
+            {
+                // Grows with the bytes actually present, not with the stated length.
+                juce::MemoryOutputStream text;
+                text.writeFromInputStream(input, numBytes - 1);
+                return text.toUTF8();
+            }
+
+            case kMarkerBinary:
+            {
+                juce::MemoryBlock block(juce::jmin(static_cast<size_t>(numBytes - 1), remaining()));
+                if (block.getSize() > 0)
+                    block.setSize(static_cast<size_t>(juce::jmax(0, input.read(block.getData(), static_cast<int>(block.getSize())))));
+                return block;
+            }
+
+            case kMarkerArray:
+            {
+                if (!enter(depth + 1))
+                    return {};
+                juce::Array<juce::var> elements;
+                for (int i = input.readCompressedInt(); --i >= 0 && !input.isExhausted() && !tooDeep;)
+                    elements.add(readVar(depth + 1));
+                return elements;
+            }
+
+            default:
+                input.skipNextBytes(numBytes - 1);
+                return {};
+        }
+    }
+
+    juce::ValueTree readTree(int depth)
+    {
+        if (!enter(depth))
+            return {};
+
+        const auto type = input.readString();
+        if (type.isEmpty())
+            return {};
+
+        juce::ValueTree tree(type);
+
+        const int numProperties = input.readCompressedInt();
+        if (numProperties < 0)
+            return tree;
+
+        // Once the bytes run out every further read yields an empty name, which the
+        // framework's reader skips, so stopping there gives the same tree.
+        for (int i = 0; i < numProperties && !input.isExhausted() && !tooDeep; ++i)
+        {
+            const auto name = input.readString();
+            if (name.isEmpty())
+                continue;
+            const juce::Identifier id(name);
+            auto value = readVar(depth);
+            // A repeated name replaces the earlier value. Removing it first avoids the
+            // framework's comparison of the two values, which is undefined for two empty
+            // binary blocks.
+            if (tree.hasProperty(id))
+                tree.removeProperty(id, nullptr);
+            tree.setProperty(id, std::move(value), nullptr);
+        }
+
+        const int numChildren = input.readCompressedInt();
+        for (int i = 0; i < numChildren && !tooDeep; ++i)
+        {
+            auto child = readTree(depth + 1);
+            if (!child.isValid())
+                return tree;
+            tree.appendChild(child, nullptr);
+        }
+
+        return tree;
+    }
+};
+} // namespace
+
+juce::ValueTree ValueTreeStreamReader::readFromData(const void* data, size_t numBytes)
+{
+    if (data == nullptr || numBytes == 0)
+        return {};
+    return BoundedTreeReader(data, numBytes).read();
+}
+} // namespace Service

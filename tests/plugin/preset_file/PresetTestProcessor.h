@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "plugin/PluginAudioProcessor.h"
+
+namespace preset_test
+{
+/** The plug-in's parameter tree on a bare processor, with one extra processor-owned
+    parameter standing in for an automation slot. */
+class PresetTestProcessor : public juce::AudioProcessor
+{
+public:
+    PresetTestProcessor()
+        : apvts(*this, nullptr, "PARAMETERS", PluginAudioProcessor::createParameterLayout())
+    {
+        addParameter(new juce::AudioParameterFloat(juce::ParameterID { "auto_slot_0", 1 }, "Lane 00 Amount", 0.0f, 1.0f, 0.0f));
+    }
+
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState apvts;
+};
+
+inline juce::MemoryBlock toBytes(const juce::ValueTree& tree)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out(bytes, false);
+    tree.writeToStream(out);
+    out.flush();
+    return bytes;
+}
+
+inline juce::ValueTree fromBytes(const juce::MemoryBlock& bytes)
+{
+    return juce::ValueTree::readFromData(bytes.getData(), bytes.getSize());
+}
+
+/** The 640 thumbnail values of a written file, by position; empty without a thumbnail. */
+inline std::vector<std::vector<float>> thumbnailRows(const juce::MemoryBlock& file)
+{
+    const auto thumbnail = fromBytes(file).getChildWithName("Thumbnail");
+    std::vector<std::vector<float>> rows;
+    const auto* block = thumbnail.getProperty("samples").getBinaryData();
+    if (block == nullptr || block->getSize() != 640 * 4)
+        return rows;
+    const auto* bytes = static_cast<const unsigned char*>(block->getData());
+    for (int p = 0; p < 5; ++p)
+    {
+        std::vector<float> row(128);
+        for (int j = 0; j < 128; ++j)
+        {
+            const auto* at = bytes + (p * 128 + j) * 4;
+            const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8)
+                                     | (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+            std::memcpy(&row[static_cast<size_t>(j)], &bits, 4);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+} // namespace preset_test

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "services/ArtistSettingsService.h"
+#include "services/CustomScanPathsService.h"
+#include "services/LibraryFolders.h"
+#include "support/TempHome.h"
+
+using Service::ArtistSettingsService;
+using Service::CustomScanPathsService;
+using Service::LibraryFolders;
+using Service::PresetType;
+
+namespace
+{
+// Writes a property the way the browser panel and the editor do.
+void storeProperty(const juce::String& file, const juce::String& key, const juce::var& value)
+{
+    juce::PropertiesFile properties(LibraryFolders::propertiesOptions(file));
+    properties.setValue(key, value);
+    ASSERT_TRUE(properties.saveIfNeeded());
+}
+} // namespace
+
+TEST(CustomScanPaths, SplitsTheStoredListAndDropsBlankEntries)
+{
+    struct Case
+    {
+        const char* stored;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "/a", { "/a" } },
+        { ";;/a; ;/b;\t;", { "/a", "/b" } },
+        { " /c ;/a", { " /c ", "/a" } }, // not trimmed
+        { "/a;/a", { "/a", "/a" } },     // not de-duplicated
+    };
+    for (const auto& c : cases)
+    {
+        grs_test::TempHome home;
+        storeProperty("custom-scan-paths", "grsPaths", c.stored);
+        EXPECT_EQ(CustomScanPathsService::getPaths(PresetType::WholePreset), c.expected) << c.stored;
+    }
+}
+
+TEST(CustomScanPaths, KeepsOneListPerPresetType)
+{
+    grs_test::TempHome home;
+    EXPECT_TRUE(CustomScanPathsService::getPaths(PresetType::WholePreset).isEmpty());
+
+    storeProperty("custom-scan-paths", "grsPaths", "/presets");
+    storeProperty("custom-scan-paths", "tfuncPaths", "/curves;/more");
+    EXPECT_TRUE(home.folder().getChildFile("Korvel/custom-scan-paths.xml").existsAsFile());
+
+    EXPECT_EQ(CustomScanPathsService::getPaths(PresetType::WholePreset), juce::StringArray({ "/presets" }));
+    EXPECT_EQ(CustomScanPathsService::getPaths(PresetType::Curve), juce::StringArray({ "/curves", "/more" }));
+    // "Any" reads the curve list.
+    EXPECT_EQ(CustomScanPathsService::getPaths(PresetType::Any), juce::StringArray({ "/curves", "/more" }));
+}
+
+TEST(ArtistSettings, ReadsTheStoredNameAnew)
+{
+    grs_test::TempHome home;
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "");
+    storeProperty("artist-settings", "artistName", "Nova");
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "Nova");
+    storeProperty("artist-settings", "artistName", "Vega");
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "Vega");
+    EXPECT_TRUE(home.folder().getChildFile("Korvel/artist-settings.xml").existsAsFile());
+
+    // Keys are case-sensitive.
+    grs_test::TempHome other;
+    storeProperty("artist-settings", "ArtistName", "Wrong");
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "");
+}
