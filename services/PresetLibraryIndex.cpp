@@ -1,0 +1,249 @@
+#include "services/PresetLibraryIndex.h"
+
+#include <algorithm>
+#include <map>
+
+#include "services/FactoryOverrideService.h"
+#include "services/PresetManager.h"
+
+namespace Service
+{
+PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, PresetManager* curveManagerToUse,
+                                       MetadataReader reader, juce::String presetLabel, juce::String curveLabel)
+    : presetManager(presetManagerToUse),
+      curveManager(curveManagerToUse),
+      metadataReader(std::move(reader)),
+      presetRootLabel(std::move(presetLabel)),
+      curveRootLabel(std::move(curveLabel))
+{
+}
+
+PresetManager* PresetLibraryIndex::managerFor(PresetType type) const noexcept
+{
+    return type == PresetType::WholePreset ? presetManager : curveManager;
+}
+
+juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const PresetManager* manager,
+                                              bool isFactory) const
+{
+    if (manager == nullptr)
+        return {};
+
+    enum class Root { Factory, User, Custom } kind = Root::Factory;
+    juce::File root;
+    if (isFactory)
+    {
+        root = manager->factoryFolder;
+    }
+    else if (manager->userFolder != juce::File() && file.isAChildOf(manager->userFolder))
+    {
+        root = manager->userFolder;
+        kind = Root::User;
+    }
+    else
+    {
+        const auto custom = std::find_if(manager->customFolders.begin(), manager->customFolders.end(),
+                                         [&](const juce::File& folder) { return file.isAChildOf(folder); });
+        if (custom == manager->customFolders.end())
+            return {};
+        root = *custom;
+        kind = Root::Custom;
+    }
+
+    if (root.getFullPathName().isEmpty())
+        return {};
+
+    auto rel = file.getParentDirectory().getRelativePathFrom(root).replaceCharacter('\\', '/');
+    if (rel == ".")
+        rel = {};
+
+    switch (kind)
+    {
+        case Root::Factory: return rel;
+        case Root::User: return rel.isEmpty() ? juce::String("User") : "User/" + rel;
+        case Root::Custom: return rel.isEmpty() ? root.getFileName() : root.getFileName() + "/" + rel;
+    }
+    return {};
+}
+
+BrowserItem PresetLibraryIndex::buildItem(const juce::File& file, PresetType type, bool isFactory) const
+{
+    BrowserItem item;
+    item.file = file;
+    item.presetType = type;
+    item.isFactory = isFactory;
+
+    auto metadata = metadataReader ? metadataReader(file) : BrowserMetadata {};
+    const auto* manager = managerFor(type);
+
+    if (isFactory && manager != nullptr)
+    {
+        item.overrideKey = FactoryOverrideService::computeKey(file, manager->factoryFolder,
+                                                              manager->factoryFolder.getFileName());
+        const auto override = FactoryOverrideService::getOverride(item.overrideKey);
+        if (override.name.isNotEmpty())
+            metadata.name = override.name;
+        if (override.description.isNotEmpty())
+            metadata.description = override.description;
+        if (override.tags.isNotEmpty())
+            metadata.tags = override.tags;
+    }
+
+    item.name = metadata.name.isNotEmpty() ? metadata.name : file.getFileNameWithoutExtension();
+    item.author = metadata.artist;
+    item.description = metadata.description;
+    item.remoteSlug = metadata.remoteSlug;
+
+    if (metadata.tags.isNotEmpty())
+    {
+        juce::StringArray pieces;
+        pieces.addTokens(metadata.tags, ",", "");
+        for (auto piece : pieces)
+        {
+            piece = piece.trim();
+            if (piece.isNotEmpty() && ! item.tags.contains(piece, false))
+                item.tags.add(piece);
+        }
+    }
+
+    if (type == PresetType::WholePreset)
+    {
+        item.implicitTags.add("GRS");
+        if (metadata.laneCount == 1)
+            item.implicitTags.add("Single");
+        else if (metadata.laneCount >= 2)
+        {
+            switch (metadata.mixMode)
+            {
+                case 0: item.implicitTags.add("Blend"); break;
+                case 1: item.implicitTags.add("Scan"); break;
+                case 2: item.implicitTags.add("Series"); break;
+                default: break;
+            }
+        }
+    }
+    else if (type == PresetType::Curve)
+    {
+        item.implicitTags.add("Single");
+    }
+
+    item.timestamp = metadata.createdAt;
+    if (item.timestamp == 0 && file.getFullPathName().isNotEmpty() && file.exists())
+        item.timestamp = file.getCreationTime().toMilliseconds() / 1000 * 1000;
+
+    item.folderPath = folderPathOf(file, manager, isFactory);
+    item.searchText = makeSearchText(item);
+    return item;
+}
+
+bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item)
+{
+    return item.isFactory && item.overrideKey.isNotEmpty() && FactoryOverrideService::isHidden(item.overrideKey);
+}
+
+void PresetLibraryIndex::rebuild()
+{
+    rows.clear();
+
+    const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
+                                                                 { curveManager, PresetType::Curve } };
+    for (const auto& [manager, type] : libraries)
+    {
+        if (manager == nullptr)
+            continue;
+        manager->updatePresetFiles();
+        for (const auto& entry : manager->getAllPresets())
+            rows.push_back(buildItem(entry.file, type, entry.isFactory));
+    }
+
+    rows.erase(std::remove_if(rows.begin(), rows.end(), isHiddenFactoryRow), rows.end());
+    BrowserFilter::sortResults(rows, SortOrder::AToZ);
+}
+
+void PresetLibraryIndex::invalidate(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    auto found = std::find_if(rows.begin(), rows.end(),
+                              [&](const BrowserItem& row) { return row.file.getFullPathName() == path; });
+
+    if (! file.existsAsFile())
+    {
+        if (found != rows.end())
+            rows.erase(found);
+        return;
+    }
+
+    auto type = PresetType::Any;
+    bool factory = false;
+    const auto extension = file.getFileExtension().trimCharactersAtStart(".");
+    if (extension.equalsIgnoreCase("grspreset"))
+    {
+        type = PresetType::WholePreset;
+        factory = presetManager != nullptr && file.isAChildOf(presetManager->factoryFolder);
+    }
+    else if (extension.equalsIgnoreCase("tfunc"))
+    {
+        type = PresetType::Curve;
+        factory = curveManager != nullptr && file.isAChildOf(curveManager->factoryFolder);
+    }
+
+    auto item = buildItem(file, type, factory);
+
+    if (isHiddenFactoryRow(item))
+    {
+        if (found != rows.end())
+            rows.erase(found);
+        return;
+    }
+
+    if (found == rows.end())
+    {
+        rows.push_back(std::move(item));
+        BrowserFilter::sortResults(rows, SortOrder::AToZ);
+    }
+    else
+    {
+        *found = std::move(item);
+    }
+}
+
+std::vector<BrowserItem> PresetLibraryIndex::search(const BrowserQuery& query) const
+{
+    const auto tokens = BrowserFilter::searchTokens(query.searchText);
+    std::vector<BrowserItem> result;
+    for (const auto& row : rows)
+        if (BrowserFilter::itemMatches(row, query, tokens))
+            result.push_back(row);
+    BrowserFilter::sortResults(result, query.sortOrder);
+    return result;
+}
+
+std::vector<std::pair<juce::String, int>> PresetLibraryIndex::visibleTagsByCount(const BrowserQuery& query) const
+{
+    auto withoutTags = query;
+    withoutTags.tags.clear();
+    const auto tokens = BrowserFilter::searchTokens(withoutTags.searchText);
+
+    // Keyed by the exact text: tags differing only in case are counted apart.
+    std::map<juce::String, int> counts;
+    for (const auto& row : rows)
+    {
+        if (! BrowserFilter::itemMatches(row, withoutTags, tokens))
+            continue;
+        for (const auto& tag : row.tags)
+            ++counts[tag];
+        for (const auto& tag : row.implicitTags)
+            ++counts[tag];
+    }
+    for (const auto& active : query.tags)
+        counts.try_emplace(active, 0);
+
+    std::vector<std::pair<juce::String, int>> result(counts.begin(), counts.end());
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.first.compareIgnoreCase(b.first) < 0;
+    });
+    return result;
+}
+} // namespace Service

@@ -1,0 +1,319 @@
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "services/FactoryOverrideService.h"
+#include "services/LibraryFolders.h"
+#include "services/PresetLibraryIndex.h"
+#include "services/PresetManager.h"
+#include "services/PresetSerializationService.h"
+#include "support/TempHome.h"
+
+using namespace Service;
+
+namespace
+{
+PresetManager makeManager(const juce::String& extension, const juce::File& factory, const juce::File& user)
+{
+    return PresetManager([](juce::MemoryBlock&) {}, [](const void*, int, const juce::File&) {},
+                         [] { return juce::String(); }, [](const juce::String&) {}, extension, factory, user);
+}
+
+/** A library on disk: factory and user folders of both kinds in a temporary home, curve
+    files written by the real curve serializer, whole presets as plain files whose
+    metadata the test's reader supplies. */
+class LibraryIndexTest : public ::testing::Test
+{
+protected:
+    grs_test::TempHome home;
+    juce::File factoryPresets = home.folder().getChildFile("opt/Korvel/Grisan Vazododavi");
+    juce::File factoryCurves = home.folder().getChildFile("opt/Korvel/Transfer Functions");
+    juce::File userPresets = LibraryFolders::getUserPresetFolder(PresetType::WholePreset);
+    juce::File userCurves = LibraryFolders::getUserPresetFolder(PresetType::Curve);
+    PresetManager presets = makeManager(".grspreset", factoryPresets, userPresets);
+    PresetManager curves = makeManager(".tfunc", factoryCurves, userCurves);
+    std::map<juce::String, BrowserMetadata> metadata; // by full path
+    PresetLibraryIndex index { &presets, &curves, [this](const juce::File& file) {
+                                  const auto found = metadata.find(file.getFullPathName());
+                                  return found != metadata.end() ? found->second : BrowserMetadata {};
+                              } };
+
+    void SetUp() override
+    {
+        factoryPresets.createDirectory();
+        factoryCurves.createDirectory();
+    }
+
+    juce::File writePreset(const juce::File& file, BrowserMetadata meta = {})
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText("preset");
+        metadata[file.getFullPathName()] = std::move(meta);
+        return file;
+    }
+
+    static juce::File writeCurve(const juce::File& file, const juce::String& artist = {})
+    {
+        file.getParentDirectory().createDirectory();
+        const auto written = PresetSerializationService::serializeV5(std::vector<double>(16384, 0.25), 16384, artist);
+        EXPECT_TRUE(written.success);
+        file.replaceWithData(written.data.getData(), written.data.getSize());
+        return file;
+    }
+
+    const BrowserItem* rowOf(const juce::File& file) const
+    {
+        for (const auto& row : index.getRows())
+            if (row.file == file)
+                return &row;
+        return nullptr;
+    }
+};
+
+BrowserMetadata lanes(int laneCount, int mixMode)
+{
+    BrowserMetadata meta;
+    meta.name = "Preset";
+    meta.laneCount = laneCount;
+    meta.mixMode = mixMode;
+    return meta;
+}
+} // namespace
+
+TEST_F(LibraryIndexTest, ImplicitTagsFollowKindAndLaneConfiguration)
+{
+    struct Case
+    {
+        int laneCount, mixMode;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { 3, 1, { "GRS", "Scan" } }, { 2, 0, { "GRS", "Blend" } }, { 5, 2, { "GRS", "Series" } },
+        { 4, 7, { "GRS" } },         { 1, 1, { "GRS", "Single" } }, { -1, 0, { "GRS" } },
+        { 0, 0, { "GRS" } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = writePreset(userPresets.getChildFile("p.grspreset"), lanes(c.laneCount, c.mixMode));
+        EXPECT_EQ(index.buildItem(file, PresetType::WholePreset, false).implicitTags, c.expected)
+            << c.laneCount << " lanes, mode " << c.mixMode;
+    }
+
+    const auto curve = writeCurve(userCurves.getChildFile("c.tfunc"));
+    EXPECT_EQ(index.buildItem(curve, PresetType::Curve, false).implicitTags, juce::StringArray { "Single" });
+    EXPECT_TRUE(index.buildItem(curve, PresetType::Any, false).implicitTags.isEmpty());
+}
+
+TEST_F(LibraryIndexTest, TagsTextIsSplitTrimmedAndDeduplicatedCaseSensitively)
+{
+    BrowserMetadata meta;
+    meta.tags = " Fuzz , Tape,, Fuzz ,fuzz";
+    const auto file = writePreset(userPresets.getChildFile("t.grspreset"), meta);
+    EXPECT_EQ(index.buildItem(file, PresetType::WholePreset, false).tags, juce::StringArray({ "Fuzz", "Tape", "fuzz" }));
+}
+
+TEST_F(LibraryIndexTest, NameAuthorAndSearchText)
+{
+    BrowserMetadata meta;
+    meta.artist = "Ann";
+    meta.description = "Warm Tube";
+    meta.tags = "Tube";
+    meta.remoteSlug = "warm-1";
+    const auto file = writePreset(userPresets.getChildFile("Warm Drive.grspreset"), meta);
+    const auto item = index.buildItem(file, PresetType::WholePreset, false);
+    EXPECT_EQ(item.name, "Warm Drive"); // no name in the metadata: the file name
+    EXPECT_EQ(item.author, "Ann");
+    EXPECT_EQ(item.remoteSlug, "warm-1");
+    EXPECT_EQ(item.searchText, "warm drive ann warm tube tube grs");
+    EXPECT_FALSE(item.isOnline);
+}
+
+TEST_F(LibraryIndexTest, TimestampFromMetadataOrFileCreationTime)
+{
+    BrowserMetadata meta;
+    meta.createdAt = 1234567;
+    const auto dated = writePreset(userPresets.getChildFile("d.grspreset"), meta);
+    EXPECT_EQ(index.buildItem(dated, PresetType::WholePreset, false).timestamp, 1234567);
+
+    const auto undated = writePreset(userPresets.getChildFile("u.grspreset"));
+    const auto expected = undated.getCreationTime().toMilliseconds() / 1000 * 1000;
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(index.buildItem(undated, PresetType::WholePreset, false).timestamp, expected);
+
+    EXPECT_EQ(index.buildItem(userPresets.getChildFile("missing.grspreset"), PresetType::WholePreset, false).timestamp, 0);
+}
+
+TEST_F(LibraryIndexTest, FolderPathsPerRoot)
+{
+    const auto custom = home.folder().getChildFile("data/Mine");
+    curves.customFolders.push_back(custom);
+
+    struct Case
+    {
+        juce::File file;
+        PresetType type;
+        bool factory;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { writePreset(userPresets.getChildFile("a.grspreset")), PresetType::WholePreset, false, "User" },
+        { writePreset(userPresets.getChildFile("Bass/Heavy/a.grspreset")), PresetType::WholePreset, false,
+          "User/Bass/Heavy" },
+        { writePreset(factoryPresets.getChildFile("a.grspreset")), PresetType::WholePreset, true, "" },
+        { writePreset(factoryPresets.getChildFile("Drive/a.grspreset")), PresetType::WholePreset, true, "Drive" },
+        { writeCurve(custom.getChildFile("Dirt/c.tfunc")), PresetType::Curve, false, "Mine/Dirt" },
+        { writeCurve(custom.getChildFile("c.tfunc")), PresetType::Curve, false, "Mine" },
+        { writeCurve(home.folder().getChildFile("elsewhere/c.tfunc")), PresetType::Curve, false, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.buildItem(c.file, c.type, c.factory).folderPath, c.expected) << c.file.getFullPathName();
+
+    PresetLibraryIndex withoutManagers { nullptr, nullptr, {} };
+    EXPECT_EQ(withoutManagers.buildItem(cases[1].file, PresetType::WholePreset, false).folderPath, "");
+}
+
+TEST_F(LibraryIndexTest, FactoryOverrideReplacesOnlyWhatItSets)
+{
+    BrowserMetadata meta;
+    meta.name = "Factory Name";
+    meta.tags = "Fuzz";
+    const auto file = writePreset(factoryPresets.getChildFile("f.grspreset"), meta);
+    const auto key = FactoryOverrideService::computeKey(file, factoryPresets, factoryPresets.getFileName());
+
+    FactoryOverrideService::Override override;
+    override.description = "Edited";
+    FactoryOverrideService::setOverride(key, override);
+
+    const auto item = index.buildItem(file, PresetType::WholePreset, true);
+    EXPECT_EQ(item.overrideKey, key);
+    EXPECT_EQ(item.name, "Factory Name");
+    EXPECT_EQ(item.tags, juce::StringArray { "Fuzz" });
+    EXPECT_EQ(item.description, "Edited");
+}
+
+TEST_F(LibraryIndexTest, RebuildListsBothLibrariesSortedAndDropsHiddenFactoryRows)
+{
+    writePreset(userPresets.getChildFile("zeta.grspreset"));
+    const auto hidden = writePreset(factoryPresets.getChildFile("hidden.grspreset"));
+    writePreset(factoryPresets.getChildFile("Beta.grspreset"));
+    writeCurve(userCurves.getChildFile("alpha.tfunc"));
+
+    FactoryOverrideService::Override override;
+    override.hidden = true;
+    FactoryOverrideService::setOverride(
+        FactoryOverrideService::computeKey(hidden, factoryPresets, factoryPresets.getFileName()), override);
+
+    index.rebuild();
+    juce::StringArray names;
+    for (const auto& row : index.getRows())
+        names.add(row.name);
+    EXPECT_EQ(names, juce::StringArray({ "alpha", "Beta", "zeta" }));
+    EXPECT_EQ(rowOf(userCurves.getChildFile("alpha.tfunc"))->presetType, PresetType::Curve);
+    EXPECT_TRUE(rowOf(factoryPresets.getChildFile("Beta.grspreset"))->isFactory);
+}
+
+TEST_F(LibraryIndexTest, InvalidateAddsReplacesAndRemovesRows)
+{
+    writePreset(userPresets.getChildFile("b.grspreset"));
+    index.rebuild();
+    ASSERT_EQ(index.getRows().size(), 1u);
+
+    // A new file: added, rows re-sorted.
+    const auto added = writePreset(userPresets.getChildFile("a.grspreset"));
+    index.invalidate(added);
+    ASSERT_EQ(index.getRows().size(), 2u);
+    EXPECT_EQ(index.getRows()[0].file, added);
+
+    // An existing row: replaced in place, no re-sort.
+    BrowserMetadata renamed;
+    renamed.name = "zzz";
+    metadata[added.getFullPathName()] = renamed;
+    index.invalidate(added);
+    EXPECT_EQ(index.getRows()[0].name, "zzz");
+
+    // A deleted file: removed.
+    added.deleteFile();
+    index.invalidate(added);
+    EXPECT_EQ(index.getRows().size(), 1u);
+    EXPECT_EQ(rowOf(added), nullptr);
+
+    // A curve with an upper-case extension, outside every scanned folder.
+    const auto loose = writeCurve(home.folder().getChildFile("x.TFUNC"));
+    index.invalidate(loose);
+    ASSERT_NE(rowOf(loose), nullptr);
+    EXPECT_EQ(rowOf(loose)->presetType, PresetType::Curve);
+    EXPECT_EQ(rowOf(loose)->folderPath, "");
+
+    // A factory file that was just hidden.
+    const auto factoryFile = writePreset(factoryPresets.getChildFile("f.grspreset"));
+    index.invalidate(factoryFile);
+    ASSERT_NE(rowOf(factoryFile), nullptr);
+    EXPECT_TRUE(rowOf(factoryFile)->isFactory);
+    FactoryOverrideService::Override override;
+    override.hidden = true;
+    FactoryOverrideService::setOverride(rowOf(factoryFile)->overrideKey, override);
+    index.invalidate(factoryFile);
+    EXPECT_EQ(rowOf(factoryFile), nullptr);
+}
+
+TEST_F(LibraryIndexTest, SearchFiltersCopiesAndSorts)
+{
+    BrowserMetadata fuzz;
+    fuzz.name = "Fuzz Box";
+    fuzz.tags = "Fuzz";
+    writePreset(userPresets.getChildFile("1.grspreset"), fuzz);
+    BrowserMetadata tape = fuzz;
+    tape.name = "Another Fuzz";
+    tape.tags = "Tape";
+    writePreset(userPresets.getChildFile("2.grspreset"), tape);
+    writeCurve(userCurves.getChildFile("curve.tfunc"));
+    index.rebuild();
+
+    BrowserQuery query;
+    query.searchText = "  \t ";
+    EXPECT_EQ(index.search(query).size(), 3u);
+
+    query.searchText = "FUZZ";
+    query.sortOrder = SortOrder::AToZ;
+    const auto found = index.search(query);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "Another Fuzz");
+
+    query.tags = { "tape" };
+    EXPECT_EQ(index.search(query).size(), 1u);
+    query = {};
+    query.scope = 2;
+    EXPECT_EQ(index.search(query).size(), 1u);
+}
+
+TEST_F(LibraryIndexTest, VisibleTagsByCount)
+{
+    BrowserQuery query;
+    query.tags = { "Nowhere" };
+    auto counts = index.visibleTagsByCount(query);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts[0], std::make_pair(juce::String("Nowhere"), 0));
+
+    BrowserMetadata a;
+    a.tags = "Fuzz, Tape";
+    BrowserMetadata b;
+    b.tags = "fuzz";
+    writePreset(userPresets.getChildFile("a.grspreset"), a);
+    writePreset(userPresets.getChildFile("b.grspreset"), b);
+    writeCurve(userCurves.getChildFile("c.tfunc"));
+    index.rebuild();
+
+    // The active tag filter is ignored for counting, so Tape still shows what it would add.
+    query.tags = { "Tape", "Nowhere" };
+    counts = index.visibleTagsByCount(query);
+    const std::vector<std::pair<juce::String, int>> expected = {
+        { "GRS", 2 }, { "Fuzz", 1 }, { "fuzz", 1 }, { "Single", 1 }, { "Tape", 1 }, { "Nowhere", 0 },
+    };
+    ASSERT_EQ(counts.size(), expected.size());
+    // Fuzz and fuzz tie in count and compare equal ignoring case: either order is allowed.
+    EXPECT_EQ(counts[0], expected[0]);
+    EXPECT_TRUE(counts[1].first.equalsIgnoreCase("fuzz") && counts[2].first.equalsIgnoreCase("fuzz"));
+    EXPECT_EQ(counts[3], expected[3]);
+    EXPECT_EQ(counts[4], expected[4]);
+    EXPECT_EQ(counts[5], expected[5]);
+}
