@@ -173,6 +173,10 @@ public:
     // ---- Publishing ------------------------------------------------------------------------
     std::uint64_t getVersion() const noexcept { return version.load(); }
     std::uint64_t getMixParamVersion() const noexcept { return mixParamVersion.load(); }
+    // The counters themselves, for writers that publish lock-free off the message thread
+    // (host automation): they bump mixParamVersion, then version, and call no callback.
+    std::atomic<std::uint64_t>& getVersionCounter() noexcept { return version; }
+    std::atomic<std::uint64_t>& getMixParamVersionCounter() noexcept { return mixParamVersion; }
 
     // Bumps version and calls onChange, whether or not a batch is open.
     void incrementVersion();

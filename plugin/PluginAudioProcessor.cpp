@@ -40,15 +40,19 @@ PluginAudioProcessor::PluginAudioProcessor()
       transferFunction (std::make_unique<dsp_core::SeamlessTransferFunction>()),
       restoreGuard (std::make_shared<RestoreGuard>())
 {
-    // The parameter tree's 42 parameters are host parameters 0..41. The automation slots,
-    // the preset managers and the curve-editing controller join the construction here,
-    // around the sign-in token store, once they exist.
+    // The parameter tree's 42 parameters are host parameters 0..41, the automation slots
+    // 42..441. The preset managers and the curve-editing controller join the construction
+    // here, around the sign-in token store, once they exist.
     authStore = std::make_unique<Service::KorvelAuthStore>();
+    automationSlots = std::make_unique<AutomationSlotBank> (*this, getLaneMixer());
+    automationSlots->setupAutomationSlots();
     cacheRawParameters();
+    automationSlots->bindInitialLanes();
 
     setupPipeline();
 
     transferFunction->startSeamlessUpdates();
+    automationSlots->setRenderTrigger (&transferFunction->getRenderTrigger());
 
     apvts.addParameterListener (ids::kInputGain, this);
     apvts.addParameterListener (ids::kOutputGain, this);
@@ -69,6 +73,7 @@ PluginAudioProcessor::~PluginAudioProcessor()
     apvts.removeParameterListener (ids::kInputGain, this);
     apvts.removeParameterListener (ids::kOutputGain, this);
     apvts.removeParameterListener (ids::kMorph, this);
+    automationSlots->unsubscribe();
 }
 
 const juce::String PluginAudioProcessor::getName() const
@@ -221,6 +226,8 @@ void PluginAudioProcessor::restoreLanesOnMessageThread (const juce::ValueTree& l
             break;
         }
     mixer.resynthesizeMorphableLanes (morph);
+    // The restored lanes may carry other ids: slots follow them or are freed and remapped.
+    refreshAutomationSlotPointers();
 
     transferFunction->renderLUTImmediate();
     applyMorphValueForCurrentMode();

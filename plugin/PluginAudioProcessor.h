@@ -5,6 +5,7 @@
 #include "dsp/audio_pipeline/AudioPipeline.h"
 #include "dsp/audio_pipeline/AutoLevelState.h"
 #include "dsp/audio_pipeline/InputCaptureFifo.h"
+#include "plugin/AutomationSlotBank.h"
 #include "plugin/OverflowMode.h"
 #include "plugin/PluginSettings.h"
 #include "services/KorvelAuthStore.h"
@@ -122,6 +123,17 @@ public:
     dsp_core::LaneMixer& getLaneMixer() noexcept { return transferFunction->getMixer(); }
 
     //==============================================================================
+    // Automation slots: 400 host parameters (42..441) bound to lanes by lane id.
+    void setupAutomationSlots() { automationSlots->setupAutomationSlots(); }
+    static juce::String getAutomationNameForLane (int laneIndex, AutomationSlot::Kind kind)
+    {
+        return AutomationSlotBank::getAutomationNameForLane (laneIndex, kind);
+    }
+    void refreshAutomationSlotPointers() { automationSlots->refreshAutomationSlotPointers(); }
+    void autoMapUnmappedLanes() { automationSlots->autoMapUnmappedLanes(); }
+    AutomationSlotBank& getAutomationSlots() noexcept { return *automationSlots; }
+
+    //==============================================================================
     // Members, in construction order. The editor and the state code use them directly.
 
     // Places of the plug-in undo coordinator and the content store of lane curves; they
@@ -136,6 +148,10 @@ public:
 
     // Kept for the editor's sign-in; the processor itself never calls it.
     std::unique_ptr<Service::KorvelAuthStore> authStore;
+
+    // The slots themselves are owned by the audio-processor base; the bank holds the four
+    // arrays of non-owning pointers and the bindings.
+    std::unique_ptr<AutomationSlotBank> automationSlots;
 
     // Place of the curve-editing controller.
 

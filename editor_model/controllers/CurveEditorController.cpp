@@ -52,14 +52,14 @@ CurveEditorController::CurveEditorController(dsp_core::LaneMixer& mixer, juce::U
 {
     if (undoManager != nullptr)
         undoManager->setMaxNumberOfStoredUnits(kUndoUnitsToKeep, kUndoMinTransactions);
+    morphPollTimer.startTimer(kMorphPollIntervalMs);
 }
 
 CurveEditorController::~CurveEditorController()
 {
+    morphPollTimer.stopTimer();
     cancelPendingUpdate();
 }
-
-void CurveEditorController::handleAsyncUpdate() {}
 
 // ---- Helpers ---------------------------------------------------------------------------
 

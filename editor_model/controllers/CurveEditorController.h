@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/LaneMixer.h"
+#include "dsp/SplineFitConfig.h"
 #include "editor_model/ApplyReason.h"
 #include "editor_model/ContentStore.h"
 #include "editor_model/CurveConfig.h"
@@ -17,6 +18,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,16 @@ namespace transfer_function_editor::Controllers
 class CurveEditorController : public juce::AsyncUpdater
 {
 public:
+    // Result of applyUnifiedExpression: message is empty on success.
+    struct ExpressionResult
+    {
+        bool success = false;
+        juce::String message;
+    };
+
+    // How often the message thread looks for a morph request posted with requestMorphUpdate.
+    static constexpr int kMorphPollIntervalMs = 10;
+
     struct GridSnapSettings
     {
         bool snapEnabled = false;
@@ -83,6 +95,33 @@ public:
     void soloLane(int index);
     void clearAllMorphDestinations();
     void clearAllLaneModulationDepths(int slot);
+
+    // ---- Curve content ---------------------------------------------------------------------
+    void setSelectedLaneHarmonic(int harmonic);
+    void setSelectedLaneHarmonicStrength(double strength);
+    void loadCurveDataIntoSelectedLane(std::vector<double> curve, const juce::String& presetPath);
+    void setEditingToolForUser(int mode, const juce::String& actionName);
+    void enterSplineTool(const juce::String& actionName);
+    void setSelectedLaneOddSymmetry(bool enabled);
+    void enforceOddSymmetry();
+    // Not undoable by themselves: callers wrap them in a step or a gesture.
+    void applySplineFit(const dsp_core::SplineFitConfig& config);
+    void updateSplineAnchorsDirect(const std::vector<dsp_core::SplineAnchor>& anchors,
+                                   const dsp_core::SplineFitConfig& config);
+    void applyMorphValueToAnchors(double value);
+    void clearMorphGesture(int lane, int anchor);
+    void clearAllMorphGesturesAllLanes();
+    ExpressionResult applyUnifiedExpression(const juce::String& text, bool normalise);
+
+    // ---- Morph requests ----------------------------------------------------------------------
+    // Any thread, the audio thread included: only stores and increments atomics. The message
+    // thread picks the request up within kMorphPollIntervalMs and runs the deferred update once
+    // for any number of requests made meanwhile.
+    void requestMorphUpdate(double value) noexcept;
+    // Message thread: runs the deferred update if a request is waiting. Called by the poll timer.
+    void dispatchPendingMorphUpdate();
+    // Number of equation passes the deferred update has run (one per morph value rendered).
+    std::uint64_t getMorphPassCount() const noexcept { return morphPassCount; }
 
     // ---- Undo ----------------------------------------------------------------------------
     // Runs edit as one undoable step named name; no step when the state did not change.
@@ -156,11 +195,28 @@ public:
     void emit(const tfe::events::LaneRenamed& e) const { laneRenamed.emit(e); }
     void emit(const tfe::events::LaneCountChanged& e) const { laneCountChanged.emit(e); }
 
-protected:
-    // The deferred morph update belongs to the curve-content operations.
+    // The deferred morph update (message thread). Public so that the poll timer and owners that
+    // already run on the message thread can dispatch it directly.
     void handleAsyncUpdate() override;
 
 private:
+    class MorphPollTimer : public juce::Timer
+    {
+    public:
+        explicit MorphPollTimer(CurveEditorController& c) : owner(c) {}
+        void timerCallback() override { owner.dispatchPendingMorphUpdate(); }
+
+    private:
+        CurveEditorController& owner;
+    };
+
+    // One pass of the deferred update over the equation lanes at morph m.
+    void renderEquationLanes(double m);
+    // Mirrors the selected lane's left half onto its right half and publishes.
+    void mirrorSelectedLane();
+    bool selectedLaneIsValid() const noexcept { return isValidLane(selectedLane); }
+    bool coordinatorInSplineMode() const;
+
     bool isValidLane(int index) const noexcept;
     int laneIdAt(int index) const noexcept;
     bool oddSymmetryAt(int index) const;
@@ -208,6 +264,12 @@ private:
     std::atomic<double> pendingMorphValue { 0.0 };
     std::atomic<std::uint64_t> morphGeneration { 0 };
     std::atomic<bool> recompileInProgress { false };
+    std::uint64_t handledMorphGeneration = 0; // message thread only
+    std::uint64_t morphPassCount = 0;
+    static_assert(std::atomic<double>::is_always_lock_free);
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+    // Last member: stopped before anything it reads is destroyed.
+    MorphPollTimer morphPollTimer { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(CurveEditorController)
 };

@@ -92,7 +92,7 @@ TEST (ProcessorCore, StartsWithTheDefaultSettingsAndEditingMode)
     EXPECT_EQ (p.hostBpm, 120.0);
     EXPECT_TRUE (p.crossfadeFromDryPending);
     EXPECT_EQ (p.getLaneMixer().getNumLanes(), dsp_core::LaneMixer::kNumDefaultLanes);
-    EXPECT_EQ (p.getParameters().size(), 42);
+    EXPECT_EQ (p.getParameters().size(), 42 + 400); // the tree, then the automation slots
     EXPECT_NE (p.morphRawValue, nullptr);
 }
 

@@ -551,3 +551,82 @@ TEST (PluginRealtime, ProcessingNeitherAllocatesNorLocksAfterPreparation)
 
     plugin->releaseResources();
 }
+
+//==============================================================================
+namespace
+{
+// Magnitude of one frequency in a channel's samples [from, to), by the Goertzel recurrence.
+double toneMagnitude (const juce::AudioBuffer<float>& buffer, double sampleRate, double hz, int from, int to)
+{
+    const double w = juce::MathConstants<double>::twoPi * hz / sampleRate;
+    const double coeff = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = from; i < to; ++i)
+    {
+        const double s = buffer.getSample (0, i) + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (double) (to - from);
+}
+} // namespace
+
+TEST_F (PluginTest, ExposesTheLaneAutomationSlotsAfterTheTree)
+{
+    const auto& params = plugin->getParameters();
+    // 42 tree parameters, 4 x 100 lane slots, the host's bypass.
+    ASSERT_EQ (params.size(), 443);
+
+    const struct
+    {
+        int index;
+        const char* id;
+        const char* name;
+    } cases[] = { { 42, "auto_slot_0", "Lane 00 Amount" },
+                  { 51, "auto_slot_9", "Lane 09 Amount" },
+                  { 142, "auto_mod1_slot_0", "Lane 00 Mod 1 Depth" },
+                  { 242, "auto_mod2_slot_0", "Lane 00 Mod 2 Depth" },
+                  { 342, "auto_morph_slot_0", "Lane 00 Morph Depth" },
+                  { 441, "auto_morph_slot_99", nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[c.index]);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getParameterID(), vstParameterId (c.id));
+        EXPECT_TRUE (p->isAutomatable());
+        if (c.name != nullptr)
+            EXPECT_EQ (p->getName (1024), c.name);
+    }
+}
+
+TEST_F (PluginTest, AutomatingALaneSlotChangesTheSound)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kBlock = 480;
+    const int n = (int) kRate / 2;
+    plugin->prepareToPlay (kRate, kBlock);
+    const auto input = makeSine<float> (kRate, 500.0, 0.8, n);
+
+    // The default mix is the identity lane alone: no third harmonic.
+    const auto before = process (*plugin, input, kBlock);
+    const double thirdBefore = toneMagnitude (before, kRate, 1500.0, n / 2, n);
+
+    // Lane 01 is the third harmonic; its amount slot is host parameter 43.
+    auto* amount = plugin->getParameters()[43];
+    ASSERT_EQ (dynamic_cast<juce::HostedAudioProcessorParameter*> (amount)->getParameterID(),
+               vstParameterId ("auto_slot_1"));
+    amount->setValueNotifyingHost (1.0f);
+    // The renderer mixes on its own thread and the audio side adopts the table at a block
+    // start: keep processing, with pauses, until it is heard (bounded, for loaded machines).
+    double thirdAfter = 0.0;
+    for (int attempt = 0; attempt < 50 && thirdAfter <= 0.05; ++attempt)
+    {
+        const auto after = process (*plugin, input, kBlock);
+        thirdAfter = toneMagnitude (after, kRate, 1500.0, n / 2, n);
+        juce::Thread::sleep (50);
+    }
+
+    EXPECT_LT (thirdBefore, 0.002);
+    EXPECT_GT (thirdAfter, 0.05);
+}
