@@ -14,32 +14,15 @@
 #include "services/FactoryOverrideService.h"
 #include "services/PresetManager.h"
 #include "services/PresetSerializationService.h"
+#include "tests/support/BareProcessor.h"
 
 namespace
 {
 // The plug-in's parameter tree on a bare processor.
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public grs_test::BareProcessor
 {
 public:
     ParameterHost() : apvts(*this, nullptr, "PARAMETERS", PluginAudioProcessor::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 };

@@ -1,6 +1,7 @@
 #include "editor_model/controllers/CurveEditorController.h"
 #include "plugin/AutomationSlot.h"
 #include "plugin/AutomationSlotBank.h"
+#include "support/BareProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,28 +15,7 @@ using transfer_function_editor::Controllers::CurveEditorController;
 
 namespace
 {
-// The smallest processor that can own host parameters.
-class BareProcessor final : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+using BareProcessor = grs_test::BareProcessor;
 
 class CountingTrigger final : public dsp_core::IRenderTrigger
 {

@@ -3,12 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "plugin/PluginAudioProcessor.h"
+#include "support/BareProcessor.h"
 
 namespace preset_test
 {
 /** The plug-in's parameter tree on a bare processor, with one extra processor-owned
     parameter standing in for an automation slot. */
-class PresetTestProcessor : public juce::AudioProcessor
+class PresetTestProcessor : public grs_test::BareProcessor
 {
 public:
     PresetTestProcessor()
@@ -16,24 +17,6 @@ public:
     {
         addParameter(new juce::AudioParameterFloat(juce::ParameterID { "auto_slot_0", 1 }, "Lane 00 Amount", 0.0f, 1.0f, 0.0f));
     }
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 };
