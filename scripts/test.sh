@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the system packages, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite. Any failing test or
+# UndefinedBehaviorSanitizer and runs the whole test suite; then runs it once more in a
+# plain optimised build, where the allocation and lock probes of the real-time tests
+# work (the sanitizers bring their own allocator and skip them). Any failing test or
 # sanitizer report fails the run.
 #   SANITIZE=thread scripts/test.sh   runs the suite under ThreadSanitizer instead.
 set -euo pipefail
@@ -16,5 +18,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export LC_ALL=C
-cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+
+if [ "$sanitize" != "thread" ]; then
+    release_dir="${RELEASE_BUILD_DIR:-build/test-release}"
+    cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DGRS_SANITIZE= -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=OFF
+    cmake --build "$release_dir" --parallel "$(nproc)"
+    ctest --test-dir "$release_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+fi
