@@ -3,10 +3,15 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "services/CommunityDownloadResult.h"
+#include "services/CommunityFetchResult.h"
+#include "services/CommunityListResult.h"
+#include "services/CommunityUploadResult.h"
 #include "services/DeviceAuthPollResult.h"
 #include "services/DeviceAuthStartResult.h"
 #include "services/HttpCancellation.h"
 #include "services/HttpTransport.h"
+#include "services/ProfileResult.h"
 
 #include <atomic>
 #include <functional>
@@ -99,6 +104,52 @@ public:
     /** POST "/api/auth/device/poll": one poll of a started sign-in. */
     void pollDeviceAuth(juce::String deviceCode, std::function<void(DeviceAuthPollResult)> callback);
 
+    /** The parameters of a catalog listing. */
+    struct ListQuery
+    {
+        /** Free search text; sent when not empty. */
+        juce::String q;
+        /** Each sent as its own tag parameter. */
+        juce::StringArray tags;
+        juce::String sort { "newest" };
+        /** Preset kind filter; sent when not empty. */
+        juce::String type;
+        int limit = 50;
+        int offset = 0;
+        /** An ISO 8601 time: only rows updated after it; sent when not empty. */
+        juce::String since;
+    };
+
+    /** Download and preview bodies beyond this are refused: presets are small. */
+    static constexpr std::size_t kMaxDownloadBytes = 33554432;
+    /** A paginated listing reads at most this many pages (unless lowered). */
+    static constexpr int kMaxListingPages = 1000;
+    /** The page cap of paginated listings from now on; at least 1. */
+    void setMaxListingPages(int pages) { maxListingPages = pages < 1 ? 1 : pages; }
+
+    // Catalog requests (KorvelCommunityClientCatalog.cpp).
+
+    /** GET "/api/community/presets": one page. */
+    void listPresets(ListQuery query, std::function<void(CommunityListResult)> callback);
+    /** Every page of a listing, as one result; a failed page fails the whole listing. */
+    void paginatedListPresets(ListQuery query, std::function<void(CommunityListResult)> callback);
+    /** GET "/api/me": the account's public handle. */
+    void fetchProfile(std::function<void(ProfileResult)> callback);
+    /** GET "/api/download/" + slug into memory (a preview). */
+    void fetchPresetBytes(juce::String slug, std::function<void(CommunityFetchResult)> callback);
+    /** GET "/api/download/" + slug into a file inside the folder; fallbackExtension
+        comes without a dot. */
+    void downloadPreset(juce::String slug, juce::File targetFolder, juce::String fallbackExtension,
+                        std::function<void(CommunityDownloadResult)> callback);
+    /** POST "/api/upload" (multipart): tags is one comma-separated text, type "preset"
+        or "curve". */
+    void uploadPreset(juce::File file, juce::String title, juce::String description, juce::String tags,
+                      juce::String type, std::function<void(CommunityUploadResult)> callback);
+
+    /** A value placed in a URL: the UTF-8 bytes, letters, digits and _ - . ~ ( ) kept,
+        every other byte "%" and two upper-case hexadecimal digits. */
+    static juce::String escapeUrlValue(const juce::String& value);
+
     /** Queues one request job: `work` runs on the worker thread and returns a result
         record, which is then posted to the message thread and handed, moved in, to
         `callback` there. Callbacks arrive in the order in which their jobs were
@@ -122,6 +173,9 @@ public:
 
     /** One request through the transport; "Network error" once the client is closing. */
     HttpResponse send(const HttpRequest& request);
+
+    /** One page of a listing (used by both listing jobs). */
+    CommunityListResult fetchPresetsSync(const ListQuery& query);
 
     /** A JSON POST of `body` (an object) to baseUrl + path, without a token. */
     HttpRequest makeJsonPost(const juce::String& path, const juce::var& body) const;
@@ -165,6 +219,7 @@ private:
     // Written on the message thread by setSession and clearSession and on the worker.
     std::atomic<bool> hasSession { false };
     std::atomic<bool> closing { false };
+    std::atomic<int> maxListingPages { kMaxListingPages };
 };
 
 /** The worker thread of the client: runs queued jobs one at a time, in order. */

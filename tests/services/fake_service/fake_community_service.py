@@ -23,11 +23,19 @@ A reply is an object:
   hold        true: send nothing until the client hangs up or /__fake/release
   delay_ms    wait before answering (at most 10 s)
   times       how many requests this reply answers (default 1); -1 answers all later ones
+  presets     a generated catalog page, {"count": n, "first": k, "prefix": "p", "type": "preset",
+              "updatedAt": "...", "status": "active", "advance": false}: the JSON body
+              {"presets": [...]} with n rows whose slugs are prefix + k, prefix + k + 1, ...;
+              "advance" moves "first" on by n after each use (a reply with "times" -1 then
+              never repeats a slug)
+  drop        true: close the connection without answering (the client sees no reply)
+  no_length   true: send no Content-Length; the body ends when the connection closes
+  short_by    declare this many bytes more in Content-Length than are sent, then close
 A request with no scripted reply left gets 404 {"error": "no scripted reply"}.
 
 Each log entry: method, path, query (raw text after "?", "" when none), headers
 (list of [name, value] in the order received), body (UTF-8 text, invalid bytes
-replaced), body_b64 (the exact bytes), time (seconds, monotonic clock).
+and NUL replaced), body_b64 (the exact bytes), time (seconds, monotonic clock).
 """
 
 import argparse
@@ -80,6 +88,32 @@ class State:
 STATE = State()
 
 
+def generated_presets(reply):
+    """The rows of a generated catalog page (see "presets" above)."""
+    spec = reply["presets"]
+    with STATE.lock:
+        first = int(spec.get("first", 0))
+        count = int(spec.get("count", 0))
+        if spec.get("advance"):
+            spec["first"] = first + count
+    rows = []
+    for index in range(first, first + count):
+        rows.append({
+            "slug": "%s%d" % (spec.get("prefix", "p"), index),
+            "title": "%s %d" % (spec.get("title", "Preset"), index),
+            "description": "",
+            "author": spec.get("author", "Ann"),
+            "type": spec.get("type", "preset"),
+            "tags": spec.get("tags", []),
+            "fileSize": 100 + index,
+            "downloadCount": index,
+            "createdAt": spec.get("createdAt", "2024-05-01T10:00:00Z"),
+            "updatedAt": spec.get("updatedAt", "2024-05-01T10:00:00Z"),
+            "status": spec.get("status", "active"),
+        })
+    return rows
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "FakeCommunityService/1"
@@ -91,13 +125,14 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0") or "0")
         return self.rfile.read(length) if length > 0 else b""
 
-    def _send(self, status, body=b"", headers=None, content_type=None):
+    def _send(self, status, body=b"", headers=None, content_type=None, length=None):
         self.send_response(status)
         if content_type:
             self.send_header("Content-Type", content_type)
         for name, value in (headers or {}).items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        if length != -1:
+            self.send_header("Content-Length", str(len(body) if length is None else length))
         self.send_header("Connection", "close")
         self.end_headers()
         if body:
@@ -158,7 +193,8 @@ class Handler(BaseHTTPRequestHandler):
                 "path": path,
                 "query": query,
                 "headers": [[name, value] for name, value in self.headers.items()],
-                "body": body.decode("utf-8", errors="replace"),
+                # NUL too is replaced: a JSON reader on the test side may stop at it.
+                "body": body.decode("utf-8", errors="replace").replace("\x00", "\ufffd"),
                 "body_b64": base64.b64encode(body).decode("ascii"),
                 "time": time.monotonic(),
             })
@@ -175,8 +211,19 @@ class Handler(BaseHTTPRequestHandler):
         if delay > 0:
             time.sleep(delay)
 
+        if reply.get("drop"):
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+
         content_type = None
-        if "json" in reply:
+        if "presets" in reply:
+            data = json.dumps({"presets": generated_presets(reply)}).encode("utf-8")
+            content_type = "application/json"
+        elif "json" in reply:
             data = json.dumps(reply["json"]).encode("utf-8")
             content_type = "application/json"
         elif "body_b64" in reply:
@@ -187,7 +234,12 @@ class Handler(BaseHTTPRequestHandler):
             data = reply.get("body", "").encode("utf-8")
 
         try:
-            self._send(int(reply.get("status", 200)), data, reply.get("headers"), content_type)
+            length = None
+            if reply.get("no_length"):
+                length = -1
+            elif reply.get("short_by"):
+                length = len(data) + int(reply["short_by"])
+            self._send(int(reply.get("status", 200)), data, reply.get("headers"), content_type, length)
         except OSError:
             self.close_connection = True
 

@@ -1,0 +1,446 @@
+#include "services/CommunityCatalogStore.h"
+
+#include "services/AtomicFileWriter.h"
+#include "services/CommunityListResult.h"
+#include "services/KorvelCommunityClient.h"
+
+#include <algorithm>
+
+namespace Service
+{
+namespace
+{
+const juce::Identifier kCatalogRoot { "CommunityCatalog" };
+const juce::Identifier kPresetNode { "preset" };
+const juce::Identifier kMetaRoot { "CommunityCatalogMeta" };
+const juce::Identifier pSlug { "slug" };
+const juce::Identifier pTitle { "title" };
+const juce::Identifier pAuthor { "author" };
+const juce::Identifier pDescription { "description" };
+const juce::Identifier pTags { "tags" };
+const juce::Identifier pType { "type" };
+const juce::Identifier pFileSize { "fileSize" };
+const juce::Identifier pDownloadCount { "downloadCount" };
+const juce::Identifier pCreatedAt { "createdAt" };
+const juce::Identifier pUpdatedAt { "updatedAt" };
+const juce::Identifier pSchemaVersion { "schemaVersion" };
+const juce::Identifier pLastSyncIso { "lastSyncIso" };
+const juce::Identifier pLastPopularSyncIso { "lastPopularSyncIso" };
+
+const juce::String kActive { "active" };
+const juce::String kSortPopular { "popular" };
+const juce::String kSortNewest { "newest" };
+
+juce::StringArray implicitTagsFor(PresetType type)
+{
+    return { type == PresetType::Curve ? "Transfer Function" : "GRS" };
+}
+
+// Milliseconds since 1970 of an ISO 8601 text; 0 when it does not parse.
+juce::int64 isoToMs(const juce::String& text)
+{
+    return text.isEmpty() ? 0 : juce::Time::fromISO8601(text).toMilliseconds();
+}
+
+juce::String msToIso(juce::int64 ms)
+{
+    return juce::Time(ms).toISO8601(true);
+}
+
+// The server writes some creation times without a zone (and with a space for the
+// "T"): those are UTC.
+juce::int64 creationTimeMs(const juce::String& createdAt)
+{
+    if (createdAt.isEmpty())
+        return 0;
+
+    auto text = createdAt.replaceCharacter(' ', 'T');
+    const auto hasZone = text.endsWithChar('Z') || text.containsChar('+') || text.lastIndexOfChar('-') > 9;
+    if (! hasZone)
+        text << "Z";
+    return isoToMs(text);
+}
+
+void finishRow(BrowserItem& item)
+{
+    item.implicitTags = implicitTagsFor(item.presetType);
+    item.isFactory = false;
+    item.overrideKey = {};
+    item.folderPath = {};
+    item.file = juce::File();
+    item.isOnline = true;
+    item.searchText = makeSearchText(item);
+}
+
+void atomicWriteXml(const juce::File& file, const juce::ValueTree& tree)
+{
+    file.getParentDirectory().createDirectory();
+
+    const auto xml = tree.createXml();
+    if (xml == nullptr)
+        return;
+
+    AtomicFileWriter::replaceViaTmpSibling(file, [&xml](juce::OutputStream& out)
+    {
+        xml->writeTo(out, {});
+        return true;
+    });
+}
+
+bool isActive(const CommunityPreset& preset)
+{
+    return preset.status == kActive;
+}
+} // namespace
+
+std::optional<BrowserItem> presetToItem(const CommunityPreset& preset)
+{
+    BrowserItem item;
+    if (preset.type == "curve")
+        item.presetType = PresetType::Curve;
+    else if (preset.type == "preset")
+        item.presetType = PresetType::WholePreset;
+    else
+        return std::nullopt;
+
+    item.name = preset.title;
+    item.author = preset.author;
+    item.description = preset.description;
+    item.tags = preset.tags;
+    item.timestamp = creationTimeMs(preset.createdAt);
+    item.remoteSlug = preset.slug;
+    item.fileSize = preset.fileSize;
+    item.downloadCount = preset.downloadCount;
+    item.updatedAt = preset.updatedAt;
+    finishRow(item);
+    return item;
+}
+
+//==============================================================================
+CommunityCatalogStore::CommunityCatalogStore(KorvelCommunityClient* clientToUse, juce::File folderToUse, Clock clockToUse)
+    : client(clientToUse),
+      folder(std::move(folderToUse)),
+      clock(clockToUse ? std::move(clockToUse) : Clock([] { return juce::Time::currentTimeMillis(); }))
+{
+}
+
+CommunityCatalogStore::~CommunityCatalogStore() = default;
+
+//==============================================================================
+void CommunityCatalogStore::requestSync(SyncReason reason)
+{
+    if (client == nullptr || syncInProgress.load())
+        return;
+
+    if (lastSyncMs != 0)
+    {
+        // A clock that went back never holds a sync back.
+        const auto elapsed = now() - lastSyncMs;
+        if (elapsed >= 0
+            && ((reason == SyncReason::QueryChanged && elapsed < kQueryChangedThrottleMs)
+                || (reason == SyncReason::EmptyResult && elapsed < kEmptyResultThrottleMs)))
+            return;
+    }
+
+    if (syncInProgress.exchange(true))
+        return;
+    setState(SyncState::Syncing);
+
+    if (lastSyncIso.isNotEmpty())
+        dispatchDeltaSync();
+    else
+        dispatchColdSync();
+}
+
+void CommunityCatalogStore::dispatchColdSync()
+{
+    KorvelCommunityClient::ListQuery popular;
+    popular.sort = kSortPopular;
+    popular.limit = kColdPopularLimit;
+    popular.offset = 0;
+
+    client->listPresets(popular, liveness.bind([this](CommunityListResult result)
+    {
+        // The popular rows only fill the browser early: their failure does not end the sync.
+        if (result.error.isEmpty())
+        {
+            lastPopularSyncMs = now();
+            ingestSearchResults(result.presets);
+        }
+
+        KorvelCommunityClient::ListQuery all;
+        all.sort = kSortNewest;
+        all.limit = kListingPageSize;
+        all.offset = 0;
+
+        client->paginatedListPresets(all, liveness.bind([this](CommunityListResult listing)
+        {
+            if (listing.error.isNotEmpty())
+            {
+                finishWithFailure(listing);
+                return;
+            }
+
+            syncInProgress = false;
+            lastError = {};
+            applySyncResponse(listing.presets);
+            setState(SyncState::Idle);
+        }));
+    }));
+}
+
+void CommunityCatalogStore::dispatchDeltaSync()
+{
+    // All pages with the same "since" before anything is applied: one page alone would
+    // move lastSyncIso past changes that did not fit in it.
+    KorvelCommunityClient::ListQuery delta;
+    delta.sort = kSortNewest;
+    delta.limit = kListingPageSize;
+    delta.offset = 0;
+    delta.since = lastSyncIso;
+
+    client->paginatedListPresets(delta, liveness.bind([this](CommunityListResult result)
+    {
+        if (result.error.isNotEmpty())
+        {
+            finishWithFailure(result);
+            return;
+        }
+
+        lastError = {};
+        applySyncResponse(result.presets);
+
+        // Unsigned, so that a clock that went back counts as due.
+        const auto sincePopular = (juce::uint64) (now() - lastPopularSyncMs);
+        if (lastPopularSyncMs != 0 && sincePopular < (juce::uint64) kPopularRefreshIntervalMs)
+        {
+            syncInProgress = false;
+            setState(SyncState::Idle);
+            return;
+        }
+        maybeRefreshPopular();
+    }));
+}
+
+void CommunityCatalogStore::maybeRefreshPopular()
+{
+    KorvelCommunityClient::ListQuery popular;
+    popular.sort = kSortPopular;
+    popular.limit = kPopularRefreshLimit;
+    popular.offset = 0;
+
+    client->listPresets(popular, liveness.bind([this](CommunityListResult result)
+    {
+        syncInProgress = false;
+        if (result.error.isEmpty())
+        {
+            lastPopularSyncMs = now();
+            // The new refresh time persists also when the rows changed nothing.
+            if (! ingestRows(result.presets))
+                writeToDisk();
+        }
+        setState(SyncState::Idle);
+    }));
+}
+
+void CommunityCatalogStore::finishWithFailure(const CommunityListResult& result)
+{
+    syncInProgress = false;
+    lastError = result.error;
+    setState(result.errorType == ErrorType::Network ? SyncState::Offline : SyncState::Error);
+}
+
+void CommunityCatalogStore::setState(SyncState newState)
+{
+    if (state == newState)
+        return;
+    state = newState;
+    if (onSyncStateChanged)
+        onSyncStateChanged(newState);
+}
+
+//==============================================================================
+bool CommunityCatalogStore::upsert(const CommunityPreset& preset)
+{
+    auto item = presetToItem(preset);
+    if (! item.has_value())
+        return false;
+
+    for (auto& row : rows)
+    {
+        if (row.remoteSlug == preset.slug)
+        {
+            row = std::move(*item);
+            return true;
+        }
+    }
+    rows.push_back(std::move(*item));
+    return true;
+}
+
+void CommunityCatalogStore::applySyncResponse(const std::vector<CommunityPreset>& presets)
+{
+    auto maxIso = lastSyncIso;
+    for (const auto& preset : presets)
+    {
+        // Code-point order: the server's ISO texts sort by time when written alike.
+        if (preset.updatedAt.compare(maxIso) > 0)
+            maxIso = preset.updatedAt;
+
+        if (isActive(preset))
+        {
+            upsert(preset);
+            continue;
+        }
+
+        const auto found = std::find_if(rows.begin(), rows.end(),
+                                        [&preset](const BrowserItem& row) { return row.remoteSlug == preset.slug; });
+        if (found != rows.end())
+            rows.erase(found);
+    }
+
+    lastSyncIso = maxIso;
+    lastSyncMs = now();
+    writeToDisk();
+    if (onCatalogChanged)
+        onCatalogChanged();
+}
+
+bool CommunityCatalogStore::ingestRows(const std::vector<CommunityPreset>& presets)
+{
+    bool changed = false;
+    for (const auto& preset : presets)
+        if (isActive(preset) && upsert(preset))
+            changed = true;
+
+    if (! changed)
+        return false;
+
+    writeToDisk();
+    if (onCatalogChanged)
+        onCatalogChanged();
+    return true;
+}
+
+void CommunityCatalogStore::ingestSearchResults(const std::vector<CommunityPreset>& presets)
+{
+    if (! presets.empty())
+        ingestRows(presets);
+}
+
+//==============================================================================
+void CommunityCatalogStore::requestSearchFallback(const juce::String& searchText, const juce::StringArray& tags)
+{
+    if (client == nullptr)
+        return;
+
+    const auto key = (searchText + "|" + tags.joinIntoString(",")).toStdString();
+    const auto time = now();
+    if (const auto found = fallbackThrottle.find(key);
+        found != fallbackThrottle.end() && time - found->second < kFallbackMinIntervalMs)
+        return;
+    fallbackThrottle[key] = time;
+
+    KorvelCommunityClient::ListQuery search;
+    search.q = searchText;
+    search.tags = tags;
+    search.sort = kSortNewest;
+    search.limit = kFallbackLimit;
+    search.offset = 0;
+
+    client->listPresets(search, liveness.bind([this](CommunityListResult result)
+    {
+        // A failed search changes nothing: the browser keeps showing the mirror.
+        if (result.error.isEmpty())
+            ingestSearchResults(result.presets);
+    }));
+}
+
+//==============================================================================
+void CommunityCatalogStore::writeToDisk() const
+{
+    juce::ValueTree catalog(kCatalogRoot);
+    for (const auto& row : rows)
+    {
+        juce::ValueTree node(kPresetNode);
+        node.setProperty(pSlug, row.remoteSlug, nullptr);
+        node.setProperty(pTitle, row.name, nullptr);
+        node.setProperty(pAuthor, row.author, nullptr);
+        node.setProperty(pDescription, row.description, nullptr);
+        node.setProperty(pTags, row.tags.joinIntoString("\n"), nullptr);
+        node.setProperty(pType, row.presetType == PresetType::WholePreset ? "preset" : "curve", nullptr);
+        node.setProperty(pFileSize, row.fileSize, nullptr);
+        node.setProperty(pDownloadCount, row.downloadCount, nullptr);
+        node.setProperty(pCreatedAt, msToIso(row.timestamp), nullptr);
+        node.setProperty(pUpdatedAt, row.updatedAt, nullptr);
+        catalog.appendChild(node, nullptr);
+    }
+    atomicWriteXml(folder.getChildFile(kCatalogFileName), catalog);
+
+    juce::ValueTree meta(kMetaRoot);
+    meta.setProperty(pSchemaVersion, kSchemaVersion, nullptr);
+    meta.setProperty(pLastSyncIso, lastSyncIso, nullptr);
+    if (lastPopularSyncMs > 0)
+        meta.setProperty(pLastPopularSyncIso, msToIso(lastPopularSyncMs), nullptr);
+    atomicWriteXml(folder.getChildFile(kMetaFileName), meta);
+}
+
+void CommunityCatalogStore::loadFromDisk()
+{
+    rows.clear();
+    lastSyncIso = {};
+    lastSyncMs = 0;
+    lastPopularSyncMs = 0;
+
+    // A missing or broken meta file only forgets the sync times (the next sync is a
+    // cold one); a meta file of another schema discards the catalog too.
+    if (const auto metaXml = juce::parseXML(folder.getChildFile(kMetaFileName)))
+    {
+        const auto meta = juce::ValueTree::fromXml(*metaXml);
+        if (! meta.isValid() || meta.getType() != kMetaRoot || (int) meta.getProperty(pSchemaVersion) != kSchemaVersion)
+            return;
+
+        lastSyncIso = meta.getProperty(pLastSyncIso).toString();
+        // After a restart the throttles measure from the newest server change.
+        lastSyncMs = isoToMs(lastSyncIso);
+        const auto popularIso = meta.getProperty(pLastPopularSyncIso).toString();
+        if (popularIso.isNotEmpty())
+            lastPopularSyncMs = isoToMs(popularIso);
+    }
+
+    const auto catalogXml = juce::parseXML(folder.getChildFile(kCatalogFileName));
+    if (catalogXml == nullptr)
+        return;
+    const auto catalog = juce::ValueTree::fromXml(*catalogXml);
+    if (! catalog.isValid() || catalog.getType() != kCatalogRoot)
+        return;
+
+    for (const auto& node : catalog)
+    {
+        BrowserItem item;
+        const auto type = node.getProperty(pType).toString();
+        if (type.isEmpty() || type == "curve")
+            item.presetType = PresetType::Curve;
+        else if (type == "preset")
+            item.presetType = PresetType::WholePreset;
+        else
+            continue;
+
+        item.remoteSlug = node.getProperty(pSlug).toString();
+        item.name = node.getProperty(pTitle).toString();
+        item.author = node.getProperty(pAuthor).toString();
+        item.description = node.getProperty(pDescription).toString();
+        item.updatedAt = node.getProperty(pUpdatedAt).toString();
+
+        const auto tags = node.getProperty(pTags).toString();
+        if (tags.isNotEmpty())
+            item.tags = juce::StringArray::fromTokens(tags, "\n", {});
+
+        item.fileSize = (int) node.getProperty(pFileSize);
+        item.downloadCount = (int) node.getProperty(pDownloadCount);
+        item.timestamp = isoToMs(node.getProperty(pCreatedAt).toString());
+        finishRow(item);
+        rows.push_back(std::move(item));
+    }
+}
+} // namespace Service

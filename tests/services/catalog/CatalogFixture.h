@@ -1,0 +1,149 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "FakeCommunityService.h"
+#include "services/JuceHttpTransport.h"
+#include "services/KorvelCommunityClient.h"
+#include "support/MessagePump.h"
+#include "support/TempHome.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace catalog_test
+{
+/** Sets "KORVEL_BASE_URL" for the life of the object. */
+class ScopedBaseUrl
+{
+public:
+    explicit ScopedBaseUrl(const juce::String& url)
+    {
+        ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, url.toRawUTF8(), 1);
+    }
+    ~ScopedBaseUrl() { ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable); }
+};
+
+/** One catalog row as the service writes it. */
+inline juce::var presetJson(const juce::String& slug, const juce::String& type = "preset",
+                            const juce::String& updatedAt = "2024-05-01T10:00:00Z",
+                            const juce::String& status = "active", const juce::String& title = {})
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty("slug", slug);
+    object->setProperty("title", title.isNotEmpty() ? title : "Title " + slug);
+    object->setProperty("description", "About " + slug);
+    object->setProperty("author", "Ann");
+    object->setProperty("type", type);
+    object->setProperty("tags", juce::Array<juce::var> { "Warm", "Tube" });
+    object->setProperty("fileSize", 1234);
+    object->setProperty("downloadCount", 7);
+    object->setProperty("createdAt", "2024-05-01T12:00:00Z");
+    object->setProperty("updatedAt", updatedAt);
+    object->setProperty("status", status);
+    return juce::var(object.release());
+}
+
+/** A 2xx listing reply holding the rows. */
+inline juce::var listingReply(const juce::Array<juce::var>& rows, int times = 1)
+{
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty("presets", rows);
+    auto reply = std::make_unique<juce::DynamicObject>();
+    reply->setProperty("json", juce::var(body.release()));
+    reply->setProperty("times", times);
+    return juce::var(reply.release());
+}
+
+/** A reply of `count` generated rows with the slugs prefix + first, prefix + first + 1, ... */
+inline juce::String generatedPage(int count, int first, const juce::String& prefix = "p",
+                                  const juce::String& updatedAt = "2024-05-01T10:00:00Z")
+{
+    return "{\"presets\": {\"count\": " + juce::String(count) + ", \"first\": " + juce::String(first)
+           + ", \"prefix\": \"" + prefix + "\", \"updatedAt\": \"" + updatedAt + "\"}}";
+}
+
+/** The query texts of the logged requests to one path, oldest first. */
+inline std::vector<juce::String> queriesTo(const juce::var& log, const juce::String& path)
+{
+    std::vector<juce::String> queries;
+    if (auto* array = log.getArray())
+        for (const auto& request : *array)
+            if (request["path"].toString() == path)
+                queries.push_back(request["query"].toString());
+    return queries;
+}
+
+/** The exact bytes a logged request sent as its body. */
+inline juce::MemoryBlock bodyBytesOf(const juce::var& request)
+{
+    juce::MemoryOutputStream out;
+    juce::Base64::convertFromBase64(out, request["body_b64"].toString());
+    return out.getMemoryBlock();
+}
+
+/** Files and folders in a folder, hidden ones included. */
+inline int entriesIn(const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*");
+}
+
+/** A fresh fake service, a temporary home and a client on the real transport. */
+class CatalogClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.isRunning()) << "the fake community service did not start";
+        baseUrl.emplace(service.getBaseUrl());
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        baseUrl.reset();
+    }
+
+    /** The client, built after the test scripted what it needs. Refresh back-off waits
+        return at once. */
+    Service::KorvelCommunityClient& makeClient()
+    {
+        Service::KorvelCommunityClient::Timing timing;
+        timing.nowMs = [] { return juce::Time::getMillisecondCounter(); };
+        timing.sleepFor = [](int) { return juce::Thread::currentThreadShouldExit(); };
+        timing.retryDelaysMs = { 1000, 2000 };
+        client = std::make_unique<Service::KorvelCommunityClient>(std::make_unique<Service::JuceHttpTransport>(),
+                                                                  std::move(timing));
+        return *client;
+    }
+
+    /** Runs one request operation and waits for its result on the message thread. */
+    template <typename Result, typename Start>
+    Result await(Start start, int timeoutMs = 30000)
+    {
+        std::optional<Result> result;
+        start([&result](Result r) { result = std::move(r); });
+        EXPECT_TRUE(grs_test::pumpUntil([&] { return result.has_value(); }, timeoutMs)) << "no result arrived";
+        return result.value_or(Result {});
+    }
+
+    /** Waits until the service has logged at least `count` requests. */
+    bool waitForRequests(int count)
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            if (service.requests().size() >= count)
+                return true;
+            juce::Thread::sleep(5);
+        }
+        return false;
+    }
+
+    grs_test::TempHome home;
+    grs_test::FakeCommunityService service;
+    std::optional<ScopedBaseUrl> baseUrl;
+    std::unique_ptr<Service::KorvelCommunityClient> client;
+};
+} // namespace catalog_test
