@@ -28,17 +28,17 @@ std::vector<double> sineTable()
 
 CurveFileSpec zlibFloats(const std::vector<double>& samples)
 {
-    CurveFileSpec spec;
-    spec.dataF32 = juce::var(zlibCompress(floatPayload(samples)));
-    return spec;
+    CurveFileSpec recipe;
+    recipe.dataF32 = juce::var(zlibCompress(floatPayload(samples)));
+    return recipe;
 }
 
 CurveFileSpec rawDoubles(const std::vector<double>& samples)
 {
-    CurveFileSpec spec;
-    spec.compression = juce::String("none");
-    spec.data = juce::var(doublePayload(samples));
-    return spec;
+    CurveFileSpec recipe;
+    recipe.compression = juce::String("none");
+    recipe.data = juce::var(doublePayload(samples));
+    return recipe;
 }
 } // namespace
 
@@ -136,66 +136,66 @@ TEST(CurveFileReader, AcceptsTheOlderAndPlainForms)
     struct Case
     {
         const char* what;
-        CurveFileSpec spec;
+        CurveFileSpec recipe;
     };
     std::vector<Case> cases;
     for (int version : { 3, 4, 5 })
     {
-        auto spec = zlibFloats(exact);
-        spec.formatVersion = version;
-        cases.push_back({ "zlib floats, each readable version", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.formatVersion = version;
+        cases.push_back({ "zlib floats, each readable version", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.compression = juce::String("none");
-        spec.dataF32 = juce::var(floatPayload(exact));
-        cases.push_back({ "uncompressed floats", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.compression = juce::String("none");
+        recipe.dataF32 = juce::var(floatPayload(exact));
+        cases.push_back({ "uncompressed floats", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.compression.reset();
-        spec.dataF32 = juce::var(floatPayload(exact));
-        cases.push_back({ "no compression property means none", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.compression.reset();
+        recipe.dataF32 = juce::var(floatPayload(exact));
+        cases.push_back({ "no compression property means none", recipe });
     }
     {
-        auto spec = CurveFileSpec();
-        spec.data = juce::var(zlibCompress(doublePayload(exact)));
-        cases.push_back({ "zlib doubles", spec });
+        auto recipe = CurveFileSpec();
+        recipe.data = juce::var(zlibCompress(doublePayload(exact)));
+        cases.push_back({ "zlib doubles", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.data = juce::var(doublePayload(std::vector<double>(kSize, 0.25)));
-        spec.compression = juce::String("zlib");
-        cases.push_back({ "dataF32 wins over data", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.data = juce::var(doublePayload(std::vector<double>(kSize, 0.25)));
+        recipe.compression = juce::String("zlib");
+        cases.push_back({ "dataF32 wins over data", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.tableSize = 5;
-        cases.push_back({ "tableSize is not read", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.tableSize = 5;
+        cases.push_back({ "tableSize is not read", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.tableSize.reset();
-        spec.withMetadata = false;
-        cases.push_back({ "no metadata, no tableSize", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.tableSize.reset();
+        recipe.withMetadata = false;
+        cases.push_back({ "no metadata, no tableSize", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.remoteSlug = "warm-tube";
-        cases.push_back({ "a stamped remote slug", spec });
+        auto recipe = zlibFloats(exact);
+        recipe.remoteSlug = "warm-tube";
+        cases.push_back({ "a stamped remote slug", recipe });
     }
     {
-        auto spec = zlibFloats(exact);
-        spec.compression = juce::String("none");
+        auto recipe = zlibFloats(exact);
+        recipe.compression = juce::String("none");
         auto payload = floatPayload(exact);
         payload.append("abc", 3);
-        spec.dataF32 = juce::var(payload);
-        cases.push_back({ "trailing bytes short of a sample are ignored", spec });
+        recipe.dataF32 = juce::var(payload);
+        cases.push_back({ "trailing bytes short of a sample are ignored", recipe });
     }
 
     for (const auto& c : cases)
     {
-        const auto result = read(buildFile(c.spec));
+        const auto result = read(buildFile(c.recipe));
         EXPECT_TRUE(result.success) << c.what << ": " << result.error;
         EXPECT_TRUE(result.error.isEmpty()) << c.what;
         EXPECT_EQ(result.table, exact) << c.what;
@@ -211,9 +211,9 @@ TEST(CurveFileReader, ReadsUncompressedDoublesOfVersionThreeBitForBit)
     table[3] = -0.0;
     table[4] = 1e-300;
 
-    auto spec = rawDoubles(table);
-    spec.formatVersion = 3;
-    const auto result = read(buildFile(spec));
+    auto recipe = rawDoubles(table);
+    recipe.formatVersion = 3;
+    const auto result = read(buildFile(recipe));
     ASSERT_TRUE(result.success) << result.error;
     ASSERT_EQ(result.table.size(), table.size());
     EXPECT_EQ(std::memcmp(result.table.data(), table.data(), table.size() * sizeof(double)), 0);
@@ -277,9 +277,9 @@ TEST(CurveFileReader, ReportsEachFaultWithItsText)
     std::vector<Case> cases;
 
     const auto withSpec = [&](const char* what, auto change, const char* error) {
-        auto spec = zlibFloats(exact);
-        change(spec);
-        cases.push_back({ what, buildFile(spec), error });
+        auto recipe = zlibFloats(exact);
+        change(recipe);
+        cases.push_back({ what, buildFile(recipe), error });
     };
 
     cases.push_back({ "no tree in the bytes", juce::MemoryBlock("\0\1\2\3", 4), "Failed to parse ValueTree from data" });
@@ -340,9 +340,9 @@ TEST(CurveFileReader, UsesWhatInflatedBeforeADamagedStream)
     const auto compressed = zlibCompress(floatPayload(ramp), 0); // stored blocks: the cut is predictable
     juce::MemoryBlock cut(compressed.getData(), compressed.getSize() / 2);
 
-    auto spec = CurveFileSpec();
-    spec.dataF32 = juce::var(cut);
-    const auto result = read(buildFile(spec));
+    auto recipe = CurveFileSpec();
+    recipe.dataF32 = juce::var(cut);
+    const auto result = read(buildFile(recipe));
     ASSERT_TRUE(result.success) << result.error;
     ASSERT_EQ(result.table.size(), 16384u);
     EXPECT_EQ(result.table.front(), static_cast<double>(static_cast<float>(ramp.front())));
@@ -379,13 +379,13 @@ TEST(CurveFileReader, RefusesAPayloadBeyondTheSizeLimit)
 
 TEST(CurveFileMetadata, ReadsTheFiveStringsOfAnyPresetTree)
 {
-    auto spec = zlibFloats(floatExactTable());
-    spec.name = "Warm";
-    spec.artist = "Nova";
-    spec.tags = "Bass, Soft";
-    spec.description = "Round";
-    spec.remoteSlug = "warm-1";
-    const auto bytes = buildFile(spec);
+    auto recipe = zlibFloats(floatExactTable());
+    recipe.name = "Warm";
+    recipe.artist = "Nova";
+    recipe.tags = "Bass, Soft";
+    recipe.description = "Round";
+    recipe.remoteSlug = "warm-1";
+    const auto bytes = buildFile(recipe);
     const auto metadata = PresetSerializationService::extractMetadata(bytes.getData(), static_cast<int>(bytes.getSize()));
     EXPECT_EQ(metadata.name, "Warm");
     EXPECT_EQ(metadata.artist, "Nova");
@@ -394,9 +394,9 @@ TEST(CurveFileMetadata, ReadsTheFiveStringsOfAnyPresetTree)
     EXPECT_EQ(metadata.remoteSlug, "warm-1");
 
     // No version or payload check: a curve that cannot be read still has its metadata.
-    spec.formatVersion = 9;
-    spec.withTransferFunction = false;
-    const auto unreadable = buildFile(spec);
+    recipe.formatVersion = 9;
+    recipe.withTransferFunction = false;
+    const auto unreadable = buildFile(recipe);
     EXPECT_EQ(PresetSerializationService::extractMetadata(unreadable.getData(), static_cast<int>(unreadable.getSize())).name,
               "Warm");
 }

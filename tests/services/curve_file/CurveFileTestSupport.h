@@ -89,38 +89,38 @@ struct CurveFileSpec
     juce::Identifier rootType { "Preset" };
 };
 
-inline juce::ValueTree buildTree(const CurveFileSpec& spec)
+inline juce::ValueTree buildTree(const CurveFileSpec& recipe)
 {
-    juce::ValueTree root(spec.rootType);
-    if (spec.formatVersion)
-        root.setProperty("formatVersion", *spec.formatVersion, nullptr);
+    juce::ValueTree root(recipe.rootType);
+    if (recipe.formatVersion)
+        root.setProperty("formatVersion", *recipe.formatVersion, nullptr);
 
-    if (spec.withMetadata)
+    if (recipe.withMetadata)
     {
         juce::ValueTree metadata("metadata");
-        metadata.setProperty("name", spec.name, nullptr);
-        metadata.setProperty("artist", spec.artist, nullptr);
-        metadata.setProperty("tags", spec.tags, nullptr);
-        metadata.setProperty("description", spec.description, nullptr);
-        if (spec.remoteSlug.isNotEmpty())
-            metadata.setProperty("remoteSlug", spec.remoteSlug, nullptr);
+        metadata.setProperty("name", recipe.name, nullptr);
+        metadata.setProperty("artist", recipe.artist, nullptr);
+        metadata.setProperty("tags", recipe.tags, nullptr);
+        metadata.setProperty("description", recipe.description, nullptr);
+        if (recipe.remoteSlug.isNotEmpty())
+            metadata.setProperty("remoteSlug", recipe.remoteSlug, nullptr);
         root.appendChild(metadata, nullptr);
     }
 
-    if (spec.withTransferFunction)
+    if (recipe.withTransferFunction)
     {
         juce::ValueTree transferFunction("transferFunction");
-        if (spec.tableSize)
-            transferFunction.setProperty("tableSize", *spec.tableSize, nullptr);
-        if (spec.withBaseLayer)
+        if (recipe.tableSize)
+            transferFunction.setProperty("tableSize", *recipe.tableSize, nullptr);
+        if (recipe.withBaseLayer)
         {
             juce::ValueTree baseLayer("baseLayer");
-            if (spec.compression)
-                baseLayer.setProperty("compression", *spec.compression, nullptr);
-            if (spec.dataF32)
-                baseLayer.setProperty("dataF32", *spec.dataF32, nullptr);
-            if (spec.data)
-                baseLayer.setProperty("data", *spec.data, nullptr);
+            if (recipe.compression)
+                baseLayer.setProperty("compression", *recipe.compression, nullptr);
+            if (recipe.dataF32)
+                baseLayer.setProperty("dataF32", *recipe.dataF32, nullptr);
+            if (recipe.data)
+                baseLayer.setProperty("data", *recipe.data, nullptr);
             transferFunction.appendChild(baseLayer, nullptr);
         }
         root.appendChild(transferFunction, nullptr);
@@ -128,9 +128,9 @@ inline juce::ValueTree buildTree(const CurveFileSpec& spec)
     return root;
 }
 
-inline juce::MemoryBlock buildFile(const CurveFileSpec& spec)
+inline juce::MemoryBlock buildFile(const CurveFileSpec& recipe)
 {
-    return toBytes(buildTree(spec));
+    return toBytes(buildTree(recipe));
 }
 
 inline std::vector<double> linearRamp(size_t count, double from, double to)

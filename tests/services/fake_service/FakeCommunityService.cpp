@@ -148,12 +148,12 @@ bool FakeCommunityService::control(const juce::String& method, const juce::Strin
 
 bool FakeCommunityService::scriptReplies(const juce::String& method, const juce::String& path, const juce::var& replies)
 {
-    auto spec = std::make_unique<juce::DynamicObject>();
-    spec->setProperty("method", method);
-    spec->setProperty("path", path);
-    spec->setProperty("replies", replies);
+    auto script = std::make_unique<juce::DynamicObject>();
+    script->setProperty("method", method);
+    script->setProperty("path", path);
+    script->setProperty("replies", replies);
     juce::String ignored;
-    return control("POST", "/__fake/script", juce::JSON::toString(juce::var(spec.release()), true), ignored);
+    return control("POST", "/__fake/script", juce::JSON::toString(juce::var(script.release()), true), ignored);
 }
 
 bool FakeCommunityService::script(const juce::String& method, const juce::String& path, const juce::String& repliesJson)

@@ -90,26 +90,26 @@ STATE = State()
 
 def generated_presets(reply):
     """The rows of a generated catalog page (see "presets" above)."""
-    spec = reply["presets"]
+    generator = reply["presets"]
     with STATE.lock:
-        first = int(spec.get("first", 0))
-        count = int(spec.get("count", 0))
-        if spec.get("advance"):
-            spec["first"] = first + count
+        first = int(generator.get("first", 0))
+        count = int(generator.get("count", 0))
+        if generator.get("advance"):
+            generator["first"] = first + count
     rows = []
     for index in range(first, first + count):
         rows.append({
-            "slug": "%s%d" % (spec.get("prefix", "p"), index),
-            "title": "%s %d" % (spec.get("title", "Preset"), index),
+            "slug": "%s%d" % (generator.get("prefix", "p"), index),
+            "title": "%s %d" % (generator.get("title", "Preset"), index),
             "description": "",
-            "author": spec.get("author", "Ann"),
-            "type": spec.get("type", "preset"),
-            "tags": spec.get("tags", []),
+            "author": generator.get("author", "Ann"),
+            "type": generator.get("type", "preset"),
+            "tags": generator.get("tags", []),
             "fileSize": 100 + index,
             "downloadCount": index,
-            "createdAt": spec.get("createdAt", "2024-05-01T10:00:00Z"),
-            "updatedAt": spec.get("updatedAt", "2024-05-01T10:00:00Z"),
-            "status": spec.get("status", "active"),
+            "createdAt": generator.get("createdAt", "2024-05-01T10:00:00Z"),
+            "updatedAt": generator.get("updatedAt", "2024-05-01T10:00:00Z"),
+            "status": generator.get("status", "active"),
         })
     return rows
 
@@ -141,10 +141,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def _control(self, method, path, body):
         if method == "POST" and path == "/__fake/script":
-            spec = json.loads(body.decode("utf-8"))
-            replies = spec["replies"] if isinstance(spec["replies"], list) else [spec["replies"]]
+            generator = json.loads(body.decode("utf-8"))
+            replies = generator["replies"] if isinstance(generator["replies"], list) else [generator["replies"]]
             with STATE.lock:
-                STATE.scripts.setdefault((spec["method"], spec["path"]), []).extend(replies)
+                STATE.scripts.setdefault((generator["method"], generator["path"]), []).extend(replies)
             self._send(200, b"{}", content_type="application/json")
         elif method == "GET" and path == "/__fake/log":
             with STATE.lock:
