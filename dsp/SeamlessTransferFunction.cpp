@@ -64,11 +64,8 @@ void SeamlessTransferFunction::startSeamlessUpdates()
     s.dispatcher = std::make_unique<VisualizerUpdateDispatcher> (s.mixer);
     if (s.dispatcherClock)
         s.dispatcher->setClock (s.dispatcherClock);
-    s.dispatcher->startTimer (VisualizerUpdateDispatcher::kPollIntervalMs);
-
     s.dispatcher->setVisualizerCallback (s.visualizerCallback);
     s.dispatcher->setSelectedLaneSource (&s.selectedLaneSamples, &s.selectedLaneIndex);
-    s.renderer->setDispatcher (s.dispatcher.get());
     s.dispatcher->setRenderer (s.renderer.get());
 
     State* record = state.get();
@@ -90,6 +87,12 @@ void SeamlessTransferFunction::startSeamlessUpdates()
 
     s.dispatcher->runUpdate();
     s.dispatcher->markShown (s.mixer.getVersion(), s.selectedLaneIndex.load(), s.dispatcher->nowMs());
+
+    // Hosts may construct the plug-in off the message thread: only now, with the dispatcher
+    // set up and the first table shown, may the message thread (its timer, or the renderer's
+    // asynchronous update) run it.
+    s.renderer->setDispatcher (s.dispatcher.get());
+    s.dispatcher->startTimer (VisualizerUpdateDispatcher::kPollIntervalMs);
 }
 
 std::mutex& SeamlessTransferFunction::renderLockForImmediate() noexcept
