@@ -93,6 +93,7 @@ public:
 
     // The unmodulated morph into the mixer's scan position (Scan) or blend amount (others).
     void applyMorphValueForCurrentMode();
+    void routeMorph (double morph);
     // Message thread.
     void setMixerMode (MixerMode mode);
 

@@ -130,20 +130,9 @@ void PluginAudioProcessor::updatePipelineParameters()
     updateModulatorSlot (0);
     updateModulatorSlot (1);
 
-    auto& mixer = getLaneMixer();
     if (morphRawValue != nullptr)
     {
-        const double m = modulated (raw.morph, d1.morph, d2.morph, 0.0, 1.0);
-        if (mixer.getMixerMode() == MixerMode::Scan)
-        {
-            mixer.setBlendAmount (0.0);
-            mixer.setScanPosition (m);
-        }
-        else
-        {
-            mixer.setScanPosition (0.0);
-            mixer.setBlendAmount (m);
-        }
+        routeMorph (modulated (raw.morph, d1.morph, d2.morph, 0.0, 1.0));
         // The displayed morph reaches the curve-editing controller here once it exists.
     }
 
@@ -233,22 +222,26 @@ void PluginAudioProcessor::parameterChanged (const juce::String& parameterId, fl
     gainLinkBusy = false;
 }
 
-void PluginAudioProcessor::applyMorphValueForCurrentMode()
+void PluginAudioProcessor::routeMorph (double morph)
 {
-    if (morphRawValue == nullptr)
-        return;
-    const double m = morphRawValue->load();
+    // Morph moves the scan position in Scan mode and the blend amount otherwise.
     auto& mixer = getLaneMixer();
     if (mixer.getMixerMode() == MixerMode::Scan)
     {
         mixer.setBlendAmount (0.0);
-        mixer.setScanPosition (m);
+        mixer.setScanPosition (morph);
     }
     else
     {
         mixer.setScanPosition (0.0);
-        mixer.setBlendAmount (m);
+        mixer.setBlendAmount (morph);
     }
+}
+
+void PluginAudioProcessor::applyMorphValueForCurrentMode()
+{
+    if (morphRawValue != nullptr)
+        routeMorph (morphRawValue->load());
 }
 
 void PluginAudioProcessor::setMixerMode (MixerMode mode)
