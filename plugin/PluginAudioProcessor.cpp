@@ -1,29 +1,17 @@
 #include "plugin/PluginAudioProcessor.h"
 
 #include "plugin/ParameterIds.h"
+#include "plugin/PluginSettingsTree.h"
 #include "plugin/PluginProcessorEditor.h"
+
+#include <cmath>
 
 namespace
 {
 namespace ids = plugin_core::param_ids;
 
-// Keys of the host state. The state is a sequence of value trees; their order tells what
-// each one is.
-const juce::Identifier kSettingsType ("PluginSettings");
-const juce::Identifier kLaneMixerType ("LaneMixer");
-const juce::Identifier kMappingsType ("AutomationMappings");
-const juce::Identifier kOversampling ("oversampling");
-const juce::Identifier kDcBlocking ("dcBlocking");
-const juce::Identifier kOverflowMode ("overflowMode");
-const juce::Identifier kSoftClipping ("softClipping"); // older states
-const juce::Identifier kGainLink ("gainLink");
-const juce::Identifier kHysteresis ("hysteresis");
-const juce::Identifier kAutoNormalize ("autoNormalize");
-const juce::Identifier kEditingMode ("editingMode");
 const juce::Identifier kParamId ("id");
 const juce::Identifier kParamValue ("value");
-
-constexpr int kHarmonicEditingMode = 1;
 } // namespace
 
 juce::AudioProcessor::BusesProperties PluginAudioProcessor::makeBuses()
@@ -36,20 +24,29 @@ juce::AudioProcessor::BusesProperties PluginAudioProcessor::makeBuses()
 
 PluginAudioProcessor::PluginAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
+      undoCoordinator (std::make_unique<plugin_undo::PluginUndoCoordinator>()),
+      contentStore (std::make_unique<transfer_function_editor::ContentStore>()),
       apvts (*this, nullptr, "PARAMETERS", createParameterLayout()),
       transferFunction (std::make_unique<dsp_core::SeamlessTransferFunction>()),
       restoreGuard (std::make_shared<RestoreGuard>())
 {
     // The parameter tree's 42 parameters are host parameters 0..41, the automation slots
-    // 42..441. The preset managers and the curve-editing controller join the construction
-    // here, around the sign-in token store, once they exist.
-    authStore = std::make_unique<Service::KorvelAuthStore>();
+    // 42..441.
     automationSlots = std::make_unique<AutomationSlotBank> (*this, getLaneMixer());
     automationSlots->setupAutomationSlots();
     cacheRawParameters();
-    automationSlots->bindInitialLanes();
 
+    setupTransferFunctionManagers();
+    authStore = std::make_unique<Service::KorvelAuthStore>();
     setupPipeline();
+
+    controller = std::make_unique<transfer_function_editor::Controllers::CurveEditorController> (
+        getLaneMixer(), &undoCoordinator->undoManager, nullptr, nullptr, contentStore.get());
+    setupUndoCoordinatorAfterController();
+
+    automationSlots->bindInitialLanes();
+    automationSlots->subscribeToControllerEvents (*controller);
+    wireMixerModeAndScanCallbacks();
 
     transferFunction->startSeamlessUpdates();
     automationSlots->setRenderTrigger (&transferFunction->getRenderTrigger());
@@ -70,10 +67,12 @@ PluginAudioProcessor::~PluginAudioProcessor()
         restoreGuard->owner = nullptr;
     }
 
+    automationSlots->unsubscribe();
     apvts.removeParameterListener (ids::kInputGain, this);
     apvts.removeParameterListener (ids::kOutputGain, this);
     apvts.removeParameterListener (ids::kMorph, this);
-    automationSlots->unsubscribe();
+    if (undoCoordinator != nullptr && controller != nullptr)
+        undoCoordinator->controllers.erase ("main");
 }
 
 const juce::String PluginAudioProcessor::getName() const
@@ -128,112 +127,50 @@ void PluginAudioProcessor::resetParametersToDefaults()
                 ranged->setValueNotifyingHost (ranged->getDefaultValue());
 }
 
-//==============================================================================
-// Host state: the parameter tree, the settings, the lanes and the automation bindings,
-// written as four value trees one after the other.
 
-void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void PluginAudioProcessor::applySettingsTree (const juce::ValueTree& settingsTree)
 {
-    juce::MemoryOutputStream out (destData, true);
-
-    apvts.copyState().writeToStream (out);
-
-    juce::ValueTree tree (kSettingsType);
-    tree.setProperty (kOversampling, settings.oversamplingIndex.load(), nullptr);
-    tree.setProperty (kDcBlocking, settings.dcBlocking.load(), nullptr);
-    tree.setProperty (kOverflowMode, static_cast<int> (settings.overflowMode.load()), nullptr);
-    tree.setProperty (kGainLink, settings.gainLink.load(), nullptr);
-    tree.setProperty (kHysteresis, settings.hysteresis.load(), nullptr);
-    tree.setProperty (kAutoNormalize, settings.autoNormalize.load(), nullptr);
-    tree.writeToStream (out);
-
-    auto lanes = getLaneMixer().toValueTree();
-    lanes.setProperty (kEditingMode, editingMode, nullptr);
-    lanes.writeToStream (out);
-
-    // No automation slot is bound to a lane yet.
-    juce::ValueTree (kMappingsType).writeToStream (out);
+    const auto restored = plugin_core::settings_tree::read (settingsTree);
+    settings.oversamplingIndex = restored.oversamplingIndex.load();
+    settings.dcBlocking = restored.dcBlocking.load();
+    settings.gainLink = restored.gainLink.load();
+    settings.hysteresis = restored.hysteresis.load();
+    settings.autoNormalize = restored.autoNormalize.load();
+    autoLevelState.enabled = settings.autoNormalize.load();
+    if (settings.gainLink.load())
+        recordGainLinkSum();
+    updateLatencyCompensation();
+    // Ends with the change message.
+    applyOverflowMode (restored.overflowMode.load());
 }
 
-void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void PluginAudioProcessor::resetSettingsForLoad()
 {
-    juce::MemoryInputStream in (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0, false);
-
-    const auto parameters = juce::ValueTree::readFromStream (in);
-    resetParametersToDefaults();
-    if (parameters.isValid())
-        apvts.replaceState (parameters);
-
-    const auto settingsTree = juce::ValueTree::readFromStream (in);
-    if (settingsTree.isValid() && settingsTree.hasType (kSettingsType))
-    {
-        settings.setOversamplingIndex (settingsTree.getProperty (kOversampling, 0));
-        settings.dcBlocking = (bool) settingsTree.getProperty (kDcBlocking, true);
-        settings.gainLink = (bool) settingsTree.getProperty (kGainLink, false);
-        settings.hysteresis = (bool) settingsTree.getProperty (kHysteresis, false);
-        settings.autoNormalize = (bool) settingsTree.getProperty (kAutoNormalize, false);
-        autoLevelState.enabled = settings.autoNormalize;
-        updateLatencyCompensation();
-
-        OverflowMode mode;
-        if (settingsTree.hasProperty (kOverflowMode))
-            mode = overflowModeFromInt (settingsTree.getProperty (kOverflowMode, 1));
-        else
-            mode = (bool) settingsTree.getProperty (kSoftClipping, true) ? OverflowMode::Soft : OverflowMode::Hard;
-        applyOverflowMode (mode);
-    }
-
-    const auto laneTree = juce::ValueTree::readFromStream (in);
-    if (! laneTree.isValid())
-        return;
-
-    editingMode = laneTree.hasProperty (kEditingMode) ? (int) laneTree.getProperty (kEditingMode)
-                                                      : kHarmonicEditingMode;
-
-    // The lanes are edited on the message thread like every other lane edit.
-    const bool isLaneMixerTree = laneTree.hasType (kLaneMixerType);
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-    {
-        restoreLanesOnMessageThread (laneTree, isLaneMixerTree);
-        return;
-    }
-
-    std::weak_ptr<RestoreGuard> weakGuard = restoreGuard;
-    juce::MessageManager::callAsync ([weakGuard, laneTree, isLaneMixerTree] {
-        if (auto guard = weakGuard.lock())
-        {
-            const std::lock_guard<std::mutex> lock (guard->lock);
-            if (guard->owner != nullptr)
-                guard->owner->restoreLanesOnMessageThread (laneTree, isLaneMixerTree);
-        }
-    });
+    settings.hysteresis = false;
+    settingsBroadcaster.sendChangeMessage();
+    applyOverflowMode (OverflowMode::Hard);
+    settings.setOversamplingIndex (0);
+    updateLatencyCompensation();
+    settingsBroadcaster.sendChangeMessage();
+    settings.dcBlocking = true;
+    settingsBroadcaster.sendChangeMessage();
 }
 
-void PluginAudioProcessor::restoreLanesOnMessageThread (const juce::ValueTree& laneTree, bool isLaneMixerTree)
+void PluginAudioProcessor::recordGainLinkSum()
 {
-    auto& mixer = getLaneMixer();
-    if (isLaneMixerTree)
-        mixer.fromValueTree (laneTree);
+    auto* input = apvts.getParameter (ids::kInputGain);
+    auto* output = apvts.getParameter (ids::kOutputGain);
+    if (input != nullptr && output != nullptr)
+        gainLinkSum = input->getValue() + output->getValue();
+}
 
-    // The morph in force after the restore drives the lanes that morph.
-    double morph = 0.0;
-    const auto parameterState = apvts.copyState();
-    for (const auto& child : parameterState)
+double PluginAudioProcessor::morphValueFromParameterTree (const juce::ValueTree& parameters)
+{
+    for (const auto& child : parameters)
         if (child.getProperty (kParamId).toString() == ids::kMorph)
         {
-            morph = juce::jlimit (0.0, 1.0, (double) child.getProperty (kParamValue, 0.0));
-            break;
+            const auto value = static_cast<double> (child.getProperty (kParamValue, 0.0));
+            return std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.0;
         }
-    mixer.resynthesizeMorphableLanes (morph);
-    // The restored lanes may carry other ids: slots follow them or are freed and remapped.
-    refreshAutomationSlotPointers();
-
-    transferFunction->renderLUTImmediate();
-    applyMorphValueForCurrentMode();
-
-    if (onMixerModeChanged)
-        onMixerModeChanged (mixer.getMixerMode());
-    if (onTransferFunctionRestored)
-        onTransferFunctionRestored();
+    return 0.0;
 }

@@ -8,7 +8,11 @@
 #include "plugin/AutomationSlotBank.h"
 #include "plugin/OverflowMode.h"
 #include "plugin/PluginSettings.h"
+#include "plugin/undo/PluginUndoCoordinator.h"
+#include "editor_model/ContentStore.h"
+#include "editor_model/controllers/CurveEditorController.h"
 #include "services/KorvelAuthStore.h"
+#include "services/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,12 +109,62 @@ public:
     // Every parameter of the tree to its default, notifying the host.
     void resetParametersToDefaults();
 
+    // The mixer-mode getter and setter and the lane-count and scan-position callbacks of
+    // the curve-editing controller.
+    void wireMixerModeAndScanCallbacks();
+    // Hands a morph value to the controller for display. Only atomics are touched, so the
+    // audio thread may call it; the controller picks it up on the message thread.
+    void publishMorphToController (double morph) noexcept;
+
     //==============================================================================
     // Settings.
 
     // Stores the mode, writes the table's edge mode and soft clip into the mixer (each
     // published, or recorded for an open batch) and sends a settings change message.
     void applyOverflowMode (OverflowMode mode);
+
+    // Reads a "PluginSettings" (host state) or "pluginSettings" (preset) tree with its
+    // defaults, clamps and the older "softClipping" form, then applies it: auto-level flag,
+    // latency, the table's edge mode and soft clip, the gain-link sum, a change message.
+    void applySettingsTree (const juce::ValueTree& settingsTree);
+    // What every load that replaces the whole sound resets: hysteresis off, overflow Hard,
+    // oversampling 1x with the latency updated, DC blocking on, each with a change message.
+    // Gain link and auto normalise stay.
+    void resetSettingsForLoad();
+    // The sum of the two gains' normalised values that the gain link keeps. Recorded
+    // whenever gain link turns on, so that the first input-gain move keeps the output gain.
+    void recordGainLinkSum();
+    // The "morph" value held by a parameter tree, clamped to [0, 1]; 0 without one.
+    static double morphValueFromParameterTree (const juce::ValueTree& parameters);
+
+    //==============================================================================
+    // Settings and parameter changes as undo steps. Message thread.
+    void initPreset();
+    void setOversamplingIndexWithUndo (int index);
+    void setDCBlockingEnabledWithUndo (bool enabled);
+    void setHysteresisEnabledWithUndo (bool enabled);
+    void setOverflowModeWithUndo (OverflowMode mode);
+    void setAutoEnabledWithUndo (bool enabled);
+    void setGainLinkEnabledWithUndo (bool enabled);
+    void setMixerModeWithUndo (MixerMode mode);
+    void pushApvtsParamUndo (const juce::String& parameterId, float oldValue, float newValue,
+                             const juce::String& name) const;
+
+    //==============================================================================
+    // Presets and curve files, each load one undo step. Message thread.
+    void setupUndoCoordinatorAfterController();
+    void setupTransferFunctionManagers();
+    void restorePluginPresetWithUndo (const void* data, int size, const juce::File& file, const juce::String& name);
+    void restoreTransferFunctionWithUndo (const void* data, int size, const juce::File& file);
+    void loadTransferFunctionFromData (const void* data, int size, const juce::String& filePath, const juce::String& name);
+    void loadTransferFunctionAsPluginPreset (const juce::File& file);
+    void loadTransferFunctionsAsLanes (const juce::Array<juce::File>& files);
+    // Posts a copy of onTransferFunctionRestored to the message loop when it is set.
+    void notifyTransferFunctionRestored() const;
+
+    //==============================================================================
+    // Host state.
+    void restoreAutomationMappings (const juce::ValueTree& mappings);
 
     //==============================================================================
     // The audio path.
@@ -137,15 +191,15 @@ public:
     //==============================================================================
     // Members, in construction order. The editor and the state code use them directly.
 
-    // Places of the plug-in undo coordinator and the content store of lane curves; they
-    // come with the curve-editing controller.
-
+    std::unique_ptr<plugin_undo::PluginUndoCoordinator> undoCoordinator;
+    std::unique_ptr<transfer_function_editor::ContentStore> contentStore;
     juce::AudioProcessorValueTreeState apvts;
     PluginSettings settings;
     juce::ChangeBroadcaster settingsBroadcaster;
     std::unique_ptr<dsp_core::SeamlessTransferFunction> transferFunction;
 
-    // Place of the two preset managers; they come with the preset loading code.
+    std::unique_ptr<Service::PresetManager> curvePresetManager;  // ".tfunc" curves
+    std::unique_ptr<Service::PresetManager> pluginPresetManager; // ".grspreset" whole presets
 
     // Kept for the editor's sign-in; the processor itself never calls it.
     std::unique_ptr<Service::KorvelAuthStore> authStore;
@@ -154,7 +208,7 @@ public:
     // arrays of non-owning pointers and the bindings.
     std::unique_ptr<AutomationSlotBank> automationSlots;
 
-    // Place of the curve-editing controller.
+    std::unique_ptr<transfer_function_editor::Controllers::CurveEditorController> controller;
 
     std::function<void()> onTransferFunctionRestored;
     std::function<void (MixerMode)> onMixerModeChanged;
@@ -193,9 +247,6 @@ public:
     juce::AudioBuffer<double> dryBuffer;
     bool crossfadeFromDryPending = true;
     dsp_core::audio_pipeline::InputCaptureFifo inputCaptureFifo;
-
-    // Places of the 400 automation slots and of the controller event subscriptions that
-    // keep them bound to lanes.
 
     juce::String presetPath; // the preset or curve file last applied or saved; not saved
 
@@ -260,6 +311,15 @@ private:
     int mainInputChannelCount() const;
 
     void restoreLanesOnMessageThread (const juce::ValueTree& laneTree, bool isLaneMixerTree);
+
+    // --- host state: private members and helpers ---
+    // --- end host state ---
+
+    // --- presets and curve loading: private members and helpers ---
+    // --- end presets and curve loading ---
+
+    // --- settings with undo: private members and helpers ---
+    // --- end settings with undo ---
 
     RawParameters raw;
     juce::AudioBuffer<double> sidechainView; // the routed part of sidechainBuffer

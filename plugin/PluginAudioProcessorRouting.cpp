@@ -22,6 +22,7 @@ constexpr double kGainRangeDb = 36.0;
 constexpr double kMaxReversibility = 0.98; // hysteresis width 0
 constexpr double kMinReversibility = 0.05; // hysteresis width 1
 constexpr double kAutoLevelHeadroomDb = 0.1;
+constexpr double kMorphPublishThreshold = 0.0001; // smaller morph moves are not redisplayed
 
 double decibelsToGain (double dB) noexcept
 {
@@ -132,8 +133,13 @@ void PluginAudioProcessor::updatePipelineParameters()
 
     if (morphRawValue != nullptr)
     {
-        routeMorph (modulated (raw.morph, d1.morph, d2.morph, 0.0, 1.0));
-        // The displayed morph reaches the curve-editing controller here once it exists.
+        const double morph = modulated (raw.morph, d1.morph, d2.morph, 0.0, 1.0);
+        routeMorph (morph);
+        if (std::abs (morph - lastPublishedMorph) > kMorphPublishThreshold)
+        {
+            publishMorphToController (morph);
+            lastPublishedMorph = morph;
+        }
     }
 
     publishModulationValue (0, modulatorOutput1);
@@ -192,7 +198,7 @@ void PluginAudioProcessor::parameterChanged (const juce::String& parameterId, fl
             mixer.setScanPosition (newValue);
         else
             mixer.setBlendAmount (newValue);
-        // The displayed morph reaches the curve-editing controller here once it exists.
+        publishMorphToController (newValue);
         return;
     }
 
@@ -278,4 +284,18 @@ void PluginAudioProcessor::handleScanPositionAfterDuplicate (double scanPosition
         return;
     if (auto* morph = apvts.getParameter (ids::kMorph))
         morph->setValueNotifyingHost (morph->convertTo0to1 ((float) scanPosition));
+}
+
+void PluginAudioProcessor::publishMorphToController (double morph) noexcept
+{
+    if (controller != nullptr)
+        controller->requestMorphUpdate (morph);
+}
+
+void PluginAudioProcessor::wireMixerModeAndScanCallbacks()
+{
+    controller->mixerModeGetter = [this] { return getLaneMixer().getMixerMode(); };
+    controller->mixerModeSetter = [this] (MixerMode mode) { setMixerMode (mode); };
+    controller->laneCountCallback = [this] (int count) { handleLaneCountAfterRemoval (count); };
+    controller->onScanPositionChanged = [this] (double position) { handleScanPositionAfterDuplicate (position); };
 }

@@ -20,7 +20,7 @@ enum VarMarker : char
 class BoundedTreeReader
 {
 public:
-    BoundedTreeReader(const void* data, size_t numBytes) : input(data, numBytes, false) {}
+    explicit BoundedTreeReader(juce::MemoryInputStream& stream) : input(stream) {}
 
     juce::ValueTree read()
     {
@@ -29,7 +29,7 @@ public:
     }
 
 private:
-    juce::MemoryInputStream input;
+    juce::MemoryInputStream& input;
     bool tooDeep = false;
 
     size_t remaining()
@@ -141,6 +141,14 @@ juce::ValueTree ValueTreeStreamReader::readFromData(const void* data, size_t num
 {
     if (data == nullptr || numBytes == 0)
         return {};
-    return BoundedTreeReader(data, numBytes).read();
+    juce::MemoryInputStream input(data, numBytes, false);
+    return BoundedTreeReader(input).read();
+}
+
+juce::ValueTree ValueTreeStreamReader::readFromStream(juce::MemoryInputStream& input)
+{
+    if (input.isExhausted())
+        return {};
+    return BoundedTreeReader(input).read();
 }
 } // namespace Service

@@ -18,5 +18,9 @@ struct ValueTreeStreamReader
 
     /** The tree, or an invalid tree when the bytes hold none. */
     static juce::ValueTree readFromData(const void* data, size_t numBytes);
+
+    /** Reads one tree from the stream's position and leaves the stream after it, so that
+        trees written one after the other can be read in turn. */
+    static juce::ValueTree readFromStream(juce::MemoryInputStream& input);
 };
 } // namespace Service

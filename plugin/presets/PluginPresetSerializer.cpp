@@ -8,6 +8,7 @@
 
 #include "dsp/services/CompiledLaneEquation.h"
 #include "dsp/services/SplineLaneLUT.h"
+#include "plugin/PluginSettingsTree.h"
 #include "services/ValueTreeStreamReader.h"
 
 namespace Presets
@@ -28,12 +29,6 @@ const juce::Identifier kArtistProp { "artist" };
 const juce::Identifier kCreatedAtProp { "createdAt" };
 const juce::Identifier kParametersType { "PARAMETERS" };
 const juce::Identifier kPluginSettingsType { "pluginSettings" };
-const juce::Identifier kOversamplingProp { "oversampling" };
-const juce::Identifier kDcBlockingProp { "dcBlocking" };
-const juce::Identifier kOverflowModeProp { "overflowMode" };
-const juce::Identifier kGainLinkProp { "gainLink" };
-const juce::Identifier kHysteresisProp { "hysteresis" };
-const juce::Identifier kAutoNormalizeProp { "autoNormalize" };
 const juce::Identifier kLaneMixerType { "LaneMixer" };
 const juce::Identifier kNumLanesProp { "numLanes" };
 const juce::Identifier kMixerModeProp { "mixerMode" };
@@ -245,18 +240,6 @@ std::optional<juce::MemoryBlock> computeThumbnail(const dsp_core::LaneMixer& mix
     }
 }
 
-juce::ValueTree settingsTree(const PluginSettings& settings)
-{
-    juce::ValueTree tree(kPluginSettingsType);
-    tree.setProperty(kOversamplingProp, settings.oversamplingIndex.load(), nullptr);
-    tree.setProperty(kDcBlockingProp, settings.dcBlocking.load(), nullptr);
-    tree.setProperty(kOverflowModeProp, static_cast<int>(settings.overflowMode.load()), nullptr);
-    tree.setProperty(kGainLinkProp, settings.gainLink.load(), nullptr);
-    tree.setProperty(kHysteresisProp, settings.hysteresis.load(), nullptr);
-    tree.setProperty(kAutoNormalizeProp, settings.autoNormalize.load(), nullptr);
-    return tree;
-}
-
 juce::ValueTree readPresetRoot(const void* data, int size)
 {
     if (data == nullptr || size <= 0)
@@ -287,7 +270,7 @@ PluginPresetSerializer::SerializeResult PluginPresetSerializer::serialize(const 
     // copyState flushes the parameter values into the tree and deep-copies it under the
     // parameter state's lock.
     root.appendChild(parameters.copyState(), nullptr);
-    root.appendChild(settingsTree(settings), nullptr);
+    root.appendChild(plugin_core::settings_tree::write(settings, kPluginSettingsType), nullptr);
     root.appendChild(mixer.toValueTree(), nullptr);
 
     if (auto samples = computeThumbnail(mixer))
