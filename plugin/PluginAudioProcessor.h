@@ -310,16 +310,74 @@ private:
     void routeSidechain (const juce::AudioBuffer<Sample>& hostBuffer, int start, int numSamples);
     int mainInputChannelCount() const;
 
-    void restoreLanesOnMessageThread (const juce::ValueTree& laneTree, bool isLaneMixerTree);
+    // A restore from a thread other than the message thread hands its lane and mapping
+    // trees to a posted step. Until that step has run, a save writes these trees (with the
+    // restored editing mode) instead of the lanes and bindings still in force. Only the
+    // newest restore's step applies: an older one finds a newer generation and does nothing.
+    // Guarded by pendingRestoreLock, which the audio thread never takes.
+    struct PendingHostRestore
+    {
+        juce::ValueTree laneTree;
+        juce::ValueTree mappings;
+        int editingMode = 1;
+        juce::uint64 generation = 0;
+        bool active = false;
+    };
+    std::mutex pendingRestoreLock;
+    PendingHostRestore pendingRestore;
+    juce::uint64 restoreGeneration = 0;
 
-    // --- host state: private members and helpers ---
-    // --- end host state ---
+    // The message-thread part of a restore: lanes, morph resynthesis, table, curve-preset
+    // path, slot bindings, callbacks.
+    void applyRestoredLanesAndMappings (const juce::ValueTree& laneTree, bool isLaneMixerTree,
+                                        const juce::ValueTree& mappings, int restoredEditingMode);
+    // The posted form: runs only while `generation` is still the pending restore.
+    void applyPendingHostRestore (juce::uint64 generation);
+    // Posts the host notification that parameter names changed; dropped if the processor
+    // is gone by then.
+    void postParameterInfoChanged();
 
-    // --- presets and curve loading: private members and helpers ---
-    // --- end presets and curve loading ---
+    // One curve file read for a load as lanes: its table, full path and name.
+    struct LoadedCurve
+    {
+        std::vector<double> table;
+        juce::String path;
+        juce::String name;
+    };
 
-    // --- settings with undo: private members and helpers ---
-    // --- end settings with undo ---
+    // What the one-lane and the many-lane curve loads share: the curves replace every lane
+    // (Scan mode, parameters and sound settings reset, editing mode Preset) as one undo step.
+    // currentPath becomes the current preset of both managers; empty for none.
+    void replaceSoundWithCurves (const std::vector<LoadedCurve>& curves, bool nameLanesAfterFiles,
+                                 const juce::String& stepName, const juce::String& beforeName,
+                                 const juce::String& currentPath, const juce::String& artist,
+                                 const juce::String& description);
+
+    // The message-loop half of restoreTransferFunctionWithUndo: a curve already read puts
+    // into lane 0 as one undo step.
+    void applyCurvePreset (const std::vector<double>& table, const juce::String& name,
+                           const juce::String& filePath, const juce::String& previousPresetPath);
+
+    // What the apply and revert functions of a settings step run: each sets one absolute
+    // value, so running it again changes nothing, and ends with a settings change message.
+    void setOversamplingIndexNow (int index);
+    void setDCBlockingNow (bool enabled);
+    void setHysteresisNow (bool enabled);
+    void setAutoNormalizeNow (bool enabled);
+    void setGainLinkNow (bool enabled);
+    // The mixer mode, then the amplitudes of the lanes that exist, in one published change.
+    void setMixerModeAndAmplitudes (MixerMode mode, const std::vector<double>& amplitudes);
+    std::vector<double> currentLaneAmplitudes();
+
+    // Applies a setting now and records it as one step whose perform applies it again.
+    void changeSettingWithUndo (const juce::String& name, std::function<void()> applyChange,
+                                std::function<void()> revertChange);
+    // Begins a new transaction with the name and performs one settings command in it.
+    void performSettingsStep (const juce::String& name, std::function<void()> applyChange,
+                              std::function<void()> revertChange) const;
+    // The controller's part of the initial preset: lanes, grid, brush, curve-preset path,
+    // tool and selection, recorded as one controller step of the open transaction.
+    void initialiseControllerForPreset();
 
     RawParameters raw;
     juce::AudioBuffer<double> sidechainView; // the routed part of sidechainBuffer

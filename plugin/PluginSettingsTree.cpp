@@ -1,5 +1,7 @@
 #include "plugin/PluginSettingsTree.h"
 
+#include "plugin/state/StateTreeReading.h"
+
 namespace plugin_core::settings_tree
 {
 namespace
@@ -12,22 +14,10 @@ const juce::Identifier kGainLink ("gainLink");
 const juce::Identifier kHysteresis ("hysteresis");
 const juce::Identifier kAutoNormalize ("autoNormalize");
 
-// Stored numbers may be any var: a double beyond int range or text must not overflow.
-int readInt (const juce::ValueTree& tree, const juce::Identifier& key, int fallback, int lo, int hi)
+// Any var type may stand where a number belongs; out-of-range values are clamped.
+int readClamped (const juce::ValueTree& tree, const juce::Identifier& key, int fallback, int lo, int hi)
 {
-    const auto& value = tree.getProperty (key);
-    if (value.isVoid())
-        return fallback;
-    const auto number = static_cast<double> (value);
-    if (number != number) // NaN
-        return fallback;
-    return static_cast<int> (juce::jlimit (static_cast<double> (lo), static_cast<double> (hi), number));
-}
-
-bool readBool (const juce::ValueTree& tree, const juce::Identifier& key, bool fallback)
-{
-    const auto& value = tree.getProperty (key);
-    return value.isVoid() ? fallback : static_cast<bool> (value);
+    return juce::jlimit (lo, hi, state_tree::readInt (tree, key, fallback));
 }
 } // namespace
 
@@ -46,15 +36,15 @@ juce::ValueTree write (const PluginSettings& settings, const juce::Identifier& t
 PluginSettings read (const juce::ValueTree& tree)
 {
     PluginSettings result;
-    result.setOversamplingIndex (readInt (tree, kOversampling, 0, 0, PluginSettings::kMaxOversamplingIndex));
-    result.dcBlocking = readBool (tree, kDcBlocking, true);
+    result.setOversamplingIndex (readClamped (tree, kOversampling, 0, 0, PluginSettings::kMaxOversamplingIndex));
+    result.dcBlocking = state_tree::readBool (tree, kDcBlocking, true);
     if (tree.hasProperty (kOverflowMode))
-        result.overflowMode = overflowModeFromInt (readInt (tree, kOverflowMode, 1, 0, 4));
+        result.overflowMode = overflowModeFromInt (readClamped (tree, kOverflowMode, 1, 0, 4));
     else
-        result.overflowMode = readBool (tree, kSoftClipping, true) ? OverflowMode::Soft : OverflowMode::Hard;
-    result.gainLink = readBool (tree, kGainLink, false);
-    result.hysteresis = readBool (tree, kHysteresis, false);
-    result.autoNormalize = readBool (tree, kAutoNormalize, false);
+        result.overflowMode = state_tree::readBool (tree, kSoftClipping, true) ? OverflowMode::Soft : OverflowMode::Hard;
+    result.gainLink = state_tree::readBool (tree, kGainLink, false);
+    result.hysteresis = state_tree::readBool (tree, kHysteresis, false);
+    result.autoNormalize = state_tree::readBool (tree, kAutoNormalize, false);
     return result;
 }
 } // namespace plugin_core::settings_tree

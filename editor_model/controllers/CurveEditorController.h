@@ -157,6 +157,8 @@ public:
 
     void addSymmetryListener(SymmetrySettingsListener* listener) { symmetryListeners.add(listener); }
     void removeSymmetryListener(SymmetrySettingsListener* listener) { symmetryListeners.remove(listener); }
+    // For owners that change the lanes' symmetry flags behind the controller (preset initialisation).
+    void notifySymmetryListeners() { symmetryListeners.call([](SymmetrySettingsListener& l) { l.oddSymmetrySettingsChanged(); }); }
 
     // ---- Event bus -----------------------------------------------------------------------
     using Token = tfe::SubscriptionToken;

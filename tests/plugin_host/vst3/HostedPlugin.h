@@ -48,4 +48,11 @@ juce::AudioBuffer<Sample> process (juce::AudioPluginInstance& plugin, const juce
 template <typename Sample>
 juce::AudioBuffer<Sample> makeSine (double sampleRate, double hz, double amplitude, int numSamples,
                                     int silentTail = 0);
+// The parameter id a VST3 host keys automation on: the hash of the parameter's text id
+// with the top bit cleared.
+inline juce::String vstParameterId (const juce::String& textId)
+{
+    return juce::String ((juce::uint32) textId.hashCode() & 0x7fffffffu);
+}
+
 } // namespace grs_host_test

@@ -36,13 +36,6 @@ std::array<unsigned char, 16> classId (juce::uint32 a, juce::uint32 b)
     return id;
 }
 
-// The parameter id a VST3 host keys automation on: the hash of the parameter's text id
-// with the top bit cleared.
-juce::String vstParameterId (const juce::String& textId)
-{
-    return juce::String ((juce::uint32) textId.hashCode() & 0x7fffffffu);
-}
-
 struct ExpectedParameter
 {
     juce::String id;

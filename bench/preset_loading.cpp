@@ -1,0 +1,175 @@
+// Cost of loading a whole preset of 10 lanes into the processor as one undo step, and of
+// undoing and redoing that step (message thread work only).
+//
+// Targets: load, undo and redo each at most 50 ms.
+#include "plugin/ParameterIds.h"
+#include "plugin/PluginAudioProcessor.h"
+#include "plugin/presets/PluginPresetSerializer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+constexpr int kLanes = 10;
+
+juce::File& homeFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+// Ten drawn lanes (their tables are stored in the file and hashed by every snapshot), with
+// knobs and settings that differ between the two variants.
+juce::MemoryBlock makePreset (int variant)
+{
+    PluginAudioProcessor source;
+    auto& mixer = source.getLaneMixer();
+    mixer.setNumLanes (kLanes);
+    std::vector<double> table (dsp_core::LaneMixer::kCurveSize);
+    for (int lane = 0; lane < kLanes; ++lane)
+    {
+        for (size_t i = 0; i < table.size(); ++i)
+        {
+            const double x = dsp_core::LaneMixer::tablePosition (static_cast<int> (i));
+            table[i] = std::tanh ((1.0 + lane + variant) * x) * (1.0 - 0.03 * lane);
+        }
+        mixer.setLaneCurveData (lane, table);
+        mixer.setLaneContentType (lane, dsp_core::LaneContentType::Drawn);
+        mixer.setLaneAmplitude (lane, 0.1 * (lane + 1));
+    }
+    mixer.incrementVersionIfNotBatching();
+    source.apvts.getParameter (plugin_core::param_ids::kInputGain)->setValueNotifyingHost (variant == 0 ? 0.6f : 0.4f);
+    source.apvts.getParameter (plugin_core::param_ids::kMorph)->setValueNotifyingHost (variant == 0 ? 0.2f : 0.7f);
+    source.settings.setOversamplingIndex (variant == 0 ? 1 : 2);
+    return Presets::PluginPresetSerializer::serialize (mixer, source.apvts, source.settings, "Bench", {}, {}).data;
+}
+
+struct Fixture
+{
+    Fixture() : presets { makePreset (0), makePreset (1) } {}
+
+    void load (int variant)
+    {
+        const auto& bytes = presets[variant];
+        processor.restorePluginPresetWithUndo (bytes.getData(), static_cast<int> (bytes.getSize()),
+                                               juce::File ("/bench/Variant " + juce::String (variant) + ".grspreset"), {});
+    }
+
+    juce::UndoManager& undoManager() { return processor.undoCoordinator->undoManager; }
+
+    PluginAudioProcessor processor;
+    juce::MemoryBlock presets[2];
+};
+
+std::unique_ptr<Fixture>& fixture()
+{
+    static std::unique_ptr<Fixture> instance;
+    return instance;
+}
+
+// The loop the controller posts its small clean-ups to.
+void drainMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
+void loadPreset (benchmark::State& state)
+{
+    auto& f = *fixture();
+    int variant = 0;
+    for (auto _ : state)
+    {
+        f.load (variant); // every load changes the lanes, so every load records its step
+        variant = 1 - variant;
+        state.PauseTiming();
+        drainMessages();
+        state.ResumeTiming();
+    }
+}
+
+void undoLoad (benchmark::State& state)
+{
+    auto& f = *fixture();
+    f.load (0);
+    f.load (1);
+    for (auto _ : state)
+    {
+        f.undoManager().undo();
+        state.PauseTiming();
+        f.undoManager().redo();
+        drainMessages();
+        state.ResumeTiming();
+    }
+}
+
+void redoLoad (benchmark::State& state)
+{
+    auto& f = *fixture();
+    f.load (0);
+    f.load (1);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        f.undoManager().undo();
+        drainMessages();
+        state.ResumeTiming();
+        f.undoManager().redo();
+    }
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (! run.error_occurred)
+                milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    std::map<std::string, double> milliseconds;
+};
+} // namespace
+
+BENCHMARK (loadPreset)->Unit (benchmark::kMillisecond);
+BENCHMARK (undoLoad)->Unit (benchmark::kMillisecond);
+BENCHMARK (redoLoad)->Unit (benchmark::kMillisecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    // The preset managers create their user folders: keep them out of the real home.
+    homeFolder() = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("grs-bench-home", "", false);
+    homeFolder().createDirectory();
+    ::setenv ("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
+    fixture() = std::make_unique<Fixture>();
+
+    benchmark::Initialize (&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    std::printf ("\nWhole preset of %d lanes, message thread (ms)\n", kLanes);
+    std::printf ("%-10s %10s   %s\n", "operation", "time", "target");
+    for (const auto& [name, label] : { std::pair<std::string, const char*> { "loadPreset", "load" },
+                                       { "undoLoad", "undo" }, { "redoLoad", "redo" } })
+    {
+        const auto found = reporter.milliseconds.find (name);
+        if (found != reporter.milliseconds.end())
+            std::printf ("%-10s %10.3f   %s\n", label, found->second, "<= 50 ms");
+    }
+    benchmark::Shutdown();
+
+    fixture().reset();
+    drainMessages();
+    homeFolder().deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+// Reading numbers from trees that come from host projects: a property may hold any var
+// type (text, a 64-bit integer, a double beyond the int range, NaN, a block), and none of
+// them may overflow a conversion or leak a non-finite value into the model.
+namespace plugin_core::state_tree
+{
+// The finite number a var holds: ints, 64-bit ints, doubles, bools (0/1) and text that
+// reads as a number. Nothing for other types, NaN and infinities.
+std::optional<double> finiteNumber(const juce::var& value);
+
+// The property as an int: a finite number truncated and held within the int range; the
+// fallback when it is missing or holds no finite number.
+int readInt(const juce::ValueTree& tree, const juce::Identifier& key, int fallback);
+
+// The property as a finite double, or the fallback.
+double readDouble(const juce::ValueTree& tree, const juce::Identifier& key, double fallback);
+
+// The property as a bool: "true"/"false" text, or a finite number other than 0; the
+// fallback when missing or unreadable.
+bool readBool(const juce::ValueTree& tree, const juce::Identifier& key, bool fallback);
+} // namespace plugin_core::state_tree
