@@ -4,9 +4,13 @@
 
 #include "plugin/PluginAudioProcessor.h"
 #include "support/BareProcessor.h"
+#include "support/TreeBytes.h"
 
 namespace preset_test
 {
+using grs_test::fromBytes;
+using grs_test::toBytes;
+
 /** The plug-in's parameter tree on a bare processor, with one extra processor-owned
     parameter standing in for an automation slot. */
 class PresetTestProcessor : public grs_test::BareProcessor
@@ -20,20 +24,6 @@ public:
 
     juce::AudioProcessorValueTreeState apvts;
 };
-
-inline juce::MemoryBlock toBytes(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock bytes;
-    juce::MemoryOutputStream out(bytes, false);
-    tree.writeToStream(out);
-    out.flush();
-    return bytes;
-}
-
-inline juce::ValueTree fromBytes(const juce::MemoryBlock& bytes)
-{
-    return juce::ValueTree::readFromData(bytes.getData(), bytes.getSize());
-}
 
 /** The 640 thumbnail values of a written file, by position; empty without a thumbnail. */
 inline std::vector<std::vector<float>> thumbnailRows(const juce::MemoryBlock& file)

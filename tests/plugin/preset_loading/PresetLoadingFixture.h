@@ -13,24 +13,14 @@
 #include <functional>
 #include <memory>
 #include <vector>
+#include "support/TreeBytes.h"
 
 namespace preset_loading
 {
+using grs_test::fromBytes;
+using grs_test::toBytes;
+
 namespace ids = plugin_core::param_ids;
-
-inline juce::MemoryBlock toBytes (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock bytes;
-    juce::MemoryOutputStream out (bytes, false);
-    tree.writeToStream (out);
-    out.flush();
-    return bytes;
-}
-
-inline juce::ValueTree fromBytes (const juce::MemoryBlock& bytes)
-{
-    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
-}
 
 // A ramp from -1 to 1 whose samples are exact in single precision, so that a curve file
 // holds it unchanged.

@@ -155,8 +155,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadCrafted()
     auto state = splitComponentState (componentStateOf (host));
     state.trees[2] = craftedLanes();
     state.trees[3] = craftedMappings();
-    recall (*plugin, withComponentState (host, joinComponentState (state.trees, state.trailer)));
-    pumpUntil ([&] { return slotParameter (*plugin, 0, 0)->getName (64) == laneName (3, 0); });
+    recallAndSettle (*plugin, withComponentState (host, joinComponentState (state.trees, state.trailer)));
     return plugin;
 }
 
@@ -181,7 +180,7 @@ TEST (HostState, SaveRecallIntoAFreshInstanceAndSaveAgainGivesTheSameBytes)
 
     auto second = loadPlugin();
     ASSERT_NE (second, nullptr);
-    recall (*second, saved);
+    ASSERT_TRUE (recallAndSettle (*second, saved, 5000));
     ASSERT_TRUE (pumpUntil ([&] { return slotParameter (*second, 0, 0)->getName (64) == laneName (3, 0); }));
     pumpHostMessages (50);
 
@@ -189,7 +188,7 @@ TEST (HostState, SaveRecallIntoAFreshInstanceAndSaveAgainGivesTheSameBytes)
     // And once more, after a third instance took it up.
     auto third = loadPlugin();
     ASSERT_NE (third, nullptr);
-    recall (*third, hostStateOf (*second));
+    ASSERT_TRUE (recallAndSettle (*third, hostStateOf (*second), 5000));
     ASSERT_TRUE (pumpUntil ([&] { return slotParameter (*third, 0, 0)->getName (64) == laneName (3, 0); }));
     EXPECT_EQ (componentStateOf (hostStateOf (*third)), componentStateOf (saved));
 }
@@ -331,7 +330,8 @@ TEST (HostState, EmptyAndDamagedStatesChangeOnlyWhatTheyMayAndNeverCrash)
     const auto output = process (*plugin, makeSine<float> (48000.0, 440.0, 0.5, 2048), 256);
     for (int i = 0; i < output.getNumSamples(); ++i)
         ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << i;
-    recall (*plugin, good);
+    pumpHostMessages (200); // the steps the damaged states posted
+    recallAndSettle (*plugin, good);
     ASSERT_TRUE (pumpUntil ([&] {
         return componentStateOf (hostStateOf (*plugin)) == componentStateOf (good)
             && slotParameter (*plugin, 0, 0)->getName (64) == laneName (3, 0);
@@ -362,7 +362,7 @@ TEST (HostState, StatesOfEachOversamplingFactorRecallWithTheirLatency)
         auto target = loadPlugin();
         ASSERT_NE (target, nullptr);
         target->prepareToPlay (48000.0, kBlock);
-        recall (*target, saved);
+        recallAndSettle (*target, saved);
         process (*target, makeSine<float> (48000.0, 440.0, 0.5, kBlock * 2), kBlock);
         EXPECT_TRUE (pumpUntil ([&] { return target->getLatencySamples() == sourceLatency; }))
             << target->getLatencySamples() << " vs " << sourceLatency;

@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <thread>
 
@@ -73,6 +75,29 @@ juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const 
     return result;
 }
 
+bool recallAndSettle (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState, int settleMs)
+{
+    struct InfoListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.parameterInfoChanged)
+                told = true;
+        }
+        std::atomic<bool> told { false };
+    } listener;
+
+    plugin.addListener (&listener);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) settleMs;
+    while (! listener.told.load() && juce::Time::getMillisecondCounter() < end)
+        pumpHostMessages (10);
+    pumpHostMessages (10);
+    plugin.removeListener (&listener);
+    return listener.told.load();
+}
+
 void applyPluginSettings (juce::AudioPluginInstance& plugin, const juce::NamedValueSet& changes)
 {
     juce::MemoryBlock hostState;
@@ -92,9 +117,7 @@ void applyPluginSettings (juce::AudioPluginInstance& plugin, const juce::NamedVa
     parameters.writeToStream (out);
     settings.writeToStream (out);
     out.writeFromInputStream (in, -1); // whatever follows, unchanged
-    const auto changed = withComponentState (hostState, out.getMemoryBlock());
-    plugin.setStateInformation (changed.getData(), (int) changed.getSize());
-    pumpHostMessages (50);
+    recallAndSettle (plugin, withComponentState (hostState, out.getMemoryBlock()));
 }
 
 template <typename Sample>

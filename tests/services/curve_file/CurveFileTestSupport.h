@@ -6,20 +6,14 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <zlib.h>
+#include "support/TreeBytes.h"
 
 // Builders and decoders for curve-file tests. Payloads are made and inflated with zlib
 // itself, and trees decoded with the framework's reader, so the tests do not check the
 // service against its own code.
 namespace curve_test
 {
-inline juce::MemoryBlock toBytes(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock bytes;
-    juce::MemoryOutputStream out(bytes, false);
-    tree.writeToStream(out);
-    out.flush();
-    return bytes;
-}
+using grs_test::toBytes;
 
 inline juce::MemoryBlock floatPayload(const std::vector<double>& samples)
 {

@@ -3,20 +3,14 @@
 #include "services/PresetMetadataService.h"
 #include "services/PresetSerializationService.h"
 #include "support/TempHome.h"
+#include "support/TreeBytes.h"
 
 using Service::PresetMetadataService;
 using Service::PresetSerializationService;
 
 namespace
 {
-juce::MemoryBlock toBytes(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock bytes;
-    juce::MemoryOutputStream out(bytes, false);
-    tree.writeToStream(out);
-    out.flush();
-    return bytes;
-}
+using grs_test::toBytes;
 
 juce::ValueTree readTree(const juce::File& file)
 {
