@@ -163,7 +163,9 @@ public:
     void notifyTransferFunctionRestored() const;
 
     //==============================================================================
-    // Host state.
+    // Host state. Binds the slots a saved "AutomationMappings" tree names to the lanes with
+    // those ids; entries out of range or for lanes that do not exist are skipped. The caller
+    // tells the host when slot names changed.
     void restoreAutomationMappings (const juce::ValueTree& mappings);
 
     //==============================================================================
@@ -336,6 +338,8 @@ private:
     // Posts the host notification that parameter names changed; dropped if the processor
     // is gone by then.
     void postParameterInfoChanged();
+    // The names of all 400 slots, kind by kind.
+    juce::StringArray slotNames() const;
 
     // One curve file read for a load as lanes: its table, full path and name.
     struct LoadedCurve

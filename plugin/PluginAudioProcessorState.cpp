@@ -237,15 +237,18 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings (const juce::ValueTree&
         controller->setCurrentPresetPath (laneTree.getProperty (kCurrentPresetPath).toString());
 
     // 5.-7. The saved bindings replace all others; lanes left without a slot get free ones.
+    // The host rereads the slot names only when one changed: the notice reaches the host's
+    // edit controller from this thread, and hosts that release an instance right after
+    // recalling a state (validators do) must not meet it half-way through their teardown.
+    const auto namesBefore = slotNames();
     for (const auto kind : AutomationSlot::kKinds)
         for (auto* slot : automationSlots->slotsOf (kind))
             if (slot != nullptr && slot->isBound())
                 slot->unbind();
     restoreAutomationMappings (mappings);
-    // Names change with the unbinding even when the mappings bind nothing.
-    if (! mappings.hasType (kMappingsType))
-        postParameterInfoChanged();
     autoMapUnmappedLanes();
+    if (slotNames() != namesBefore)
+        postParameterInfoChanged();
 
     // 8. The mixer's scan position or blend amount from the morph, by mode.
     applyMorphValueForCurrentMode();
@@ -279,9 +282,15 @@ void PluginAudioProcessor::restoreAutomationMappings (const juce::ValueTree& map
         if (auto* slot = automationSlots->slotsOf (kind)[static_cast<size_t> (index)])
             automationSlots->bindSlot (*slot, laneIndex);
     }
+}
 
-    // The host rereads the slot names.
-    postParameterInfoChanged();
+juce::StringArray PluginAudioProcessor::slotNames() const
+{
+    juce::StringArray names;
+    for (const auto kind : AutomationSlot::kKinds)
+        for (const auto* slot : automationSlots->slotsOf (kind))
+            names.add (slot != nullptr ? slot->getName (128) : juce::String());
+    return names;
 }
 
 void PluginAudioProcessor::postParameterInfoChanged()

@@ -465,18 +465,33 @@ TEST(HostStateRestore, MappingsThatBindNothingLeaveEveryLaneMappedAutomatically)
     }
 }
 
-TEST(HostStateRestore, TheHostIsToldThatParameterInformationChanged)
+TEST(HostStateRestore, TheHostIsToldWhenSlotNamesChanged)
 {
-    for (const bool withMappings : { true, false })
+    const struct
     {
-        SCOPED_TRACE(withMappings ? "with mappings" : "without mappings");
+        const char* name;
+        bool withMappings;
+        bool namesChange;
+    } cases[] = {
+        { "a mapping moves slot 0 to another lane", true, true },
+        { "no mapping tree: the automatic mapping gives the same names", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         PluginAudioProcessor p;
         HostListener host;
         p.addListener(&host);
         auto trees = readTrees(saveState(p));
-        restoreState(p, withMappings ? writeTrees({ trees[0], trees[1], trees[2], mappings({ slotEntry(0, 7) }) })
-                                     : writeTrees({ trees[0], trees[1], trees[2] }));
-        EXPECT_TRUE(grs_test::pumpUntil([&] { return host.parameterInfoChanges > 0; }));
+        restoreState(p, c.withMappings ? writeTrees({ trees[0], trees[1], trees[2], mappings({ slotEntry(0, 7) }) })
+                                       : writeTrees({ trees[0], trees[1], trees[2] }));
+        if (c.namesChange)
+            EXPECT_TRUE(grs_test::pumpUntil([&] { return host.parameterInfoChanges > 0; }));
+        else
+        {
+            grs_test::pumpMessages(50);
+            EXPECT_EQ(host.parameterInfoChanges, 0);
+        }
         p.removeListener(&host);
     }
 }
