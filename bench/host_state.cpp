@@ -4,6 +4,7 @@
 // Target: getStateInformation at most 100 ms. setStateInformation (on the message thread,
 // so the whole restore runs inside the call) is measured for reference.
 #include "plugin/PluginAudioProcessor.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,19 +89,6 @@ void benchSetState(benchmark::State& state)
 BENCHMARK(benchGetState)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(benchSetState)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (!run.error_occurred)
-                milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> milliseconds;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,12 +100,12 @@ int main(int argc, char** argv)
     processor.reset();
 
     std::printf("\nHost state with 100 drawn lanes (ms per call)\n");
-    const auto save = reporter.milliseconds.find("benchGetState");
-    const auto restore = reporter.milliseconds.find("benchSetState");
-    if (save != reporter.milliseconds.end())
+    const auto save = reporter.times.find("benchGetState");
+    const auto restore = reporter.times.find("benchSetState");
+    if (save != reporter.times.end())
         std::printf("%-22s %10.2f   target <= 100 ms: %s\n", "getStateInformation", save->second,
                     save->second <= 100.0 ? "met" : "MISSED");
-    if (restore != reporter.milliseconds.end())
+    if (restore != reporter.times.end())
         std::printf("%-22s %10.2f   (reference)\n", "setStateInformation", restore->second);
     benchmark::Shutdown();
     return 0;

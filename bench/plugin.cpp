@@ -4,6 +4,7 @@
 // Targets: default state at 1x at most 0.1 ms per block; at 16x with hysteresis off within
 // 1.5 times the bare baseline; at 16x with hysteresis on at most 3.5 ms per block.
 #include "plugin/PluginAudioProcessor.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -119,20 +120,6 @@ void benchBaseline (benchmark::State& state)
 BENCHMARK (benchProcessor)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 BENCHMARK (benchBaseline)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
 
-// Keeps the mean real time of every run by name, for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (! run.error_occurred)
-                microseconds[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, double> microseconds;
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -146,9 +133,9 @@ int main (int argc, char** argv)
     std::printf ("%-22s %10s %10s %8s   %s\n", "state", "chain", "baseline", "ratio", "target");
     for (size_t i = 0; i < kConfigs.size(); ++i)
     {
-        const auto chain = reporter.microseconds.find ("benchProcessor/" + std::to_string (i));
-        const auto bare = reporter.microseconds.find ("benchBaseline/" + std::to_string (i));
-        if (chain == reporter.microseconds.end() || bare == reporter.microseconds.end())
+        const auto chain = reporter.times.find ("benchProcessor/" + std::to_string (i));
+        const auto bare = reporter.times.find ("benchBaseline/" + std::to_string (i));
+        if (chain == reporter.times.end() || bare == reporter.times.end())
             continue;
         const double chainMs = chain->second * 0.001;
         const double bareMs = bare->second * 0.001;

@@ -5,6 +5,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/PluginPresetSerializer.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,19 +125,6 @@ void redoLoad (benchmark::State& state)
     }
 }
 
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (! run.error_occurred)
-                milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, double> milliseconds;
-};
 } // namespace
 
 BENCHMARK (loadPreset)->Unit (benchmark::kMillisecond);
@@ -162,8 +150,8 @@ int main (int argc, char** argv)
     for (const auto& [name, label] : { std::pair<std::string, const char*> { "loadPreset", "load" },
                                        { "undoLoad", "undo" }, { "redoLoad", "redo" } })
     {
-        const auto found = reporter.milliseconds.find (name);
-        if (found != reporter.milliseconds.end())
+        const auto found = reporter.times.find (name);
+        if (found != reporter.times.end())
             std::printf ("%-10s %10.3f   %s\n", label, found->second, "<= 50 ms");
     }
     benchmark::Shutdown();
