@@ -180,7 +180,7 @@ TEST (HostState, SaveRecallIntoAFreshInstanceAndSaveAgainGivesTheSameBytes)
 
     auto second = loadPlugin();
     ASSERT_NE (second, nullptr);
-    ASSERT_TRUE (recallAndSettle (*second, saved, 5000));
+    recallAndSettle (*second, saved);
     ASSERT_TRUE (pumpUntil ([&] { return slotParameter (*second, 0, 0)->getName (64) == laneName (3, 0); }));
     pumpHostMessages (50);
 
@@ -188,7 +188,7 @@ TEST (HostState, SaveRecallIntoAFreshInstanceAndSaveAgainGivesTheSameBytes)
     // And once more, after a third instance took it up.
     auto third = loadPlugin();
     ASSERT_NE (third, nullptr);
-    ASSERT_TRUE (recallAndSettle (*third, hostStateOf (*second), 5000));
+    recallAndSettle (*third, hostStateOf (*second));
     ASSERT_TRUE (pumpUntil ([&] { return slotParameter (*third, 0, 0)->getName (64) == laneName (3, 0); }));
     EXPECT_EQ (componentStateOf (hostStateOf (*third)), componentStateOf (saved));
 }
@@ -259,9 +259,12 @@ TEST (HostState, TheHostIsToldOfNewSlotNamesWhenLanesMove)
     recall (*plugin, withComponentState (host, joinComponentState (state.trees, state.trailer)));
 
     // The title read through the edit controller changes, and the host hears that it did.
-    EXPECT_TRUE (pumpUntil ([&] { return slotParameter (*plugin, 0, 0)->getName (64) == laneName (3, 0); }));
+    // (The edit controller rewrites the titles one by one on the plug-in's own thread.)
+    EXPECT_TRUE (pumpUntil ([&] {
+        return slotParameter (*plugin, 0, 0)->getName (64) == laneName (3, 0)
+            && slotParameter (*plugin, 1, 4)->getName (64) == laneName (1, 1);
+    }));
     EXPECT_TRUE (pumpUntil ([&] { return listener.infoChanges.load() > 0; }));
-    EXPECT_EQ (slotParameter (*plugin, 1, 4)->getName (64), laneName (1, 1));
     plugin->removeListener (&listener);
 }
 

@@ -1,7 +1,5 @@
 #include "HostedPlugin.h"
 
-#include <atomic>
-
 #include <cmath>
 #include <thread>
 
@@ -75,27 +73,10 @@ juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const 
     return result;
 }
 
-bool recallAndSettle (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState, int settleMs)
+void recallAndSettle (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState, int settleMs)
 {
-    struct InfoListener : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.parameterInfoChanged)
-                told = true;
-        }
-        std::atomic<bool> told { false };
-    } listener;
-
-    plugin.addListener (&listener);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) settleMs;
-    while (! listener.told.load() && juce::Time::getMillisecondCounter() < end)
-        pumpHostMessages (10);
-    pumpHostMessages (10);
-    plugin.removeListener (&listener);
-    return listener.told.load();
+    pumpHostMessages (settleMs);
 }
 
 void applyPluginSettings (juce::AudioPluginInstance& plugin, const juce::NamedValueSet& changes)

@@ -33,13 +33,13 @@ void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, 
 juce::MemoryBlock componentStateOf (const juce::MemoryBlock& hostState);
 juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& componentState);
 
-// Recalls a host state, then runs the host's loop until the plug-in has told the host of
-// slot names it restored, or for settleMs when no name changed (then no message comes).
-// The plug-in applies lanes and names on its own message thread, and the framework's
-// edit controller frees its parameters when the host releases the instance without
-// waiting for that thread: an instance is released only after its restore has settled.
-// Returns whether the host was told of changed names.
-bool recallAndSettle (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState, int settleMs = 300);
+// Recalls a host state, then runs the host's loop for a while. The plug-in applies lanes
+// and slot names on its own message thread, and the framework's edit controller frees its
+// parameters when the host releases the instance without waiting for that thread: an
+// instance is released only after its restore has settled. (Which host notice comes of the
+// restore does not tell: the framework's host reports parameter information as changed on
+// every component restart, latency changes included.)
+void recallAndSettle (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& hostState, int settleMs = 300);
 
 // Changes attributes of the "PluginSettings" tree (the second tree of the plug-in's
 // state) through the host's state calls, as recalling a stored project does.
