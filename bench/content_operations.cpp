@@ -5,11 +5,11 @@
 #include "dsp/LaneMixer.h"
 #include "dsp/SplineFitConfig.h"
 #include "editor_model/controllers/CurveEditorController.h"
+#include "MessageThreadBenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <clocale>
 
 using transfer_function_editor::Controllers::CurveEditorController;
 
@@ -60,13 +60,5 @@ BENCHMARK(BM_ApplySplineFit_TanhLane)->Arg(0)->Arg(1)->ArgName("odd")->Unit(benc
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C");
-    juce::ScopedJuceInitialiser_GUI framework;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnMessageThread(argc, argv);
 }

@@ -2,11 +2,11 @@
 // every brush at its largest size.
 #include "dsp/LaneMixer.h"
 #include "editor_model/controllers/CurveEditorController.h"
+#include "MessageThreadBenchMain.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-#include <clocale>
 #include <cmath>
 #include <memory>
 
@@ -73,21 +73,34 @@ void BM_RestoreSnapshot100DrawnLanes(benchmark::State& state)
 BENCHMARK(BM_RestoreSnapshot100DrawnLanes)->Unit(benchmark::kMillisecond);
 
 // One drag point of a stroke already under way (caches filled by the first point).
+// A controller over 100 drawn lanes with lane 3 selected and one brush at its largest size,
+// seeded so every run paints the same.
+struct PaintBench
+{
+    explicit PaintBench(BrushType type)
+    {
+        drawAllLanes(mixer);
+        controller.selectLane(3);
+        brushes.engineSeedSource = [] { return 12345u; };
+        brushes.setBrushType(type);
+        brushes.setBrushSize(BrushSize::Large);
+    }
+
+    dsp_core::LaneMixer mixer;
+    juce::UndoManager undo;
+    CurveEditorController controller { mixer, &undo };
+    transfer_function_editor::Services::BrushService& brushes = controller.getBrushService();
+    transfer_function_editor::Handlers::PaintOperationHandler& paint = controller.getPaintHandler();
+};
+
 void BM_PaintStepLargestSize(benchmark::State& state)
 {
     const auto type = static_cast<BrushType>(state.range(0));
-    dsp_core::LaneMixer mixer;
-    juce::UndoManager undo;
-    CurveEditorController controller(mixer, &undo);
-    drawAllLanes(mixer);
-    controller.selectLane(3);
-    auto& brushes = controller.getBrushService();
-    brushes.engineSeedSource = [] { return 12345u; };
-    brushes.setBrushType(type);
-    brushes.setBrushSize(BrushSize::Large);
+    PaintBench bench(type);
+    auto& brushes = bench.brushes;
+    auto& paint = bench.paint;
     state.SetLabel("radius " + std::to_string(brushes.getConfig().radius));
 
-    auto& paint = controller.getPaintHandler();
     brushes.getStrategy()->onBeginStroke();
     paint.resetLastIndex();
     paint.paintAt(0.3, 0.6, false);
@@ -105,17 +118,9 @@ BENCHMARK(BM_PaintStepLargestSize)->DenseRange(0, 4)->Unit(benchmark::kMicroseco
 // smooths the whole curve.
 void BM_FirstPaintStepOfStroke(benchmark::State& state)
 {
-    const auto type = static_cast<BrushType>(state.range(0));
-    dsp_core::LaneMixer mixer;
-    juce::UndoManager undo;
-    CurveEditorController controller(mixer, &undo);
-    drawAllLanes(mixer);
-    controller.selectLane(3);
-    auto& brushes = controller.getBrushService();
-    brushes.engineSeedSource = [] { return 12345u; };
-    brushes.setBrushType(type);
-    brushes.setBrushSize(BrushSize::Large);
-    auto& paint = controller.getPaintHandler();
+    PaintBench bench(static_cast<BrushType>(state.range(0)));
+    auto& brushes = bench.brushes;
+    auto& paint = bench.paint;
     for (auto _ : state)
     {
         brushes.getStrategy()->onBeginStroke();
@@ -128,13 +133,5 @@ BENCHMARK(BM_FirstPaintStepOfStroke)->DenseRange(1, 4)->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C");
-    juce::ScopedJuceInitialiser_GUI framework;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnMessageThread(argc, argv);
 }
