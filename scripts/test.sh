@@ -5,25 +5,27 @@
 # work (the sanitizers bring their own allocator and skip them). Any failing test or
 # sanitizer report fails the run.
 #   SANITIZE=thread scripts/test.sh   runs the suite under ThreadSanitizer instead.
+#   GRS_JOBS=4 scripts/test.sh        limits the parallel compile and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="${GRS_JOBS:-$(nproc)}"
 ./scripts/install-deps.sh
 sanitize="${SANITIZE:-address,undefined}"
 build_dir="${BUILD_DIR:-build/test-${sanitize//,/-}}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGRS_SANITIZE="$sanitize" -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=ON
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 export LC_ALL=C
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
 if [ "$sanitize" != "thread" ]; then
     release_dir="${RELEASE_BUILD_DIR:-build/test-release}"
     cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DGRS_SANITIZE= -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=OFF
-    cmake --build "$release_dir" --parallel "$(nproc)"
-    ctest --test-dir "$release_dir" --output-on-failure --parallel "$(nproc)" --timeout 900
+    cmake --build "$release_dir" --parallel "$jobs"
+    ctest --test-dir "$release_dir" --output-on-failure --parallel "$jobs" --timeout 900
 fi
