@@ -5,24 +5,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace tfe
 {
-// Typed synchronous notifications on the message thread. emit() calls every subscriber
-// that was subscribed when it began, in subscription order; it works on a copy of the
-// list, so subscribers may subscribe or unsubscribe (themselves or others) while called.
+// Typed synchronous notifications on the message thread. emit() calls the subscribers in
+// subscription order; subscribers may subscribe or unsubscribe (themselves or others)
+// while called. A subscription made during an emit is first called by the next emit; one
+// that ends during an emit is not called again, not even later in that emit, so a
+// subscriber destroyed by an earlier callback is never reached.
 template <typename E>
 class EventEmitter
 {
 public:
     using Callback = std::function<void(const E&)>;
 
-    struct Entry
+    // Shared with the emits in progress, so a callback that ends its own subscription
+    // still finishes on a living function object.
+    struct Subscriber
     {
         std::uint64_t id = 0;
         Callback callback;
+        bool subscribed = true;
     };
 
     EventEmitter() = default;
@@ -36,11 +42,14 @@ public:
             return {};
 
         const auto id = nextId++;
-        entries.push_back({ id, std::move(callback) });
+        entries.push_back(std::make_shared<Subscriber>(Subscriber { id, std::move(callback) }));
         return SubscriptionToken([this, id] {
-            entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                         [id](const Entry& e) { return e.id == id; }),
-                          entries.end());
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                                            [id](const auto& s) { return s->id == id; });
+            if (found == entries.end())
+                return;
+            (*found)->subscribed = false;
+            entries.erase(found);
         });
     }
 
@@ -49,15 +58,18 @@ public:
         if (entries.empty())
             return;
 
-        const auto copy = entries;
-        for (const auto& entry : copy)
-            entry.callback(event);
+        // The list as it was when the emit began; each subscriber is asked again just
+        // before its call whether it is still subscribed.
+        const auto snapshot = entries;
+        for (const auto& subscriber : snapshot)
+            if (subscriber->subscribed)
+                subscriber->callback(event);
     }
 
     std::size_t getNumSubscribers() const noexcept { return entries.size(); }
 
 private:
-    std::vector<Entry> entries;
+    std::vector<std::shared_ptr<Subscriber>> entries;
     std::uint64_t nextId = 0;
 };
 } // namespace tfe

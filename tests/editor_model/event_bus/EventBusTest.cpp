@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,24 +53,75 @@ TEST(EventEmitter, EmptyCallbackIsRefused)
     emitter.emit({ 1 });
 }
 
-TEST(EventEmitter, UnsubscribingAnotherDuringEmitStillCallsItThisTimeOnly)
+TEST(EventEmitter, UnsubscribingAnotherDuringEmitStopsItAtOnce)
 {
     EventEmitter<Event> emitter;
     Recorder rec;
     SubscriptionToken c;
     auto a = emitter.subscribe(rec.callbackFor("A"));
-    auto b = emitter.subscribe([&](const Event& e) {
+    auto b = emitter.subscribe([&](const Event&) {
         rec.calls.push_back("B");
         c.reset();
     });
     c = emitter.subscribe(rec.callbackFor("C"));
 
     emitter.emit({ 1 });
-    EXPECT_EQ(rec.calls, (std::vector<std::string> { "A:1", "B", "C:1" }));
+    EXPECT_EQ(rec.calls, (std::vector<std::string> { "A:1", "B" }));
 
     rec.calls.clear();
     emitter.emit({ 2 });
     EXPECT_EQ(rec.calls, (std::vector<std::string> { "A:2", "B" }));
+}
+
+// A panel that a callback earlier in the same emit destroys (as closing a window does) must
+// not be called with its memory gone.
+TEST(EventEmitter, SubscriberDestroyedByAnEarlierCallbackIsNotCalled)
+{
+    struct Panel
+    {
+        explicit Panel(EventEmitter<Event>& emitter, std::vector<std::string>& calls)
+            : token(emitter.subscribe([this, &calls](const Event& e) { calls.push_back(name + std::to_string(e.laneCount)); }))
+        {
+        }
+        std::string name = "panel:";
+        SubscriptionToken token;
+    };
+
+    EventEmitter<Event> emitter;
+    std::vector<std::string> calls;
+    std::unique_ptr<Panel> first, second;
+    auto closer = emitter.subscribe([&](const Event&) {
+        calls.push_back("close");
+        first.reset();
+        second.reset();
+    });
+    first = std::make_unique<Panel>(emitter, calls);
+    second = std::make_unique<Panel>(emitter, calls);
+
+    emitter.emit({ 1 });
+    EXPECT_EQ(calls, (std::vector<std::string> { "close" }));
+    EXPECT_EQ(emitter.getNumSubscribers(), 1u);
+}
+
+// Ending a subscription inside its own callback must leave that callback's captures alive
+// until it returns; an emit nested inside a callback sees the list as it is then.
+TEST(EventEmitter, SelfUnsubscribeAndNestedEmitsKeepTheRunningCallbackIntact)
+{
+    EventEmitter<Event> emitter;
+    std::vector<std::string> calls;
+    SubscriptionToken self, later;
+    const std::string label(64, 'x'); // too long for the function object's inline storage
+    self = emitter.subscribe([&, label](const Event& e) {
+        self.reset();
+        if (e.laneCount == 1)
+            emitter.emit({ 2 }); // nested: self is gone, "later" is still subscribed
+        calls.push_back(label.substr(0, 4) + std::to_string(e.laneCount));
+    });
+    later = emitter.subscribe([&](const Event& e) { calls.push_back("later" + std::to_string(e.laneCount)); });
+
+    emitter.emit({ 1 });
+    EXPECT_EQ(calls, (std::vector<std::string> { "later2", "xxxx1", "later1" }));
+    EXPECT_EQ(emitter.getNumSubscribers(), 1u);
 }
 
 TEST(EventEmitter, SubscribingDuringEmitTakesEffectFromTheNextEmit)
