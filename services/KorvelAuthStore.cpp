@@ -103,9 +103,21 @@ KorvelAuthStore::KorvelAuthStore() : KorvelAuthStore(std::make_unique<LibsecretS
 }
 
 KorvelAuthStore::KorvelAuthStore(std::unique_ptr<SecretStore> secretStoreToUse)
-    : secretStore(std::move(secretStoreToUse)),
-      properties(std::make_unique<juce::PropertiesFile>(propertyFileOptions()))
+    : secretStore(std::move(secretStoreToUse))
 {
+}
+
+KorvelAuthStore::~KorvelAuthStore() = default;
+
+void KorvelAuthStore::ensureLoaded() const
+{
+    std::call_once(loadOnce, [this] { load(); });
+}
+
+void KorvelAuthStore::load() const
+{
+    properties = std::make_unique<juce::PropertiesFile>(propertyFileOptions());
+
     // An older version kept a token in the plain file: it must not stay there.
     if (properties->containsKey(kOldBearerTokenKey))
     {
@@ -131,13 +143,12 @@ KorvelAuthStore::KorvelAuthStore(std::unique_ptr<SecretStore> secretStoreToUse)
     refreshToken = secretStore->retrieve(kRefreshTokenKey).value_or(juce::String());
 }
 
-KorvelAuthStore::~KorvelAuthStore() = default;
-
 void KorvelAuthStore::setRefreshToken(const juce::String& token)
 {
     if (secretStore == nullptr)
         return;
 
+    ensureLoaded();
     const std::lock_guard<std::mutex> lock(tokenLock);
     refreshToken = token;
     if (token.isNotEmpty())
@@ -148,6 +159,7 @@ void KorvelAuthStore::setRefreshToken(const juce::String& token)
 
 void KorvelAuthStore::clear()
 {
+    ensureLoaded();
     {
         const std::lock_guard<std::mutex> lock(tokenLock);
         if (secretStore != nullptr)
@@ -161,12 +173,20 @@ void KorvelAuthStore::clear()
 
 juce::String KorvelAuthStore::getRefreshToken() const
 {
+    ensureLoaded();
     const std::lock_guard<std::mutex> lock(tokenLock);
     return refreshToken;
 }
 
+juce::PropertiesFile& KorvelAuthStore::getProperties()
+{
+    ensureLoaded();
+    return *properties;
+}
+
 juce::String KorvelAuthStore::getOrCreateInstallationId()
 {
+    ensureLoaded();
     if (installationId.has_value())
         return *installationId;
 

@@ -15,6 +15,10 @@ namespace Service
     desktop secret service, the installation id and the user's public handle in the
     property file "korvel-auth". Built once per plug-in instance.
 
+    Construction touches neither the secret service nor any file: both are read on first
+    use, so a host scanning plug-ins or loading many instances pays nothing, and a locked
+    keyring never prompts before an editor asks for the sign-in.
+
     The refresh token is written to the secret service and nowhere else. */
 class KorvelAuthStore
 {
@@ -25,7 +29,7 @@ public:
     static constexpr const char* kOldBearerTokenKey = "bearer_token";
 
     /** Uses the desktop secret service. Never fails: a missing service only leaves the
-        cached token empty. */
+        cached token empty once loaded. */
     KorvelAuthStore();
     /** Uses the given secret store; none means tokens are neither stored nor read. */
     explicit KorvelAuthStore(std::unique_ptr<SecretStore> secretStoreToUse);
@@ -52,15 +56,22 @@ public:
     const std::optional<juce::String>& getInstallationId() const { return installationId; }
 
     /** The property file "korvel-auth". Message thread. */
-    juce::PropertiesFile& getProperties() { return *properties; }
+    juce::PropertiesFile& getProperties();
 
     /** Where and how the property file is kept. */
     static juce::PropertiesFile::Options propertyFileOptions();
 
 private:
+    // Opens the property file, drops the older entries and reads the cached token, once,
+    // on whichever thread first uses the store.
+    void ensureLoaded() const;
+    void load() const;
+
     std::unique_ptr<SecretStore> secretStore;
-    std::unique_ptr<juce::PropertiesFile> properties;
-    juce::String refreshToken;
+    mutable std::once_flag loadOnce;
+    // Filled in by the load, which a const reader may be the first to ask for.
+    mutable std::unique_ptr<juce::PropertiesFile> properties;
+    mutable juce::String refreshToken;
     std::optional<juce::String> installationId;
     // Orders the token's cache and keyring writes from the worker and the message thread.
     mutable std::mutex tokenLock;

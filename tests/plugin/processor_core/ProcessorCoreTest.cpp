@@ -5,6 +5,7 @@
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
 
 #include "support/MessagePump.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,34 @@ TEST (ProcessorCore, EditorRegistersWhileOpenAndUnregistersWhenClosed)
     // A settings change after the editor closed reaches nobody.
     p.applyOverflowMode (OverflowMode::Hard);
     grs_test::pumpMessages (20);
+}
+
+// A host scanning plug-ins builds, prepares, runs and destroys instances without opening
+// an editor: the sign-in store must not read its property file (nor ask the keyring)
+// then. An entry only the store's start-up work would remove shows whether it ran.
+TEST (ProcessorCore, AnInstanceWithoutEditorLeavesTheSignInStoreUnread)
+{
+    grs_test::TempHome home;
+    const auto file = home.folder().getChildFile ("Korvel").getChildFile ("korvel-auth.xml");
+    {
+        juce::PropertiesFile old (Service::KorvelAuthStore::propertyFileOptions());
+        old.setValue (Service::KorvelAuthStore::kOldBearerTokenKey, "plain-old-token");
+        ASSERT_TRUE (old.save());
+    }
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE (before.contains ("plain-old-token"));
+
+    {
+        PluginAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        p.releaseResources();
+        grs_test::pumpMessages (20);
+    }
+    EXPECT_EQ (file.loadFileAsString(), before);
 }

@@ -7,8 +7,12 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using Service::KorvelAuthStore;
 
@@ -168,6 +172,7 @@ TEST_F(AuthStoreTest, OldInstallationIdMovesFromTheKeyringIntoTheFile)
     ASSERT_EQ(keyringLookup("installation_id"), juce::String("old-id-1"));
 
     KorvelAuthStore store;
+    (void) store.getRefreshToken(); // the first use does the start-up work
 
     EXPECT_EQ(home.savedValues()["installation_id"], "old-id-1");
     EXPECT_FALSE(keyringLookup("installation_id").has_value());
@@ -182,6 +187,7 @@ TEST_F(AuthStoreTest, KeyringCopyOfTheInstallationIdIsDroppedWhenTheFileHasOne)
     ASSERT_TRUE(keyringStore("installation_id", "old-id-2"));
 
     KorvelAuthStore store;
+    (void) store.getRefreshToken(); // the first use does the start-up work
 
     EXPECT_FALSE(keyringLookup("installation_id").has_value());
     EXPECT_EQ(home.savedValues()["installation_id"], "file-id-1");
@@ -196,6 +202,7 @@ TEST_F(AuthStoreTest, OldBearerTokenIsRemovedFromTheFile)
     home.writeValues(values);
 
     KorvelAuthStore store;
+    (void) store.getRefreshToken(); // the first use does the start-up work
 
     const auto saved = home.savedValues();
     EXPECT_FALSE(saved.containsKey("bearer_token"));
@@ -258,6 +265,105 @@ TEST(NoSecretStore, TokenCallsDoNothing)
     store.clear();
     EXPECT_FALSE(home.savedValues().containsKey("user_handle"));
     EXPECT_TRUE(store.getOrCreateInstallationId().isNotEmpty());
+}
+
+/** A secret store in memory that counts every call. */
+class CountingSecretStore final : public Service::SecretStore
+{
+public:
+    explicit CountingSecretStore(std::map<juce::String, juce::String>& itemsToUse, int& callsToCount)
+        : items(itemsToUse), calls(callsToCount)
+    {
+    }
+
+    bool store(const juce::String& key, const juce::String& value) override
+    {
+        ++calls;
+        items[key] = value;
+        return true;
+    }
+
+    std::optional<juce::String> retrieve(const juce::String& key) override
+    {
+        ++calls;
+        const auto found = items.find(key);
+        return found != items.end() ? std::optional<juce::String>(found->second) : std::nullopt;
+    }
+
+    bool remove(const juce::String& key) override
+    {
+        ++calls;
+        items.erase(key);
+        return true;
+    }
+
+private:
+    std::map<juce::String, juce::String>& items;
+    int& calls;
+};
+
+// A host scanning plug-ins, or a session with many instances, builds the store without
+// using it: nothing may be read, written or asked of the keyring until then. Each first
+// use then does the whole start-up work, once.
+TEST(FirstUse, ConstructionTouchesNothingAndEachFirstUseLoadsOnce)
+{
+    using Use = std::function<void(KorvelAuthStore&)>;
+    const std::vector<std::pair<const char*, Use>> firstUses {
+        { "getRefreshToken", [](KorvelAuthStore& s) { EXPECT_EQ(s.getRefreshToken(), "kept-token"); } },
+        { "setRefreshToken", [](KorvelAuthStore& s) { s.setRefreshToken("new-token"); } },
+        { "clear", [](KorvelAuthStore& s) { s.clear(); } },
+        { "getProperties", [](KorvelAuthStore& s) { (void) s.getProperties(); } },
+        { "getOrCreateInstallationId", [](KorvelAuthStore& s) { EXPECT_EQ(s.getOrCreateInstallationId(), "old-id"); } },
+    };
+
+    for (const auto& [name, use] : firstUses)
+    {
+        SCOPED_TRACE(name);
+        ScopedHome home;
+        juce::StringPairArray values;
+        values.set("bearer_token", "plain-old-token");
+        home.writeValues(values);
+        const auto before = home.propertyFile().loadFileAsString();
+        const auto modified = home.propertyFile().getLastModificationTime();
+
+        std::map<juce::String, juce::String> items { { "refresh_token", "kept-token" }, { "installation_id", "old-id" } };
+        int calls = 0;
+        KorvelAuthStore store(std::make_unique<CountingSecretStore>(items, calls));
+        EXPECT_EQ(calls, 0);
+        EXPECT_FALSE(store.getInstallationId().has_value());
+        EXPECT_EQ(home.propertyFile().loadFileAsString(), before);
+        EXPECT_EQ(home.propertyFile().getLastModificationTime(), modified);
+
+        use(store);
+
+        // The start-up work as it always was: old entries moved or dropped, token cached.
+        EXPECT_FALSE(home.savedValues().containsKey("bearer_token"));
+        EXPECT_EQ(home.savedValues()["installation_id"], "old-id");
+        EXPECT_EQ(items.count("installation_id"), 0u);
+        const int callsAfterLoad = calls;
+        (void) store.getRefreshToken();
+        (void) store.getProperties();
+        EXPECT_EQ(calls, callsAfterLoad) << "loaded again";
+    }
+}
+
+TEST(FirstUse, ConcurrentFirstUsesLoadOnce)
+{
+    ScopedHome home;
+    std::map<juce::String, juce::String> items { { "refresh_token", "kept-token" } };
+    int calls = 0;
+    KorvelAuthStore store(std::make_unique<CountingSecretStore>(items, calls));
+
+    // The worker rotating the token while the message thread reads it for the first time.
+    std::thread worker([&] { store.setRefreshToken("rotated"); });
+    const auto seen = store.getRefreshToken();
+    worker.join();
+
+    EXPECT_TRUE(seen == "kept-token" || seen == "rotated") << seen;
+    EXPECT_EQ(store.getRefreshToken(), "rotated");
+    EXPECT_EQ(items["refresh_token"], "rotated");
+    // One load (lookup of the old id, its removal, the token lookup) and one store.
+    EXPECT_EQ(calls, 4);
 }
 
 TEST(NoSessionBus, StoreStillBuildsWithNoToken)
