@@ -14,7 +14,7 @@ public:
 
     void prepareToPlay (double, int, int) override {}
     void process (juce::AudioBuffer<double>& buffer) override;
-    // Both positions to 0 and every channel zeroed; not while the editor reads.
+    // Empties the ring; the editor may be reading meanwhile.
     void reset() override;
     juce::String getName() const override { return "AudioInputWriter"; }
 

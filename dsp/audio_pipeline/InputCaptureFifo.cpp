@@ -4,40 +4,117 @@
 
 namespace dsp_core::audio_pipeline
 {
-void InputCaptureFifo::prepare (int channelCount)
+InputCaptureFifo::InputCaptureFifo (int capacityToUse)
+    : capacity (std::max (2, capacityToUse)),
+      storage ((size_t) kStoredChannels * (size_t) capacity, 0.0)
 {
-    numChannels = std::max (0, channelCount);
-    channels.assign ((size_t) numChannels, std::vector<double> ((size_t) std::max (1, capacity), 0.0));
-    if (fifo.getTotalSize() != capacity)
-        fifo.setTotalSize (std::max (1, capacity));
-    fifo.reset();
 }
 
-int InputCaptureFifo::read (double* const* dest, int numDestChannels, int maxSamples)
+int InputCaptureFifo::waiting (int readPos, int writePos) const noexcept
+{
+    return (writePos - readPos + capacity) % capacity;
+}
+
+void InputCaptureFifo::prepare (int channelCount) noexcept
+{
+    numChannels.store (std::max (0, channelCount), std::memory_order_release);
+    reset();
+}
+
+void InputCaptureFifo::reset() noexcept
+{
+    const auto marker = resetMarker.load (std::memory_order_relaxed);
+    const int position = writePosition.load (std::memory_order_relaxed);
+    resetMarker.store (pack (generationOf (marker) + 1, position), std::memory_order_release);
+}
+
+int InputCaptureFifo::getFreeSpace() const noexcept
+{
+    // The reader's own position, even when a reset has not reached it yet: the samples
+    // from there on may be in its hands.
+    const int readPos = positionOf (readState.load (std::memory_order_acquire));
+    return capacity - 1 - waiting (readPos, writePosition.load (std::memory_order_relaxed));
+}
+
+int InputCaptureFifo::write (const double* const* source, int numSourceChannels, int numSamples) noexcept
+{
+    const int n = std::min (numSamples, getFreeSpace());
+    if (n <= 0)
+        return 0;
+
+    const int start = writePosition.load (std::memory_order_relaxed);
+    const int first = std::min (n, capacity - start);
+    const int stored = std::min (getNumChannels(), kStoredChannels);
+    for (int ch = 0; ch < stored; ++ch)
+    {
+        double* ring = channel (ch);
+        if (ch < numSourceChannels && source[ch] != nullptr)
+        {
+            std::copy (source[ch], source[ch] + first, ring + start);
+            std::copy (source[ch] + first, source[ch] + n, ring);
+        }
+        else
+        {
+            std::fill (ring + start, ring + start + first, 0.0);
+            std::fill (ring, ring + (n - first), 0.0);
+        }
+    }
+
+    // Publishes the new position after the samples are in place.
+    writePosition.store ((start + n) % capacity, std::memory_order_release);
+    return n;
+}
+
+std::uint64_t InputCaptureFifo::currentReadState() const noexcept
+{
+    const auto marker = resetMarker.load (std::memory_order_acquire);
+    const auto state = readState.load (std::memory_order_relaxed);
+    return generationOf (state) == generationOf (marker) ? state : marker;
+}
+
+int InputCaptureFifo::getNumReady() const noexcept
+{
+    const int readPos = positionOf (currentReadState());
+    return waiting (readPos, writePosition.load (std::memory_order_acquire));
+}
+
+int InputCaptureFifo::read (double* const* dest, int numDestChannels, int maxSamples) noexcept
 {
     if (maxSamples <= 0)
         return 0;
 
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (maxSamples, start1, size1, start2, size2);
-    const int total = size1 + size2;
-
-    for (int ch = 0; ch < numDestChannels; ++ch)
+    // The marker before the write position: a reset in between only makes this read take
+    // the samples from before it that it had already found.
+    const auto state = currentReadState();
+    const int start = positionOf (state);
+    const int n = std::min (maxSamples, waiting (start, writePosition.load (std::memory_order_acquire)));
+    if (n <= 0)
     {
-        if (ch >= (int) channels.size() || channels[(size_t) ch].empty())
-        {
-            std::fill (dest[ch], dest[ch] + total, 0.0);
-            continue;
-        }
-        const auto& ring = channels[(size_t) ch];
-        const int ringSize = (int) ring.size();
-        for (int i = 0; i < size1; ++i)
-            dest[ch][i] = ring[(size_t) ((start1 + i) % ringSize)];
-        for (int i = 0; i < size2; ++i)
-            dest[ch][size1 + i] = ring[(size_t) ((start2 + i) % ringSize)];
+        readState.store (state, std::memory_order_release);
+        return 0;
     }
 
-    fifo.finishedRead (total);
-    return total;
+    const int first = std::min (n, capacity - start);
+    const int stored = std::min (getNumChannels(), kStoredChannels);
+    for (int ch = 0; ch < numDestChannels; ++ch)
+    {
+        if (ch >= stored)
+        {
+            std::fill (dest[ch], dest[ch] + n, 0.0);
+            continue;
+        }
+        const double* ring = channel (ch);
+        std::copy (ring + start, ring + start + first, dest[ch]);
+        std::copy (ring, ring + (n - first), dest[ch] + first);
+    }
+
+    // Hands the copied positions back to the writer. A reset during the copy counts as
+    // seen when this read went past its marker; otherwise the next read jumps to it.
+    auto generation = generationOf (state);
+    const auto marker = resetMarker.load (std::memory_order_acquire);
+    if (generationOf (marker) != generation && waiting (start, positionOf (marker)) <= n)
+        generation = generationOf (marker);
+    readState.store (pack (generation, (start + n) % capacity), std::memory_order_release);
+    return n;
 }
 } // namespace dsp_core::audio_pipeline

@@ -175,12 +175,14 @@ TEST_F (CaptureFixture, CopiesTheBlockAndLeavesItUnchanged)
     auto buffer = pipeline_test::makeSine (2, 64, 440.0, 48000.0);
     const auto input = buffer;
     writer.process (buffer);
-    EXPECT_EQ (fifo.fifo.getNumReady(), 64);
+    EXPECT_EQ (fifo.getNumReady(), 64);
+    juce::AudioBuffer<double> captured (2, 64);
+    EXPECT_EQ (fifo.read (captured.getArrayOfWritePointers(), 2, 64), 64);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
         {
             EXPECT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
-            EXPECT_EQ (fifo.channels[(size_t) ch][(size_t) i], input.getSample (ch, i));
+            EXPECT_EQ (captured.getSample (ch, i), input.getSample (ch, i));
         }
     EXPECT_EQ (writer.getName(), "AudioInputWriter");
 }
@@ -192,7 +194,8 @@ TEST_F (CaptureFixture, StoresOnlyWhatFitsAndWrapsAround)
     writer.process (filler);
     auto block = constant (2, 64, 0.5);
     writer.process (block);
-    EXPECT_EQ (fifo.fifo.getNumReady(), InputCaptureFifo::kDefaultCapacity - 1);
+    EXPECT_EQ (fifo.getNumReady(), InputCaptureFifo::kDefaultCapacity - 1);
+    EXPECT_EQ (fifo.getFreeSpace(), 0);
 
     // Read most of it and write a block that wraps past the end of the ring.
     std::vector<double> left (48000), right (48000);
@@ -200,7 +203,7 @@ TEST_F (CaptureFixture, StoresOnlyWhatFitsAndWrapsAround)
     EXPECT_EQ (fifo.read (dest, 2, 47980), 47980);
     auto wrapping = constant (2, 40, -0.25);
     writer.process (wrapping);
-    EXPECT_EQ (fifo.fifo.getNumReady(), 19 + 40);
+    EXPECT_EQ (fifo.getNumReady(), 19 + 40);
     EXPECT_EQ (fifo.read (dest, 2, 100), 59);
     EXPECT_EQ (left[0], 0.0);   // last filler sample
     EXPECT_EQ (left[10], 0.5);  // the 9 stored samples of the second block
@@ -220,13 +223,45 @@ TEST_F (CaptureFixture, ExtraChannelsAreIgnoredAndMissingOnesReadSilence)
     EXPECT_EQ (c[7], 0.0);
 }
 
-TEST_F (CaptureFixture, ResetEmptiesTheRing)
+TEST_F (CaptureFixture, ResetAndPrepareEmptyTheRing)
 {
-    auto buffer = constant (2, 32, 1.0);
-    writer.process (buffer);
+    std::vector<double> left (64, 9.0), right (64, 9.0);
+    double* dest[2] = { left.data(), right.data() };
+    auto ones = constant (2, 32, 1.0);
+    auto halves = constant (2, 16, 0.5);
+
+    writer.process (ones);
     writer.reset();
-    EXPECT_EQ (fifo.fifo.getNumReady(), 0);
-    EXPECT_EQ (fifo.channels[0][5], 0.0);
+    EXPECT_EQ (fifo.getNumReady(), 0);
+    EXPECT_EQ (fifo.read (dest, 2, 64), 0);
+    writer.process (halves);
+    EXPECT_EQ (fifo.read (dest, 2, 64), 16);
+    EXPECT_EQ (left[0], 0.5);
+
+    // A new preparation with one channel: the old samples are gone and the second
+    // channel reads silence, also where it once held samples.
+    writer.process (ones);
+    fifo.prepare (1);
+    EXPECT_EQ (fifo.getNumChannels(), 1);
+    EXPECT_EQ (fifo.read (dest, 2, 64), 0);
+    writer.process (halves);
+    EXPECT_EQ (fifo.read (dest, 2, 64), 16);
+    EXPECT_EQ (left[15], 0.5);
+    EXPECT_EQ (right[15], 0.0);
+}
+
+TEST_F (CaptureFixture, AMonoBlockLeavesTheSecondChannelSilent)
+{
+    auto stereo = constant (2, 8, 1.0);
+    auto mono = constant (1, 8, 0.25);
+    writer.process (stereo);
+    writer.process (mono);
+    std::vector<double> left (16, 9.0), right (16, 9.0);
+    double* dest[2] = { left.data(), right.data() };
+    EXPECT_EQ (fifo.read (dest, 2, 16), 16);
+    EXPECT_EQ (right[7], 1.0);
+    EXPECT_EQ (left[8], 0.25);
+    EXPECT_EQ (right[8], 0.0);
 }
 
 TEST (AudioInputWriter, WithoutARingOnlyPassesTheBlock)
