@@ -2,7 +2,6 @@
 
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginSettingsTree.h"
-#include "plugin/PluginProcessorEditor.h"
 
 #include <cmath>
 
@@ -82,11 +81,6 @@ const juce::String PluginAudioProcessor::getName() const
 
 void PluginAudioProcessor::releaseResources()
 {
-}
-
-juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
-{
-    return new PluginProcessorEditor (*this);
 }
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -38,7 +38,7 @@ class SurgeStage;
 // The plug-in instance. The framework's VST3 wrapper builds one per effect instance on the
 // message thread. It owns the parameters, the settings, the lane model with its table
 // renderer and the audio path; everything here outlives the editor window, which reads and
-// writes the members directly.
+// writes the members directly. createEditor is defined with the module's entry points.
 //
 // Threads: construction, destruction, the settings and all lane editing run on the message
 // thread; processBlock runs on the audio thread and takes no lock and allocates nothing;

@@ -1,5 +1,4 @@
 #include "plugin/PluginAudioProcessor.h"
-#include "plugin/PluginProcessorEditor.h"
 
 #include "dsp/audio_pipeline/HysteresisStage.h"
 #include "dsp/audio_pipeline/OversamplingWrapper.h"

@@ -1,4 +1,4 @@
-#include "plugin/PluginProcessorEditor.h"
+#include "editor/PluginProcessorEditor.h"
 
 #include "plugin/PluginAudioProcessor.h"
 
