@@ -46,8 +46,8 @@ void benchProcessor (benchmark::State& state)
 {
     const auto& config = kConfigs[(size_t) state.range (0)];
     PluginAudioProcessor processor;
-    processor.settings.setOversamplingIndex (config.oversamplingIndex);
-    processor.settings.hysteresis = config.hysteresis;
+    processor.getSettings().setOversamplingIndex (config.oversamplingIndex);
+    processor.getSettings().hysteresis = config.hysteresis;
     processor.prepareToPlay (kRate, kBlock);
 
     juce::AudioBuffer<double> buffer (2, kBlock);

@@ -46,10 +46,10 @@ juce::MemoryBlock makePreset (int variant)
         mixer.setLaneAmplitude (lane, 0.1 * (lane + 1));
     }
     mixer.incrementVersionIfNotBatching();
-    source.apvts.getParameter (plugin_core::param_ids::kInputGain)->setValueNotifyingHost (variant == 0 ? 0.6f : 0.4f);
-    source.apvts.getParameter (plugin_core::param_ids::kMorph)->setValueNotifyingHost (variant == 0 ? 0.2f : 0.7f);
-    source.settings.setOversamplingIndex (variant == 0 ? 1 : 2);
-    return Presets::PluginPresetSerializer::serialize (mixer, source.apvts, source.settings, "Bench", {}, {}).data;
+    source.getValueTreeState().getParameter (plugin_core::param_ids::kInputGain)->setValueNotifyingHost (variant == 0 ? 0.6f : 0.4f);
+    source.getValueTreeState().getParameter (plugin_core::param_ids::kMorph)->setValueNotifyingHost (variant == 0 ? 0.2f : 0.7f);
+    source.getSettings().setOversamplingIndex (variant == 0 ? 1 : 2);
+    return Presets::PluginPresetSerializer::serialize (mixer, source.getValueTreeState(), source.getSettings(), "Bench", {}, {}).data;
 }
 
 struct Fixture
@@ -63,7 +63,7 @@ struct Fixture
                                                juce::File ("/bench/Variant " + juce::String (variant) + ".grspreset"), {});
     }
 
-    juce::UndoManager& undoManager() { return processor.undoCoordinator->undoManager; }
+    juce::UndoManager& undoManager() { return processor.getUndoManager(); }
 
     PluginAudioProcessor processor;
     juce::MemoryBlock presets[2];

@@ -5,17 +5,17 @@
 PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& processor)
     : juce::AudioProcessorEditor (processor), processorRef (processor)
 {
-    processorRef.settingsBroadcaster.addChangeListener (this);
-    processorRef.onTransferFunctionRestored = [this] { repaint(); };
-    processorRef.onMixerModeChanged = [this] (PluginAudioProcessor::MixerMode) { repaint(); };
+    processorRef.getSettingsBroadcaster().addChangeListener (this);
+    processorRef.setOnTransferFunctionRestored ([this] { repaint(); });
+    processorRef.setOnMixerModeChanged ([this] (PluginAudioProcessor::MixerMode) { repaint(); });
     setSize (kDefaultWidth, kDefaultHeight);
 }
 
 PluginProcessorEditor::~PluginProcessorEditor()
 {
-    processorRef.onTransferFunctionRestored = nullptr;
-    processorRef.onMixerModeChanged = nullptr;
-    processorRef.settingsBroadcaster.removeChangeListener (this);
+    processorRef.setOnTransferFunctionRestored (nullptr);
+    processorRef.setOnMixerModeChanged (nullptr);
+    processorRef.getSettingsBroadcaster().removeChangeListener (this);
 }
 
 void PluginProcessorEditor::paint (juce::Graphics& g)

@@ -22,6 +22,11 @@
 #include <memory>
 #include <mutex>
 
+namespace grs_test
+{
+struct ProcessorProbe;
+}
+
 namespace dsp_core::audio_pipeline
 {
 class AutoRestoreStage;
@@ -37,8 +42,8 @@ class SurgeStage;
 
 // The plug-in instance. The framework's VST3 wrapper builds one per effect instance on the
 // message thread. It owns the parameters, the settings, the lane model with its table
-// renderer and the audio path; everything here outlives the editor window, which reads and
-// writes the members directly. createEditor is defined with the module's entry points.
+// renderer and the audio path; everything here outlives the editor window, which reaches it
+// through the accessors below. createEditor is defined with the module's entry points.
 //
 // Threads: construction, destruction, the settings and all lane editing run on the message
 // thread; processBlock runs on the audio thread and takes no lock and allocates nothing;
@@ -95,26 +100,14 @@ public:
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
-    // The unmodulated morph into the mixer's scan position (Scan) or blend amount (others).
-    void applyMorphValueForCurrentMode();
-    void routeMorph (double morph);
-    // Message thread.
+    // Sets the mixer mode, routes the morph to the scan position or blend amount as the
+    // mode asks, then calls the mixer-mode callback. Message thread.
     void setMixerMode (MixerMode mode);
 
     // What the curve-editing controller reports after a lane was removed (the new count)
     // or duplicated (the adjusted scan position). Message thread.
     void handleLaneCountAfterRemoval (int newLaneCount);
     void handleScanPositionAfterDuplicate (double scanPosition);
-
-    // Every parameter of the tree to its default, notifying the host.
-    void resetParametersToDefaults();
-
-    // The mixer-mode getter and setter and the lane-count and scan-position callbacks of
-    // the curve-editing controller.
-    void wireMixerModeAndScanCallbacks();
-    // Hands a morph value to the controller for display. Only atomics are touched, so the
-    // audio thread may call it; the controller picks it up on the message thread.
-    void publishMorphToController (double morph) noexcept;
 
     //==============================================================================
     // Settings.
@@ -127,15 +120,9 @@ public:
     // defaults, clamps and the older "softClipping" form, then applies it: auto-level flag,
     // latency, the table's edge mode and soft clip, the gain-link sum, a change message.
     void applySettingsTree (const juce::ValueTree& settingsTree);
-    // What every load that replaces the whole sound resets: hysteresis off, overflow Hard,
-    // oversampling 1x with the latency updated, DC blocking on, each with a change message.
-    // Gain link and auto normalise stay.
-    void resetSettingsForLoad();
     // The sum of the two gains' normalised values that the gain link keeps. Recorded
     // whenever gain link turns on, so that the first input-gain move keeps the output gain.
     void recordGainLinkSum();
-    // The "morph" value held by a parameter tree, clamped to [0, 1]; 0 without one.
-    static double morphValueFromParameterTree (const juce::ValueTree& parameters);
 
     //==============================================================================
     // Settings and parameter changes as undo steps. Message thread.
@@ -152,8 +139,6 @@ public:
 
     //==============================================================================
     // Presets and curve files, each load one undo step. Message thread.
-    void setupUndoCoordinatorAfterController();
-    void setupTransferFunctionManagers();
     void restorePluginPresetWithUndo (const void* data, int size, const juce::File& file, const juce::String& name);
     void restoreTransferFunctionWithUndo (const void* data, int size, const juce::File& file);
     void loadTransferFunctionFromData (const void* data, int size, const juce::String& filePath, const juce::String& name);
@@ -163,18 +148,8 @@ public:
     void notifyTransferFunctionRestored() const;
 
     //==============================================================================
-    // Host state. Binds the slots a saved "AutomationMappings" tree names to the lanes with
-    // those ids; entries out of range or for lanes that do not exist are skipped. The caller
-    // tells the host when slot names changed.
-    void restoreAutomationMappings (const juce::ValueTree& mappings);
-
-    //==============================================================================
-    // The audio path.
-    void setupPipeline();
-    // The shared 64-bit block path; processes the buffer in place.
-    void applyWaveshaping (juce::AudioBuffer<double>& buffer);
-    // Hands the oversampling setting to the audio path (taken up at its next block) and
-    // reports the resulting latency to the host. Message thread.
+    // The audio path. Hands the oversampling setting to the audio path (taken up at its next
+    // block) and reports the resulting latency to the host. Message thread.
     void updateLatencyCompensation();
 
     dsp_core::LaneMixer& getLaneMixer() noexcept { return transferFunction->getMixer(); }
@@ -191,7 +166,59 @@ public:
     AutomationSlotBank& getAutomationSlots() noexcept { return *automationSlots; }
 
     //==============================================================================
-    // Members, in construction order. The editor and the state code use them directly.
+    // What the editor reads and calls. All of it is owned here and outlives the editor.
+
+    // Built without an undo manager: attachments on it open no undo transactions.
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return apvts; }
+    const juce::AudioProcessorValueTreeState& getValueTreeState() const noexcept { return apvts; }
+
+    // The saved settings that are no host parameters. The editor changes them through the
+    // undoable setters above; the broadcaster signals every change of them.
+    PluginSettings& getSettings() noexcept { return settings; }
+    const PluginSettings& getSettings() const noexcept { return settings; }
+    juce::ChangeBroadcaster& getSettingsBroadcaster() noexcept { return settingsBroadcaster; }
+
+    // The editing tool the editor opens with, saved with the host state.
+    int getEditingMode() const noexcept { return editingMode; }
+    void setEditingMode (int mode) noexcept { editingMode = mode; }
+
+    transfer_function_editor::Controllers::CurveEditorController& getController() noexcept { return *controller; }
+    Service::PresetManager& getPluginPresetManager() noexcept { return *pluginPresetManager; } // ".grspreset"
+    Service::PresetManager& getCurvePresetManager() noexcept { return *curvePresetManager; }   // ".tfunc"
+    // Kept for the editor's sign-in; the processor itself never calls it.
+    Service::KorvelAuthStore& getAuthStore() noexcept { return *authStore; }
+
+    plugin_undo::PluginUndoCoordinator& getUndoCoordinator() noexcept { return *undoCoordinator; }
+    juce::UndoManager& getUndoManager() noexcept { return undoCoordinator->undoManager; }
+
+    dsp_core::SeamlessTransferFunction& getTransferFunction() noexcept { return *transferFunction; }
+
+    // The current output of modulator slot 0 or 1, overwritten by the audio thread every
+    // block; read without a lock. 0 for another slot.
+    double getModulatorOutput (int slot) const noexcept
+    {
+        return slot == 0 ? modulatorOutput1 : (slot == 1 ? modulatorOutput2 : 0.0);
+    }
+
+    // The signal that reaches the waveshaper's input, written by the audio thread; the
+    // editor's meter is its one reader.
+    dsp_core::audio_pipeline::InputCaptureFifo& getInputCapture() noexcept { return inputCaptureFifo; }
+
+    // Set by the editor while it is open, cleared when it closes. The first runs on the
+    // message thread after a whole preset, curve files or the initial preset were applied
+    // and after a state restore; the second with the new mode after every mixer-mode change.
+    void setOnTransferFunctionRestored (std::function<void()> callback) { onTransferFunctionRestored = std::move (callback); }
+    void setOnMixerModeChanged (std::function<void (MixerMode)> callback) { onMixerModeChanged = std::move (callback); }
+
+    // The preset or curve file last applied or saved; not saved with the state.
+    const juce::String& getPresetPath() const noexcept { return presetPath; }
+    void setPresetPath (const juce::String& path) { presetPath = path; }
+
+private:
+    friend struct grs_test::ProcessorProbe; // the audio path's internals, for tests
+
+    //==============================================================================
+    // Members, in construction order.
 
     std::unique_ptr<plugin_undo::PluginUndoCoordinator> undoCoordinator;
     std::unique_ptr<transfer_function_editor::ContentStore> contentStore;
@@ -203,7 +230,6 @@ public:
     std::unique_ptr<Service::PresetManager> curvePresetManager;  // ".tfunc" curves
     std::unique_ptr<Service::PresetManager> pluginPresetManager; // ".grspreset" whole presets
 
-    // Kept for the editor's sign-in; the processor itself never calls it.
     std::unique_ptr<Service::KorvelAuthStore> authStore;
 
     // The slots themselves are owned by the audio-processor base; the bank holds the four
@@ -250,9 +276,8 @@ public:
     bool crossfadeFromDryPending = true;
     dsp_core::audio_pipeline::InputCaptureFifo inputCaptureFifo;
 
-    juce::String presetPath; // the preset or curve file last applied or saved; not saved
+    juce::String presetPath;
 
-private:
     // The tree's raw values, looked up once.
     struct RawParameters
     {
@@ -301,11 +326,36 @@ private:
     };
 
     static BusesProperties makeBuses();
+    void setupPipeline();
+    void setupUndoCoordinatorAfterController();
+    void setupTransferFunctionManagers();
+    // The mixer-mode getter and setter and the lane-count and scan-position callbacks of
+    // the curve-editing controller.
+    void wireMixerModeAndScanCallbacks();
     void cacheRawParameters();
     double modulated (const std::atomic<float>* base, const std::atomic<float>* depth1,
                       const std::atomic<float>* depth2, double minimum, double maximum) const noexcept;
     void updateModulatorSlot (int slotIndex);
     void publishModulationValue (int slotIndex, double output);
+
+    // The unmodulated morph into the mixer's scan position (Scan) or blend amount (others).
+    void applyMorphValueForCurrentMode();
+    void routeMorph (double morph);
+    // Hands a morph value to the controller for display. Only atomics are touched, so the
+    // audio thread may call it; the controller picks it up on the message thread.
+    void publishMorphToController (double morph) noexcept;
+    // The "morph" value held by a parameter tree, clamped to [0, 1]; 0 without one.
+    static double morphValueFromParameterTree (const juce::ValueTree& parameters);
+
+    // Every parameter of the tree to its default, notifying the host.
+    void resetParametersToDefaults();
+    // What every load that replaces the whole sound resets: hysteresis off, overflow Hard,
+    // oversampling 1x with the latency updated, DC blocking on, each with a change message.
+    // Gain link and auto normalise stay.
+    void resetSettingsForLoad();
+
+    // The shared 64-bit block path; processes the buffer in place.
+    void applyWaveshaping (juce::AudioBuffer<double>& buffer);
 
     void updateTransport();
     template <typename Sample>
@@ -338,6 +388,10 @@ private:
     // Posts the host notification that parameter names changed; dropped if the processor
     // is gone by then.
     void postParameterInfoChanged();
+    // Binds the slots a saved "AutomationMappings" tree names to the lanes with those ids;
+    // entries out of range or for lanes that do not exist are skipped. The caller tells the
+    // host when slot names changed.
+    void restoreAutomationMappings (const juce::ValueTree& mappings);
     // The names of all 400 slots, kind by kind.
     juce::StringArray slotNames() const;
 

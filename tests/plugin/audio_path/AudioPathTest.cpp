@@ -5,11 +5,14 @@
 #include "dsp/audio_pipeline/ModulatorSlotStage.h"
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
 #include "dsp/audio_pipeline/SurgeStage.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+
+using grs_test::ProcessorProbe;
 
 namespace
 {
@@ -40,7 +43,7 @@ void processInBlocks (PluginAudioProcessor& p, juce::AudioBuffer<Sample>& signal
 
 void setParam (PluginAudioProcessor& p, const char* id, float plainValue)
 {
-    auto* param = p.apvts.getParameter (id);
+    auto* param = p.getValueTreeState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
@@ -74,14 +77,14 @@ TEST (AudioPath, TheFirstBlockAfterPreparationFadesInFromTheInputAndTheSecondDoe
     PluginAudioProcessor faded, plain;
     for (auto* p : { &faded, &plain })
         p->prepareToPlay (kRate, n);
-    plain.crossfadeFromDryPending = false;
+    ProcessorProbe::crossfadeFromDryPending (plain) = false;
 
     const auto input = sine<double> (2, n, 1.5); // shaped: the table clamps it
     auto a = input, b = input;
     juce::MidiBuffer midi;
     faded.processBlock (a, midi);
     plain.processBlock (b, midi);
-    EXPECT_FALSE (faded.crossfadeFromDryPending);
+    EXPECT_FALSE (ProcessorProbe::crossfadeFromDryPending (faded));
 
     EXPECT_EQ (a.getSample (0, 0), input.getSample (0, 0));
     for (int ch = 0; ch < 2; ++ch)
@@ -99,7 +102,7 @@ TEST (AudioPath, TheFirstBlockAfterPreparationFadesInFromTheInputAndTheSecondDoe
 
     // Every preparation fades in again.
     faded.prepareToPlay (kRate, n);
-    EXPECT_TRUE (faded.crossfadeFromDryPending);
+    EXPECT_TRUE (ProcessorProbe::crossfadeFromDryPending (faded));
 }
 
 TEST (AudioPath, AFloatBlockGivesTheDoubleOutputConverted)
@@ -108,8 +111,8 @@ TEST (AudioPath, AFloatBlockGivesTheDoubleOutputConverted)
     PluginAudioProcessor single, dual;
     for (auto* p : { &single, &dual })
     {
-        p->settings.hysteresis = true;
-        p->settings.setOversamplingIndex (2);
+        p->getSettings().hysteresis = true;
+        p->getSettings().setOversamplingIndex (2);
         setParam (*p, ids::kInputGain, 9.0f);
         p->prepareToPlay (kRate, n);
     }
@@ -133,7 +136,7 @@ TEST (AudioPath, AHostBlockLongerThanPreparedIsProcessedInPreparedPieces)
     PluginAudioProcessor whole, pieces;
     for (auto* p : { &whole, &pieces })
     {
-        p->settings.setOversamplingIndex (1);
+        p->getSettings().setOversamplingIndex (1);
         p->prepareToPlay (kRate, prepared);
     }
 
@@ -179,10 +182,10 @@ TEST (AudioPath, HysteresisStartsAsTheSettingSays)
     {
         SCOPED_TRACE (c.setting ? "on" : "off");
         PluginAudioProcessor p;
-        p.settings.hysteresis = c.setting;
+        p.getSettings().hysteresis = c.setting;
         p.prepareToPlay (kRate, 480);
-        EXPECT_EQ (p.hysteresisStage->isHysteresisActive(), c.activeAfterPrepare);
-        EXPECT_EQ (p.hysteresisStage->getTransitionMode(), dsp_core::audio_pipeline::HysteresisStage::kSteady);
+        EXPECT_EQ (ProcessorProbe::hysteresisStage (p)->isHysteresisActive(), c.activeAfterPrepare);
+        EXPECT_EQ (ProcessorProbe::hysteresisStage (p)->getTransitionMode(), dsp_core::audio_pipeline::HysteresisStage::kSteady);
 
         // The first 50 ms run without a transition: no warm-up, no fade of a model.
         auto signal = sine<double> (2, 2400, 0.7);
@@ -191,8 +194,8 @@ TEST (AudioPath, HysteresisStartsAsTheSettingSays)
         {
             juce::AudioBuffer<double> block (signal.getArrayOfWritePointers(), 2, start, 480);
             p.processBlock (block, midi);
-            EXPECT_EQ (p.hysteresisStage->getTransitionMode(), dsp_core::audio_pipeline::HysteresisStage::kSteady);
-            EXPECT_EQ (p.hysteresisStage->isHysteresisActive(), c.setting);
+            EXPECT_EQ (ProcessorProbe::hysteresisStage (p)->getTransitionMode(), dsp_core::audio_pipeline::HysteresisStage::kSteady);
+            EXPECT_EQ (ProcessorProbe::hysteresisStage (p)->isHysteresisActive(), c.setting);
         }
     }
 }
@@ -205,25 +208,25 @@ TEST (AudioPath, TheAudioThreadTakesUpANewOversamplingFactorAndTheHostHearsOfThe
     p.addListener (&counter);
     p.prepareToPlay (kRate, block);
     EXPECT_EQ (p.getLatencySamples(), 0);
-    EXPECT_EQ (p.surgeStage->sampleRate, kRate);
+    EXPECT_EQ (ProcessorProbe::surgeStage (p)->sampleRate, kRate);
 
-    p.settings.setOversamplingIndex (4);
+    p.getSettings().setOversamplingIndex (4);
     p.updateLatencyCompensation();
     EXPECT_EQ (p.getLatencySamples(), oversamplerLatency (4, block));
     EXPECT_EQ (counter.changes, 1);
-    EXPECT_EQ (p.oversamplingStage->getFactorIndex(), 0) << "applied by the audio thread, not here";
+    EXPECT_EQ (ProcessorProbe::oversamplingStage (p)->getFactorIndex(), 0) << "applied by the audio thread, not here";
 
     auto signal = sine<double> (2, block, 0.5);
     juce::MidiBuffer midi;
     p.processBlock (signal, midi);
-    EXPECT_EQ (p.oversamplingStage->getFactorIndex(), 4);
-    EXPECT_EQ (p.surgeStage->sampleRate, kRate * 16);
+    EXPECT_EQ (ProcessorProbe::oversamplingStage (p)->getFactorIndex(), 4);
+    EXPECT_EQ (ProcessorProbe::surgeStage (p)->sampleRate, kRate * 16);
 
     // The same latency again is not reported again.
     p.updateLatencyCompensation();
     EXPECT_EQ (counter.changes, 1);
 
-    p.settings.setOversamplingIndex (0);
+    p.getSettings().setOversamplingIndex (0);
     p.updateLatencyCompensation();
     EXPECT_EQ (p.getLatencySamples(), 0);
     EXPECT_EQ (counter.changes, 2);
@@ -238,9 +241,9 @@ TEST (AudioPath, TheTransportComesFromThePlayHeadWhenThereIsOne)
     juce::MidiBuffer midi;
 
     p.processBlock (block, midi); // no play head
-    EXPECT_EQ (p.hostBpm, 120.0);
-    EXPECT_EQ (p.hostPpqPosition, 0.0);
-    EXPECT_FALSE (p.hostIsPlaying);
+    EXPECT_EQ (ProcessorProbe::hostBpm (p), 120.0);
+    EXPECT_EQ (ProcessorProbe::hostPpqPosition (p), 0.0);
+    EXPECT_FALSE (ProcessorProbe::hostIsPlaying (p));
 
     FixedPlayHead head;
     juce::AudioPlayHead::PositionInfo info;
@@ -250,20 +253,20 @@ TEST (AudioPath, TheTransportComesFromThePlayHeadWhenThereIsOne)
     head.position = info;
     p.setPlayHead (&head);
     p.processBlock (block, midi);
-    EXPECT_EQ (p.hostBpm, 90.0);
-    EXPECT_EQ (p.hostPpqPosition, 16.5);
-    EXPECT_TRUE (p.hostIsPlaying);
-    EXPECT_EQ (p.modulatorStage2->lfo.bpm, 90.0);
+    EXPECT_EQ (ProcessorProbe::hostBpm (p), 90.0);
+    EXPECT_EQ (ProcessorProbe::hostPpqPosition (p), 16.5);
+    EXPECT_TRUE (ProcessorProbe::hostIsPlaying (p));
+    EXPECT_EQ (ProcessorProbe::modulatorStage2 (p)->lfo.bpm, 90.0);
 
     head.position = juce::AudioPlayHead::PositionInfo {}; // a position without tempo or ppq
     p.processBlock (block, midi);
-    EXPECT_EQ (p.hostBpm, 120.0);
-    EXPECT_EQ (p.hostPpqPosition, 0.0);
+    EXPECT_EQ (ProcessorProbe::hostBpm (p), 120.0);
+    EXPECT_EQ (ProcessorProbe::hostPpqPosition (p), 0.0);
 
     head.position = {}; // no position at all: the last values stay
     info.setIsPlaying (false);
     p.processBlock (block, midi);
-    EXPECT_EQ (p.hostBpm, 120.0);
+    EXPECT_EQ (ProcessorProbe::hostBpm (p), 120.0);
     p.setPlayHead (nullptr);
 }
 
@@ -290,10 +293,10 @@ TEST (AudioPath, TheSidechainReachesOnlyTheSlotsThatListenToIt)
         block.copyFrom (3, 0, side, 1, 0, n);
         p.processBlock (block, midi);
     }
-    EXPECT_NE (p.modulatorStage1->envelope.detectorInput, nullptr);
-    EXPECT_EQ (p.modulatorStage2->envelope.detectorInput, nullptr);
-    EXPECT_GT (p.modulatorOutput1, 0.3);  // hears the sidechain
-    EXPECT_EQ (p.modulatorOutput2, 0.0);  // hears the silent main input
+    EXPECT_NE (ProcessorProbe::modulatorStage1 (p)->envelope.detectorInput, nullptr);
+    EXPECT_EQ (ProcessorProbe::modulatorStage2 (p)->envelope.detectorInput, nullptr);
+    EXPECT_GT (p.getModulatorOutput (0), 0.3);  // hears the sidechain
+    EXPECT_EQ (p.getModulatorOutput (1), 0.0);  // hears the silent main input
     // The sidechain never reaches the output.
     for (int i = 0; i < n; ++i)
         ASSERT_EQ (block.getSample (0, i), 0.0);
@@ -302,8 +305,8 @@ TEST (AudioPath, TheSidechainReachesOnlyTheSlotsThatListenToIt)
     setParam (p, ids::kSlot1.envInput, 1.0f);
     p.processBlock (block, midi);
     p.processBlock (block, midi);
-    EXPECT_EQ (p.modulatorStage1->envelope.detectorInput, nullptr);
-    EXPECT_EQ (p.modulatorStage2->envelope.detectorInput, nullptr);
+    EXPECT_EQ (ProcessorProbe::modulatorStage1 (p)->envelope.detectorInput, nullptr);
+    EXPECT_EQ (ProcessorProbe::modulatorStage2 (p)->envelope.detectorInput, nullptr);
 }
 
 TEST (AudioPath, ADisabledSidechainIsSilenceForASlotThatListensToIt)
@@ -318,8 +321,8 @@ TEST (AudioPath, ADisabledSidechainIsSilenceForASlotThatListensToIt)
         auto block = sine<double> (2, n, 0.9, 441.0, i * n); // loud main input
         p.processBlock (block, midi);
     }
-    EXPECT_NE (p.modulatorStage1->envelope.detectorInput, nullptr);
-    EXPECT_EQ (p.modulatorOutput1, 0.0);
+    EXPECT_NE (ProcessorProbe::modulatorStage1 (p)->envelope.detectorInput, nullptr);
+    EXPECT_EQ (p.getModulatorOutput (0), 0.0);
 }
 
 TEST (AudioPath, AStateRoundTripKeepsParametersAndSettings)
@@ -327,29 +330,29 @@ TEST (AudioPath, AStateRoundTripKeepsParametersAndSettings)
     PluginAudioProcessor a;
     setParam (a, ids::kInputGain, 7.5f);
     setParam (a, ids::kSlot2.lfoDiv, 5.0f);
-    a.settings.setOversamplingIndex (3);
-    a.settings.dcBlocking = false;
-    a.settings.gainLink = true;
-    a.settings.hysteresis = true;
-    a.settings.autoNormalize = true;
+    a.getSettings().setOversamplingIndex (3);
+    a.getSettings().dcBlocking = false;
+    a.getSettings().gainLink = true;
+    a.getSettings().hysteresis = true;
+    a.getSettings().autoNormalize = true;
     a.applyOverflowMode (OverflowMode::Mirror);
-    a.editingMode = 3;
+    a.setEditingMode (3);
     juce::MemoryBlock state;
     a.getStateInformation (state);
 
     PluginAudioProcessor b;
     b.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_FLOAT_EQ (b.apvts.getRawParameterValue (ids::kInputGain)->load(), 7.5f);
-    EXPECT_FLOAT_EQ (b.apvts.getRawParameterValue (ids::kSlot2.lfoDiv)->load(), 5.0f);
-    EXPECT_EQ (b.settings.oversamplingIndex.load(), 3);
-    EXPECT_FALSE (b.settings.dcBlocking.load());
-    EXPECT_TRUE (b.settings.gainLink.load());
-    EXPECT_TRUE (b.settings.hysteresis.load());
-    EXPECT_TRUE (b.settings.autoNormalize.load());
-    EXPECT_TRUE (b.autoLevelState.enabled);
-    EXPECT_EQ (b.settings.overflowMode.load(), OverflowMode::Mirror);
+    EXPECT_FLOAT_EQ (b.getValueTreeState().getRawParameterValue (ids::kInputGain)->load(), 7.5f);
+    EXPECT_FLOAT_EQ (b.getValueTreeState().getRawParameterValue (ids::kSlot2.lfoDiv)->load(), 5.0f);
+    EXPECT_EQ (b.getSettings().oversamplingIndex.load(), 3);
+    EXPECT_FALSE (b.getSettings().dcBlocking.load());
+    EXPECT_TRUE (b.getSettings().gainLink.load());
+    EXPECT_TRUE (b.getSettings().hysteresis.load());
+    EXPECT_TRUE (b.getSettings().autoNormalize.load());
+    EXPECT_TRUE (ProcessorProbe::autoLevelState (b).enabled);
+    EXPECT_EQ (b.getSettings().overflowMode.load(), OverflowMode::Mirror);
     EXPECT_EQ (b.getLaneMixer().getExtrapolationMode(), 2);
-    EXPECT_EQ (b.editingMode, 3);
+    EXPECT_EQ (b.getEditingMode(), 3);
     EXPECT_EQ (b.getLatencySamples(), oversamplerLatency (3, 512));
 }
 
@@ -381,9 +384,9 @@ TEST (AudioPath, StoredSettingsAreReadWithTheirDefaultsAndClamps)
 
         PluginAudioProcessor p;
         p.setStateInformation (out.getData(), (int) out.getDataSize());
-        EXPECT_EQ (p.settings.oversamplingIndex.load(), c.oversampling);
-        EXPECT_EQ (p.settings.overflowMode.load(), c.mode);
-        EXPECT_EQ (p.settings.dcBlocking.load(), c.dcBlocking);
+        EXPECT_EQ (p.getSettings().oversamplingIndex.load(), c.oversampling);
+        EXPECT_EQ (p.getSettings().overflowMode.load(), c.mode);
+        EXPECT_EQ (p.getSettings().dcBlocking.load(), c.dcBlocking);
     }
 }
 
@@ -391,10 +394,10 @@ TEST (AudioPath, AnEmptyStateResetsTheParametersAndKeepsTheSettings)
 {
     PluginAudioProcessor p;
     setParam (p, ids::kOutputGain, -12.0f);
-    p.settings.setOversamplingIndex (2);
-    p.editingMode = 4;
+    p.getSettings().setOversamplingIndex (2);
+    p.setEditingMode (4);
     p.setStateInformation (nullptr, 0);
-    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue (ids::kOutputGain)->load(), 0.0f);
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 2);
-    EXPECT_EQ (p.editingMode, 4);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue (ids::kOutputGain)->load(), 0.0f);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 2);
+    EXPECT_EQ (p.getEditingMode(), 4);
 }

@@ -53,8 +53,8 @@ struct ProcessorController : ::testing::Test
 
 TEST_F (ProcessorController, LaneEditsThroughTheControllerReachTheHost)
 {
-    ASSERT_NE (p.controller, nullptr);
-    p.controller->setLaneAmplitude (2, 0.4);
+    ASSERT_NE (&p.getController(), nullptr);
+    p.getController().setLaneAmplitude (2, 0.4);
 
     ASSERT_EQ (host.changes.size(), 1u);
     EXPECT_EQ (host.changes[0].first, slot (Kind::Amplitude, 2).getParameterIndex());
@@ -68,7 +68,7 @@ TEST_F (ProcessorController, SlotNamesFollowLanesAfterARemovalAndTheHostIsTold)
     const int movedLaneId = mixer.getLane (3)->laneId;
     ASSERT_EQ (slot (Kind::Amplitude, 3).getName (64), "Lane 03 Amount");
 
-    p.controller->removeLane (1);
+    p.getController().removeLane (1);
 
     // The slot stays with its lane, which now sits one place further up.
     EXPECT_EQ (slot (Kind::Amplitude, 3).getBoundLaneId(), movedLaneId);
@@ -82,19 +82,19 @@ TEST_F (ProcessorController, RemovingDownToOneLaneInBlendSwitchesToScan)
     auto& mixer = p.getLaneMixer();
     ASSERT_EQ (mixer.getMixerMode(), MixerMode::Blend);
     while (mixer.getNumLanes() > 1)
-        p.controller->removeLane (mixer.getNumLanes() - 1);
+        p.getController().removeLane (mixer.getNumLanes() - 1);
     EXPECT_EQ (mixer.getMixerMode(), MixerMode::Scan);
 }
 
 TEST_F (ProcessorController, AudioBlocksHandTheMorphToTheControllerAndRequestsCoalesce)
 {
     p.prepareToPlay (48000.0, 256);
-    auto* morph = p.apvts.getParameter (ids::kMorph);
+    auto* morph = p.getValueTreeState().getParameter (ids::kMorph);
     ASSERT_NE (morph, nullptr);
     grs_test::pumpMessages (30); // the first block's hand-over of the initial morph
     processOneBlock();
-    ASSERT_TRUE (grs_test::pumpUntil ([&] { return p.controller->getMorphPassCount() > 0; }));
-    const auto passesBefore = p.controller->getMorphPassCount();
+    ASSERT_TRUE (grs_test::pumpUntil ([&] { return p.getController().getMorphPassCount() > 0; }));
+    const auto passesBefore = p.getController().getMorphPassCount();
 
     // Several blocks with moving morph before the message thread runs: one pass, with the
     // latest value.
@@ -103,13 +103,13 @@ TEST_F (ProcessorController, AudioBlocksHandTheMorphToTheControllerAndRequestsCo
         morph->setValueNotifyingHost (value);
         processOneBlock();
     }
-    ASSERT_TRUE (grs_test::pumpUntil ([&] { return p.controller->getMorphValue() == (double) 0.6f; }));
+    ASSERT_TRUE (grs_test::pumpUntil ([&] { return p.getController().getMorphValue() == (double) 0.6f; }));
     grs_test::pumpMessages (30);
-    EXPECT_EQ (p.controller->getMorphPassCount() - passesBefore, 1u);
+    EXPECT_EQ (p.getController().getMorphPassCount() - passesBefore, 1u);
 
     // An unchanged morph hands nothing over.
-    const auto passesSettled = p.controller->getMorphPassCount();
+    const auto passesSettled = p.getController().getMorphPassCount();
     processOneBlock();
     grs_test::pumpMessages (30);
-    EXPECT_EQ (p.controller->getMorphPassCount(), passesSettled);
+    EXPECT_EQ (p.getController().getMorphPassCount(), passesSettled);
 }

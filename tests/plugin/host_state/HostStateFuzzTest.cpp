@@ -29,8 +29,8 @@ juce::MemoryBlock richState()
 {
     PluginAudioProcessor p;
     for (int i = 0; i < 5; ++i)
-        p.controller->removeLane(5);
-    p.apvts.getParameter(plugin_core::param_ids::kMorph)->setValueNotifyingHost(0.6f);
+        p.getController().removeLane(5);
+    p.getValueTreeState().getParameter(plugin_core::param_ids::kMorph)->setValueNotifyingHost(0.6f);
     auto& m = p.getLaneMixer();
     m.setLaneContentType(1, LaneContentType::Drawn);
     std::vector<double> curve(16384);
@@ -50,8 +50,8 @@ juce::MemoryBlock richState()
     m.fillLaneWithTanh2x(4);
     m.setLaneContentType(0, LaneContentType::Drawn);
     p.getAutomationSlots().bindSlot(slotOf(p, Kind::Mod2, 77), 3);
-    p.editingMode = 2;
-    p.controller->setCurrentPresetPath("/curves/x.tfunc");
+    p.setEditingMode(2);
+    p.getController().setCurrentPresetPath("/curves/x.tfunc");
 
     PluginAudioProcessor restored;
     restoreState(restored, saveState(p));
@@ -112,12 +112,12 @@ void expectSound(PluginAudioProcessor& p, int iteration)
     auto& m = p.getLaneMixer();
     ASSERT_GE(m.getNumLanes(), 1) << iteration;
     ASSERT_LE(m.getNumLanes(), 100) << iteration;
-    ASSERT_GE(p.settings.oversamplingIndex.load(), 0) << iteration;
-    ASSERT_LE(p.settings.oversamplingIndex.load(), 4) << iteration;
-    ASSERT_GE(static_cast<int>(p.settings.overflowMode.load()), 0) << iteration;
-    ASSERT_LE(static_cast<int>(p.settings.overflowMode.load()), 4) << iteration;
-    ASSERT_GE(p.editingMode, 0) << iteration;
-    ASSERT_LE(p.editingMode, 4) << iteration;
+    ASSERT_GE(p.getSettings().oversamplingIndex.load(), 0) << iteration;
+    ASSERT_LE(p.getSettings().oversamplingIndex.load(), 4) << iteration;
+    ASSERT_GE(static_cast<int>(p.getSettings().overflowMode.load()), 0) << iteration;
+    ASSERT_LE(static_cast<int>(p.getSettings().overflowMode.load()), 4) << iteration;
+    ASSERT_GE(p.getEditingMode(), 0) << iteration;
+    ASSERT_LE(p.getEditingMode(), 4) << iteration;
     for (auto* parameter : p.getParameters())
         ASSERT_TRUE(std::isfinite(parameter->getValue())) << iteration << " " << parameter->getName(64);
     ASSERT_TRUE(everyLaneHasASlotOfEachKind(p)) << iteration;

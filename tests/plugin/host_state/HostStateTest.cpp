@@ -5,6 +5,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginSettingsTree.h"
 #include "support/MessagePump.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+
+using grs_test::ProcessorProbe;
 
 using namespace host_state_test;
 
@@ -34,12 +37,12 @@ struct HostListener : juce::AudioProcessorListener
 
 void setParameter(PluginAudioProcessor& p, const char* id, float normalised)
 {
-    p.apvts.getParameter(id)->setValueNotifyingHost(normalised);
+    p.getValueTreeState().getParameter(id)->setValueNotifyingHost(normalised);
 }
 
 float parameterValue(PluginAudioProcessor& p, const char* id)
 {
-    return p.apvts.getParameter(id)->getValue();
+    return p.getValueTreeState().getParameter(id)->getValue();
 }
 
 juce::ValueTree settingsTree(const juce::NamedValueSet& attributes)
@@ -68,7 +71,7 @@ void editEverything(PluginAudioProcessor& p)
     s.set("autoNormalize", true);
     p.applySettingsTree(settingsTree(s));
 
-    p.controller->removeLane(1); // lanes 2..9 move down one place; their slots follow
+    p.getController().removeLane(1); // lanes 2..9 move down one place; their slots follow
     auto& m = p.getLaneMixer();
     m.setLaneContentType(2, LaneContentType::Drawn);
     std::vector<double> ramp(16384);
@@ -90,8 +93,8 @@ void editEverything(PluginAudioProcessor& p)
     p.refreshAutomationSlotPointers();
     p.getAutomationSlots().bindSlot(slotOf(p, Kind::Amplitude, 60), 4);
 
-    p.editingMode = 3;
-    p.controller->setCurrentPresetPath("/curves/Warm.tfunc");
+    p.setEditingMode(3);
+    p.getController().setCurrentPresetPath("/curves/Warm.tfunc");
 }
 
 std::vector<juce::String> propertyNames(const juce::ValueTree& tree)
@@ -181,26 +184,26 @@ TEST(HostStateRestore, ARoundTripRestoresEverything)
     for (auto* parameter : a.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        if (ranged == nullptr || a.apvts.getParameter(ranged->getParameterID()) != ranged)
+        if (ranged == nullptr || a.getValueTreeState().getParameter(ranged->getParameterID()) != ranged)
             continue;
-        EXPECT_EQ(b.apvts.getParameter(ranged->getParameterID())->getValue(), ranged->getValue())
+        EXPECT_EQ(b.getValueTreeState().getParameter(ranged->getParameterID())->getValue(), ranged->getValue())
             << ranged->getParameterID();
     }
 
-    EXPECT_EQ(b.settings.oversamplingIndex.load(), 2);
-    EXPECT_FALSE(b.settings.dcBlocking.load());
-    EXPECT_EQ(b.settings.overflowMode.load(), OverflowMode::Mirror);
-    EXPECT_TRUE(b.settings.gainLink.load());
-    EXPECT_TRUE(b.settings.hysteresis.load());
-    EXPECT_TRUE(b.settings.autoNormalize.load());
-    EXPECT_TRUE(b.autoLevelState.enabled);
+    EXPECT_EQ(b.getSettings().oversamplingIndex.load(), 2);
+    EXPECT_FALSE(b.getSettings().dcBlocking.load());
+    EXPECT_EQ(b.getSettings().overflowMode.load(), OverflowMode::Mirror);
+    EXPECT_TRUE(b.getSettings().gainLink.load());
+    EXPECT_TRUE(b.getSettings().hysteresis.load());
+    EXPECT_TRUE(b.getSettings().autoNormalize.load());
+    EXPECT_TRUE(ProcessorProbe::autoLevelState(b).enabled);
     EXPECT_EQ(b.getLaneMixer().getExtrapolationMode(), 2);
 
     EXPECT_EQ(firstDifference(b.getLaneMixer().toValueTree(), a.getLaneMixer().toValueTree()), juce::String());
     EXPECT_EQ(b.getLaneMixer().getNumLanes(), 10);
     EXPECT_EQ(b.getLaneMixer().getLane(4)->customName, juce::String("Grit"));
-    EXPECT_EQ(b.editingMode, 3);
-    EXPECT_EQ(b.controller->getCurrentPresetPath(), juce::String("/curves/Warm.tfunc"));
+    EXPECT_EQ(b.getEditingMode(), 3);
+    EXPECT_EQ(b.getController().getCurrentPresetPath(), juce::String("/curves/Warm.tfunc"));
 
     EXPECT_EQ(bindingsOf(b), bindingsOf(a));
     EXPECT_EQ(slotOf(b, Kind::Amplitude, 60).getName(64), juce::String("Lane 04 Amount"));
@@ -213,8 +216,8 @@ TEST(HostStateRestore, ARoundTripRestoresEverything)
 TEST(HostStateRestore, SlotNamesFollowTheRestoredLanePositions)
 {
     PluginAudioProcessor a;
-    a.controller->removeLane(1);
-    a.controller->removeLane(1); // ids 0, 3, 4, ..., 9 at indexes 0..7
+    a.getController().removeLane(1);
+    a.getController().removeLane(1); // ids 0, 3, 4, ..., 9 at indexes 0..7
     auto trees = readTrees(saveState(a));
     trees[3] = mappings({ slotEntry(0, 9), slotEntry(5, 3, 1), slotEntry(99, 0, 3) });
 
@@ -267,18 +270,18 @@ TEST(HostStateRestore, SettingsDefaultsClampsAndTheOlderSoftClippingForm)
     {
         SCOPED_TRACE(c.what);
         PluginAudioProcessor p;
-        p.settings.setOversamplingIndex(3);
-        p.settings.dcBlocking = false;
-        restoreState(p, writeTrees({ p.apvts.copyState(), settingsTree(c.attributes) }));
-        EXPECT_EQ(p.settings.oversamplingIndex.load(), c.oversampling);
-        EXPECT_EQ(p.settings.dcBlocking.load(), c.dcBlocking);
-        EXPECT_EQ(p.settings.overflowMode.load(), c.overflow);
+        p.getSettings().setOversamplingIndex(3);
+        p.getSettings().dcBlocking = false;
+        restoreState(p, writeTrees({ p.getValueTreeState().copyState(), settingsTree(c.attributes) }));
+        EXPECT_EQ(p.getSettings().oversamplingIndex.load(), c.oversampling);
+        EXPECT_EQ(p.getSettings().dcBlocking.load(), c.dcBlocking);
+        EXPECT_EQ(p.getSettings().overflowMode.load(), c.overflow);
         const auto table = tableModeFor(c.overflow);
         EXPECT_EQ(p.getLaneMixer().getExtrapolationMode(), table.extrapolationMode);
         EXPECT_EQ(p.getLaneMixer().isSoftClipEnabled(), table.softClipEnabled);
-        EXPECT_FALSE(p.settings.gainLink.load());
-        EXPECT_FALSE(p.settings.hysteresis.load());
-        EXPECT_FALSE(p.settings.autoNormalize.load());
+        EXPECT_FALSE(p.getSettings().gainLink.load());
+        EXPECT_FALSE(p.getSettings().hysteresis.load());
+        EXPECT_FALSE(p.getSettings().autoNormalize.load());
     }
 }
 
@@ -294,17 +297,17 @@ TEST(HostStateRestore, EachPositionFailsOnItsOwn)
         juce::ValueTree foreign("NotParameters");
         foreign.copyPropertiesAndChildrenFrom(trees[0], nullptr);
         restoreState(p, writeTrees({ foreign, trees[1], trees[2], trees[3] }));
-        EXPECT_EQ(parameterValue(p, ids::kInputGain), p.apvts.getParameter(ids::kInputGain)->getDefaultValue());
-        EXPECT_EQ(p.settings.oversamplingIndex.load(), 2);
+        EXPECT_EQ(parameterValue(p, ids::kInputGain), p.getValueTreeState().getParameter(ids::kInputGain)->getDefaultValue());
+        EXPECT_EQ(p.getSettings().oversamplingIndex.load(), 2);
         EXPECT_EQ(p.getLaneMixer().getLane(4)->customName, juce::String("Grit"));
     }
     // Settings of another type (the preset file's form) leave the settings alone.
     {
         PluginAudioProcessor p;
-        auto presetForm = plugin_core::settings_tree::write(a.settings, "pluginSettings");
+        auto presetForm = plugin_core::settings_tree::write(a.getSettings(), "pluginSettings");
         restoreState(p, writeTrees({ trees[0], presetForm, trees[2], trees[3] }));
-        EXPECT_EQ(p.settings.oversamplingIndex.load(), 0);
-        EXPECT_EQ(p.settings.overflowMode.load(), OverflowMode::Hard);
+        EXPECT_EQ(p.getSettings().oversamplingIndex.load(), 0);
+        EXPECT_EQ(p.getSettings().overflowMode.load(), OverflowMode::Hard);
         EXPECT_NEAR(parameterValue(p, ids::kInputGain), 0.8f, 1e-6f);
         EXPECT_EQ(p.getLaneMixer().getLane(4)->customName, juce::String("Grit"));
     }
@@ -315,8 +318,8 @@ TEST(HostStateRestore, EachPositionFailsOnItsOwn)
         const auto bindings = bindingsOf(p);
         const auto lanes = lanesOf(p);
         restoreState(p, writeTrees({ trees[0], trees[1] }));
-        EXPECT_EQ(p.settings.oversamplingIndex.load(), 2);
-        EXPECT_EQ(p.editingMode, 1);
+        EXPECT_EQ(p.getSettings().oversamplingIndex.load(), 2);
+        EXPECT_EQ(p.getEditingMode(), 1);
         EXPECT_EQ(firstDifference(lanesOf(p), lanes), juce::String());
         EXPECT_EQ(bindingsOf(p), bindings);
     }
@@ -328,9 +331,9 @@ TEST(HostStateRestore, EachPositionFailsOnItsOwn)
         juce::ValueTree other("SomethingElse");
         other.setProperty("editingMode", 2, nullptr);
         int restored = 0;
-        p.onTransferFunctionRestored = [&] { ++restored; };
+        p.setOnTransferFunctionRestored([&] { ++restored; });
         restoreState(p, writeTrees({ trees[0], trees[1], other, trees[3] }));
-        EXPECT_EQ(p.editingMode, 2);
+        EXPECT_EQ(p.getEditingMode(), 2);
         EXPECT_EQ(firstDifference(lanesOf(p), lanes), juce::String());
         EXPECT_FALSE(slotOf(p, Kind::Mod1, 70).isBound());
         EXPECT_EQ(restored, 1);
@@ -360,14 +363,14 @@ TEST(HostStateRestore, EditingModeReadRules)
     {
         SCOPED_TRACE(c.what);
         PluginAudioProcessor p;
-        p.editingMode = 4;
+        p.setEditingMode(4);
         auto trees = readTrees(saveState(p));
         if (c.value.isVoid())
             trees[2].removeProperty("editingMode", nullptr);
         else
             trees[2].setProperty("editingMode", c.value, nullptr);
         restoreState(p, writeTrees({ trees[0], trees[1], trees[2], trees[3] }));
-        EXPECT_EQ(p.editingMode, c.expected);
+        EXPECT_EQ(p.getEditingMode(), c.expected);
     }
 }
 
@@ -502,20 +505,20 @@ TEST(HostStateRestore, TheEditorCallbacksRunLastWithTheMixerMode)
     auto trees = readTrees(saveState(p));
     trees[2].setProperty("mixerMode", 1, nullptr);
     std::vector<juce::String> calls;
-    p.onMixerModeChanged = [&](PluginAudioProcessor::MixerMode mode) {
+    p.setOnMixerModeChanged([&](PluginAudioProcessor::MixerMode mode) {
         calls.push_back("mode " + juce::String(static_cast<int>(mode)));
-    };
-    p.onTransferFunctionRestored = [&] {
+    });
+    p.setOnTransferFunctionRestored([&] {
         calls.push_back("restored");
         // Everything else is in place when the editor refreshes.
         EXPECT_TRUE(everyLaneHasASlotOfEachKind(p));
-    };
+    });
     restoreState(p, writeTrees({ trees[0], trees[1], trees[2], trees[3] }));
     EXPECT_EQ(calls, (std::vector<juce::String> { "mode 1", "restored" }));
 
     // Empty callbacks are skipped.
-    p.onMixerModeChanged = nullptr;
-    p.onTransferFunctionRestored = nullptr;
+    p.setOnMixerModeChanged(nullptr);
+    p.setOnTransferFunctionRestored(nullptr);
     restoreState(p, writeTrees({ trees[0], trees[1], trees[2], trees[3] }));
 }
 
@@ -525,20 +528,20 @@ TEST(HostStateRestore, AnEmptyBlockResetsTheParametersAndNothingElse)
     editEverything(p);
     const auto lanes = lanesOf(p);
     const auto bindings = bindingsOf(p);
-    const auto settings = plugin_core::settings_tree::write(p.settings, "PluginSettings");
+    const auto settings = plugin_core::settings_tree::write(p.getSettings(), "PluginSettings");
 
     const char bytes[] = "x";
     for (const void* data : { static_cast<const void*>(nullptr), static_cast<const void*>(bytes) })
     {
         setParameter(p, ids::kInputGain, 0.8f);
         p.setStateInformation(data, 0);
-        EXPECT_EQ(parameterValue(p, ids::kInputGain), p.apvts.getParameter(ids::kInputGain)->getDefaultValue());
+        EXPECT_EQ(parameterValue(p, ids::kInputGain), p.getValueTreeState().getParameter(ids::kInputGain)->getDefaultValue());
         EXPECT_EQ(parameterValue(p, ids::kMorph), 0.0f);
         EXPECT_EQ(firstDifference(lanesOf(p), lanes), juce::String());
         EXPECT_EQ(bindingsOf(p), bindings);
-        EXPECT_TRUE(plugin_core::settings_tree::write(p.settings, "PluginSettings").isEquivalentTo(settings));
-        EXPECT_EQ(p.editingMode, 3);
-        EXPECT_EQ(p.controller->getCurrentPresetPath(), juce::String("/curves/Warm.tfunc"));
+        EXPECT_TRUE(plugin_core::settings_tree::write(p.getSettings(), "PluginSettings").isEquivalentTo(settings));
+        EXPECT_EQ(p.getEditingMode(), 3);
+        EXPECT_EQ(p.getController().getCurrentPresetPath(), juce::String("/curves/Warm.tfunc"));
     }
 }
 
@@ -558,11 +561,11 @@ TEST(HostStateRestore, ParameterValuesThatAreNoFiniteNumberKeepTheirDefaults)
 
     for (const auto* id : { ids::kInputGain, ids::kOutputGain, ids::kDryWetMix, ids::kSlot1.type })
     {
-        EXPECT_EQ(parameterValue(p, id), p.apvts.getParameter(id)->getDefaultValue()) << id;
-        EXPECT_TRUE(std::isfinite(p.apvts.getRawParameterValue(id)->load())) << id;
+        EXPECT_EQ(parameterValue(p, id), p.getValueTreeState().getParameter(id)->getDefaultValue()) << id;
+        EXPECT_TRUE(std::isfinite(p.getValueTreeState().getRawParameterValue(id)->load())) << id;
     }
-    EXPECT_NEAR(p.apvts.getRawParameterValue(ids::kHysteresisWidth)->load(), 0.25f, 1e-6f);
-    EXPECT_EQ(p.apvts.getRawParameterValue(ids::kSurgeDuration)->load(), 2.0f);
+    EXPECT_NEAR(p.getValueTreeState().getRawParameterValue(ids::kHysteresisWidth)->load(), 0.25f, 1e-6f);
+    EXPECT_EQ(p.getValueTreeState().getRawParameterValue(ids::kSurgeDuration)->load(), 2.0f);
 }
 
 TEST(HostStateRestore, TheMorphOfTheRestoredParametersDrivesResynthesisClamped)
@@ -626,7 +629,7 @@ TEST(HostStateRestore, AnOlderLaneTreeVersionIsRead)
     for (int i = 0; i < 41; ++i)
         EXPECT_EQ(m.getLane(i)->laneId, i);
     EXPECT_EQ(m.getLaneModulationDepth(1, 0), 0.4);
-    EXPECT_EQ(p.editingMode, 1);
+    EXPECT_EQ(p.getEditingMode(), 1);
     EXPECT_TRUE(everyLaneHasASlotOfEachKind(p));
     EXPECT_EQ(slotOf(p, Kind::Amplitude, 40).getName(64), juce::String("Lane 40 Amount"));
 }
@@ -697,8 +700,8 @@ TEST(HostStatePending, ASaveBeforeThePostedStepWritesTheRestoredLanesAndBindings
 
     // Parameters and settings are in force; the lanes are not yet.
     EXPECT_NEAR(parameterValue(b, ids::kInputGain), 0.8f, 1e-6f);
-    EXPECT_EQ(b.settings.oversamplingIndex.load(), 2);
-    EXPECT_EQ(b.editingMode, 3);
+    EXPECT_EQ(b.getSettings().oversamplingIndex.load(), 2);
+    EXPECT_EQ(b.getEditingMode(), 3);
     EXPECT_NE(b.getLaneMixer().getLane(4)->customName, juce::String("Grit"));
 
     const auto early = saveState(b);
@@ -711,7 +714,7 @@ TEST(HostStatePending, ASaveBeforeThePostedStepWritesTheRestoredLanesAndBindings
     ASSERT_TRUE(grs_test::pumpUntil([&] { return b.getLaneMixer().getLane(4)->customName == "Grit"; }));
     grs_test::pumpMessages(20);
     EXPECT_EQ(bindingsOf(b), bindingsOf(a));
-    EXPECT_EQ(b.controller->getCurrentPresetPath(), juce::String("/curves/Warm.tfunc"));
+    EXPECT_EQ(b.getController().getCurrentPresetPath(), juce::String("/curves/Warm.tfunc"));
     EXPECT_EQ(saveState(b), saved);
 }
 
@@ -744,7 +747,7 @@ TEST(HostStatePending, SavesFromAnotherThreadWhileTheStepRunsAllWriteTheRestored
 TEST(HostStatePending, OnlyTheNewestPendingRestoreApplies)
 {
     PluginAudioProcessor source;
-    source.controller->removeLane(0);
+    source.getController().removeLane(0);
     const auto fewer = saveState(source); // 9 lanes
     source.getLaneMixer().addLane();
     source.getLaneMixer().addLane();
@@ -753,7 +756,7 @@ TEST(HostStatePending, OnlyTheNewestPendingRestoreApplies)
 
     PluginAudioProcessor p;
     int steps = 0;
-    p.onTransferFunctionRestored = [&] { ++steps; };
+    p.setOnTransferFunctionRestored([&] { ++steps; });
     std::thread host([&] {
         restoreState(p, fewer);
         restoreState(p, more);
@@ -772,7 +775,7 @@ TEST(HostStatePending, ARestoreOnTheMessageThreadSupersedesAPendingOne)
 {
     PluginAudioProcessor source;
     const auto ten = saveState(source);
-    source.controller->removeLane(0);
+    source.getController().removeLane(0);
     const auto nine = saveState(source);
 
     PluginAudioProcessor p;
@@ -788,7 +791,7 @@ TEST(HostStatePending, ARestoreOnTheMessageThreadSupersedesAPendingOne)
 TEST(HostStatePending, AStateWithoutLanesKeepsTheEarlierPendingStep)
 {
     PluginAudioProcessor source;
-    source.controller->removeLane(0);
+    source.getController().removeLane(0);
     const auto nine = saveState(source);
     const auto nineTrees = readTrees(nine);
 
@@ -805,7 +808,7 @@ TEST(HostStatePending, AStateWithoutLanesKeepsTheEarlierPendingStep)
 TEST(HostStatePending, AProcessorDestroyedBeforeThePostedStepIsLeftAlone)
 {
     PluginAudioProcessor source;
-    source.controller->removeLane(0);
+    source.getController().removeLane(0);
     const auto state = saveState(source);
     {
         auto p = std::make_unique<PluginAudioProcessor>();

@@ -7,11 +7,14 @@
 #include "dsp/audio_pipeline/HysteresisStage.h"
 #include "dsp/audio_pipeline/ModulatorSlotStage.h"
 #include "dsp/audio_pipeline/SurgeStage.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using grs_test::ProcessorProbe;
 
 namespace
 {
@@ -29,12 +32,12 @@ struct Routing : ::testing::Test
 
     void set (const char* id, float plainValue)
     {
-        auto* param = p.apvts.getParameter (id);
+        auto* param = p.getValueTreeState().getParameter (id);
         ASSERT_NE (param, nullptr) << id;
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
 
-    float get (const char* id) { return p.apvts.getRawParameterValue (id)->load(); }
+    float get (const char* id) { return p.getValueTreeState().getRawParameterValue (id)->load(); }
 
     PluginAudioProcessor p;
     dsp_core::LaneMixer& mixer = p.getLaneMixer();
@@ -49,18 +52,18 @@ TEST_F (Routing, WithoutModulationEveryRoutedValueIsItsParameter)
     set (ids::kSurgeDuration, 1.5f);
     p.updatePipelineParameters();
 
-    EXPECT_NEAR (p.inputGainStage->getGainLinear(), gainOf (6.0), 1e-6);
-    EXPECT_NEAR (p.outputGainStage->getGainLinear(), gainOf (-3.0), 1e-6);
-    EXPECT_DOUBLE_EQ (p.dryWetStage->getMixTarget(), 0.5);
-    EXPECT_NEAR (p.surgeStage->durationSeconds, 0.0015, 1e-9);
-    EXPECT_NEAR (p.autoLevelState.targetLevel, gainOf (6.0 - 0.1), 1e-6);
+    EXPECT_NEAR (ProcessorProbe::inputGainStage (p)->getGainLinear(), gainOf (6.0), 1e-6);
+    EXPECT_NEAR (ProcessorProbe::outputGainStage (p)->getGainLinear(), gainOf (-3.0), 1e-6);
+    EXPECT_DOUBLE_EQ (ProcessorProbe::dryWetStage (p)->getMixTarget(), 0.5);
+    EXPECT_NEAR (ProcessorProbe::surgeStage (p)->durationSeconds, 0.0015, 1e-9);
+    EXPECT_NEAR (ProcessorProbe::autoLevelState (p).targetLevel, gainOf (6.0 - 0.1), 1e-6);
     EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kInputGain, ids::kDepthSlot1.inputGain, ids::kDepthSlot2.inputGain, -36, 36), get (ids::kInputGain));
 }
 
 TEST_F (Routing, AFullDepthMovesTheTargetByItsWholeRangeAndIsClamped)
 {
     set (ids::kDepthSlot1.inputGain, 1.0f);
-    p.modulatorOutput1 = 0.5;
+    ProcessorProbe::modulatorOutput1 (p) = 0.5;
 
     struct Case { float rawDb; double expectedDb; };
     for (const auto c : { Case { 0.0f, 36.0 }, Case { -30.0f, 6.0 }, Case { 10.0f, 36.0 } })
@@ -68,13 +71,13 @@ TEST_F (Routing, AFullDepthMovesTheTargetByItsWholeRangeAndIsClamped)
         set (ids::kInputGain, c.rawDb);
         EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kInputGain, ids::kDepthSlot1.inputGain, ids::kDepthSlot2.inputGain, -36, 36), c.expectedDb);
         p.updatePipelineParameters();
-        EXPECT_NEAR (p.inputGainStage->getGainLinear(), gainOf (c.expectedDb), 1e-6 * gainOf (c.expectedDb));
+        EXPECT_NEAR (ProcessorProbe::inputGainStage (p)->getGainLinear(), gainOf (c.expectedDb), 1e-6 * gainOf (c.expectedDb));
         // The auto-level target follows the unmodulated gain.
-        EXPECT_NEAR (p.autoLevelState.targetLevel, gainOf (c.rawDb - 0.1), 1e-6);
+        EXPECT_NEAR (ProcessorProbe::autoLevelState (p).targetLevel, gainOf (c.rawDb - 0.1), 1e-6);
     }
 
     set (ids::kDepthSlot2.inputGain, -1.0f);
-    p.modulatorOutput2 = 1.0;
+    ProcessorProbe::modulatorOutput2 (p) = 1.0;
     set (ids::kInputGain, 0.0f);
     EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kInputGain, ids::kDepthSlot1.inputGain, ids::kDepthSlot2.inputGain, -36, 36), -36.0);
 }
@@ -95,21 +98,21 @@ TEST_F (Routing, AModulationSumThatIsNotANumberFallsBackToTheParameter)
     for (const auto& c : { Case { "NaN output", nan, 0.0 }, Case { "opposite infinities", inf, inf } })
     {
         SCOPED_TRACE (c.what);
-        p.modulatorOutput1 = c.out1;
-        p.modulatorOutput2 = c.out2;
+        ProcessorProbe::modulatorOutput1 (p) = c.out1;
+        ProcessorProbe::modulatorOutput2 (p) = c.out2;
         EXPECT_DOUBLE_EQ (p.computeModulatedValue (ids::kHysteresisWidth, ids::kDepthSlot1.coercivity, ids::kDepthSlot2.coercivity, 0, 1), get (ids::kHysteresisWidth));
         p.updatePipelineParameters();
-        EXPECT_TRUE (std::isfinite (p.inputGainStage->getGainLinear()));
-        EXPECT_TRUE (std::isfinite (p.dryWetStage->getMixTarget()));
-        EXPECT_TRUE (std::isfinite (p.hysteresisStage->getProcessor (0).getReversibilityTarget()));
+        EXPECT_TRUE (std::isfinite (ProcessorProbe::inputGainStage (p)->getGainLinear()));
+        EXPECT_TRUE (std::isfinite (ProcessorProbe::dryWetStage (p)->getMixTarget()));
+        EXPECT_TRUE (std::isfinite (ProcessorProbe::hysteresisStage (p)->getProcessor (0).getReversibilityTarget()));
         EXPECT_TRUE (std::isfinite (mixer.getModulationValue (0)));
         EXPECT_TRUE (std::isfinite (mixer.getBlendAmount()));
     }
-    p.modulatorOutput1 = nan;
-    p.modulatorOutput2 = 0.0;
+    ProcessorProbe::modulatorOutput1 (p) = nan;
+    ProcessorProbe::modulatorOutput2 (p) = 0.0;
     p.updatePipelineParameters();
-    EXPECT_NEAR (p.inputGainStage->getGainLinear(), gainOf (3.0), 1e-6);
-    EXPECT_NEAR (p.dryWetStage->getMixTarget(), 0.4, 1e-6);
+    EXPECT_NEAR (ProcessorProbe::inputGainStage (p)->getGainLinear(), gainOf (3.0), 1e-6);
+    EXPECT_NEAR (ProcessorProbe::dryWetStage (p)->getMixTarget(), 0.4, 1e-6);
     EXPECT_EQ (mixer.getModulationValue (0), 0.0);
 }
 
@@ -119,30 +122,30 @@ TEST_F (Routing, DryWetPercentBecomesAMixTarget)
     {
         set (ids::kDryWetMix, percent);
         p.updatePipelineParameters();
-        EXPECT_DOUBLE_EQ (p.dryWetStage->getMixTarget(), mix) << percent;
+        EXPECT_DOUBLE_EQ (ProcessorProbe::dryWetStage (p)->getMixTarget(), mix) << percent;
     }
 }
 
 TEST_F (Routing, HysteresisWidthSetsTheDriveAndTheMakeupOnlyWithHysteresisOn)
 {
     set (ids::kHysteresisWidth, 0.5f);
-    p.settings.hysteresis = true;
+    p.getSettings().hysteresis = true;
     p.updatePipelineParameters();
-    EXPECT_TRUE (p.hysteresisStage->hysteresisEnabled);
+    EXPECT_TRUE (ProcessorProbe::hysteresisStage (p)->hysteresisEnabled);
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_NEAR (p.hysteresisStage->getProcessor (ch).getReversibilityTarget(), 0.515, 1e-12);
-    EXPECT_NEAR (p.hysteresisStage->getMakeupTarget(), 1.229, 1e-12);
+        EXPECT_NEAR (ProcessorProbe::hysteresisStage (p)->getProcessor (ch).getReversibilityTarget(), 0.515, 1e-12);
+    EXPECT_NEAR (ProcessorProbe::hysteresisStage (p)->getMakeupTarget(), 1.229, 1e-12);
 
-    p.settings.hysteresis = false;
+    p.getSettings().hysteresis = false;
     p.updatePipelineParameters();
-    EXPECT_FALSE (p.hysteresisStage->hysteresisEnabled);
-    EXPECT_DOUBLE_EQ (p.hysteresisStage->getMakeupTarget(), 1.0);
+    EXPECT_FALSE (ProcessorProbe::hysteresisStage (p)->hysteresisEnabled);
+    EXPECT_DOUBLE_EQ (ProcessorProbe::hysteresisStage (p)->getMakeupTarget(), 1.0);
 
     for (const auto& [width, drive] : { std::pair { 0.0f, 0.98 }, { 1.0f, 0.05 } })
     {
         set (ids::kHysteresisWidth, width);
         p.updatePipelineParameters();
-        EXPECT_NEAR (p.hysteresisStage->getProcessor (0).getReversibilityTarget(), drive, 1e-12);
+        EXPECT_NEAR (ProcessorProbe::hysteresisStage (p)->getProcessor (0).getReversibilityTarget(), drive, 1e-12);
     }
 }
 
@@ -150,18 +153,18 @@ TEST_F (Routing, SurgeDurationSetsTheStepAndOnlyTheSurgeModeEnablesTheStage)
 {
     set (ids::kSurgeDuration, 1.0f);
     p.updatePipelineParameters();
-    EXPECT_DOUBLE_EQ (p.surgeStage->durationSeconds, 0.001);
-    EXPECT_NEAR (p.surgeStage->step, 1.0 / 48.0, 1e-12);
+    EXPECT_DOUBLE_EQ (ProcessorProbe::surgeStage (p)->durationSeconds, 0.001);
+    EXPECT_NEAR (ProcessorProbe::surgeStage (p)->step, 1.0 / 48.0, 1e-12);
 
     set (ids::kSurgeDuration, 0.0f);
     p.updatePipelineParameters();
-    EXPECT_DOUBLE_EQ (p.surgeStage->step, 1.0);
+    EXPECT_DOUBLE_EQ (ProcessorProbe::surgeStage (p)->step, 1.0);
 
     for (const auto mode : { OverflowMode::Hard, OverflowMode::Soft, OverflowMode::Linear, OverflowMode::Mirror, OverflowMode::Surge })
     {
-        p.settings.overflowMode = mode;
+        p.getSettings().overflowMode = mode;
         p.updatePipelineParameters();
-        EXPECT_EQ (p.surgeStage->enabled, mode == OverflowMode::Surge) << (int) mode;
+        EXPECT_EQ (ProcessorProbe::surgeStage (p)->enabled, mode == OverflowMode::Surge) << (int) mode;
     }
 }
 
@@ -169,17 +172,17 @@ TEST_F (Routing, DcBlockingAndAutoNormaliseFollowTheirSettings)
 {
     for (const bool on : { false, true })
     {
-        p.settings.dcBlocking = on;
-        p.settings.autoNormalize = on;
+        p.getSettings().dcBlocking = on;
+        p.getSettings().autoNormalize = on;
         p.updatePipelineParameters();
-        EXPECT_EQ (p.dcBlockStage->isEnabled(), on);
-        EXPECT_EQ (p.autoLevelState.enabled, on);
+        EXPECT_EQ (ProcessorProbe::dcBlockStage (p)->isEnabled(), on);
+        EXPECT_EQ (ProcessorProbe::autoLevelState (p).enabled, on);
     }
 }
 
 TEST_F (Routing, TheEnvelopeHighPassSwitchesOnAtTwentyHertz)
 {
-    auto& envelope = p.modulatorStage1->envelope;
+    auto& envelope = ProcessorProbe::modulatorStage1 (p)->envelope;
     struct Case { float hz; bool on; double cutoff; };
     for (const auto c : { Case { 19.0f, false, 100.0 }, Case { 20.0f, true, 20.0 }, Case { 500.0f, true, 500.0 }, Case { 0.0f, false, 500.0 } })
     {
@@ -199,17 +202,17 @@ TEST_F (Routing, TheEnvelopeSettingsAndInputSelectionAreRoutedPerSlot)
     set (ids::kSlot2.envInput, 1.0f); // slot 2 is an LFO by default
     p.updatePipelineParameters();
 
-    EXPECT_EQ (p.envelopeInputSelection[0], PluginAudioProcessor::kEnvelopeInputSidechain);
-    EXPECT_EQ (p.envelopeInputSelection[1], PluginAudioProcessor::kEnvelopeInputMain);
-    const auto& e1 = p.modulatorStage1->envelope;
+    EXPECT_EQ (ProcessorProbe::envelopeInputSelection (p)[0], PluginAudioProcessor::kEnvelopeInputSidechain);
+    EXPECT_EQ (ProcessorProbe::envelopeInputSelection (p)[1], PluginAudioProcessor::kEnvelopeInputMain);
+    const auto& e1 = ProcessorProbe::modulatorStage1 (p)->envelope;
     EXPECT_TRUE (e1.active);
     EXPECT_NEAR (e1.gain, gainOf (6.0), 1e-6);
     EXPECT_DOUBLE_EQ (e1.attackSeconds, 0.01);
     EXPECT_DOUBLE_EQ (e1.releaseSeconds, 0.2);
     EXPECT_NEAR (e1.attackCoeff, 1.0 - std::exp (-1.0 / (0.01 * 48000.0)), 1e-12);
     EXPECT_NEAR (e1.rmsCoeff, 1.0 - std::exp (-1.0 / (48000.0 * 0.015)), 1e-12);
-    EXPECT_FALSE (p.modulatorStage2->envelope.active);
-    EXPECT_TRUE (p.modulatorStage2->lfo.active);
+    EXPECT_FALSE (ProcessorProbe::modulatorStage2 (p)->envelope.active);
+    EXPECT_TRUE (ProcessorProbe::modulatorStage2 (p)->lfo.active);
 
     set (ids::kSlot1.envInput, 0.0f);
     p.updatePipelineParameters();
@@ -224,12 +227,12 @@ TEST_F (Routing, TheLfoSettingsAndTransportAreRouted)
     set (ids::kSlot2.lfoFlavor, 2.0f);
     set (ids::kSlot2.lfoRate, 2.5f);
     set (ids::kSlot2.lfoPhase, 90.0f);
-    p.hostBpm = 140.0;
-    p.hostPpqPosition = 12.5;
-    p.hostIsPlaying = true;
+    ProcessorProbe::hostBpm (p) = 140.0;
+    ProcessorProbe::hostPpqPosition (p) = 12.5;
+    ProcessorProbe::hostIsPlaying (p) = true;
     p.updatePipelineParameters();
 
-    const auto& lfo = p.modulatorStage2->lfo;
+    const auto& lfo = ProcessorProbe::modulatorStage2 (p)->lfo;
     EXPECT_TRUE (lfo.active);
     EXPECT_EQ (lfo.shape, 3);
     EXPECT_EQ (lfo.units, 1);
@@ -245,20 +248,20 @@ TEST_F (Routing, TheLfoSettingsAndTransportAreRouted)
 TEST_F (Routing, ChangingTheSlotTypeZeroesItsOutputOnce)
 {
     p.updatePipelineParameters();
-    p.modulatorOutput1 = 0.7;
+    ProcessorProbe::modulatorOutput1 (p) = 0.7;
     set (ids::kSlot1.type, 1.0f); // Envelope -> LFO
     p.updatePipelineParameters();
-    EXPECT_EQ (p.modulatorOutput1, 0.0);
-    EXPECT_FALSE (p.modulatorStage1->envelope.active);
+    EXPECT_EQ (p.getModulatorOutput (0), 0.0);
+    EXPECT_FALSE (ProcessorProbe::modulatorStage1 (p)->envelope.active);
 
-    p.modulatorOutput1 = 0.4;
+    ProcessorProbe::modulatorOutput1 (p) = 0.4;
     p.updatePipelineParameters();
-    EXPECT_EQ (p.modulatorOutput1, 0.4);
+    EXPECT_EQ (p.getModulatorOutput (0), 0.4);
 }
 
 TEST_F (Routing, ModulationValuesReachTheMixerAndPublishOnlyWhenALaneUsesThem)
 {
-    p.modulatorOutput1 = 0.25;
+    ProcessorProbe::modulatorOutput1 (p) = 0.25;
     auto version = mixer.getVersion();
     p.updatePipelineParameters();
     EXPECT_EQ (mixer.getModulationValue (0), 0.25);
@@ -267,7 +270,7 @@ TEST_F (Routing, ModulationValuesReachTheMixerAndPublishOnlyWhenALaneUsesThem)
     mixer.setLaneModulationDepth (1, 0, 0.5);
     version = mixer.getVersion();
     const auto weights = mixer.getMixParamVersion();
-    p.modulatorOutput1 = 1.7; // clamped to 1
+    ProcessorProbe::modulatorOutput1 (p) = 1.7; // clamped to 1
     p.updatePipelineParameters();
     EXPECT_EQ (mixer.getModulationValue (0), 1.0);
     EXPECT_EQ (mixer.getVersion(), version + 1);
@@ -298,7 +301,7 @@ TEST_F (Routing, MorphGoesToTheBlendAmountOrInScanModeToTheScanPosition)
 
     // A modulated morph moves the mix, not the parameter.
     set (ids::kDepthSlot2.morph, 0.5f);
-    p.modulatorOutput2 = 0.6;
+    ProcessorProbe::modulatorOutput2 (p) = 0.6;
     p.updatePipelineParameters();
     EXPECT_NEAR (mixer.getScanPosition(), 0.9, 1e-6);
     EXPECT_NEAR (get (ids::kMorph), 0.6f, 1e-6);
@@ -308,7 +311,7 @@ TEST_F (Routing, MixerModeChangesRouteTheUnmodulatedMorph)
 {
     MixerMode reported = MixerMode::Series;
     int reports = 0;
-    p.onMixerModeChanged = [&] (MixerMode m) { reported = m; ++reports; };
+    p.setOnMixerModeChanged ([&] (MixerMode m) { reported = m; ++reports; });
 
     set (ids::kMorph, 0.3f);
     p.setMixerMode (MixerMode::Scan);
@@ -351,10 +354,10 @@ TEST_F (Routing, ADuplicatedLaneMovesTheMorphOnlyInScanMode)
 
 TEST_F (Routing, GainLinkKeepsTheSumOfBothGains)
 {
-    auto* input = p.apvts.getParameter (ids::kInputGain);
-    auto* output = p.apvts.getParameter (ids::kOutputGain);
-    p.settings.gainLink = true;
-    p.gainLinkSum = input->getValue() + output->getValue(); // recorded at 0 dB / 0 dB
+    auto* input = p.getValueTreeState().getParameter (ids::kInputGain);
+    auto* output = p.getValueTreeState().getParameter (ids::kOutputGain);
+    p.getSettings().gainLink = true;
+    ProcessorProbe::gainLinkSum (p) = input->getValue() + output->getValue(); // recorded at 0 dB / 0 dB
 
     for (const auto& [in, out] : { std::pair { 12.0f, -12.0f }, { -36.0f, 36.0f }, { 30.0f, -30.0f } })
     {
@@ -368,7 +371,7 @@ TEST_F (Routing, GainLinkKeepsTheSumOfBothGains)
     set (ids::kInputGain, 20.0f);
     EXPECT_NEAR (get (ids::kOutputGain), 0.0f, 0.01f);
 
-    p.settings.gainLink = false;
+    p.getSettings().gainLink = false;
     set (ids::kInputGain, 0.0f);
     EXPECT_NEAR (get (ids::kOutputGain), 0.0f, 0.01f);
 }

@@ -30,13 +30,13 @@ bool anyOddSymmetry (const dsp_core::LaneMixer& mixer)
 TEST_F (PresetLoadingTest, ACurveThroughTheCurveManagerGoesIntoLaneZeroAsOneStepOnceTheLoopRuns)
 {
     const auto file = write ("Glass.tfunc", curveBytes (rampTable(), "Nova"));
-    p().presetPath = "/earlier/Whole.grspreset";
-    p().controller->selectLane (3);
+    p().setPresetPath ("/earlier/Whole.grspreset");
+    p().getController().selectLane (3);
     ASSERT_TRUE (anyOddSymmetry (mixer())) << "the default lanes are odd-symmetric";
 
-    p().curvePresetManager->loadPreset (file);
+    p().getCurvePresetManager().loadPreset (file);
     EXPECT_EQ (steps().size(), 0) << "the load is posted";
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), "");
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), "");
 
     ASSERT_TRUE (grs_test::pumpUntil ([&] { return steps().size() == 1; }));
     EXPECT_EQ (steps(), juce::StringArray { "Load Preset: Glass" });
@@ -48,11 +48,11 @@ TEST_F (PresetLoadingTest, ACurveThroughTheCurveManagerGoesIntoLaneZeroAsOneStep
         EXPECT_EQ (mixer().getLaneAmplitude (i), 0.0) << i;
     EXPECT_FALSE (anyOddSymmetry (mixer()));
     EXPECT_EQ (mixer().getNumLanes(), 10);
-    EXPECT_EQ (p().controller->getSelectedLane(), -1);
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), file.getFullPathName());
-    EXPECT_EQ (p().curvePresetManager->getCurrentPreset(), file);
-    EXPECT_EQ (p().presetPath, file.getFullPathName());
-    EXPECT_EQ (p().curvePresetManager->currentArtist, "Nova");
+    EXPECT_EQ (p().getController().getSelectedLane(), -1);
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), file.getFullPathName());
+    EXPECT_EQ (p().getCurvePresetManager().getCurrentPreset(), file);
+    EXPECT_EQ (p().getPresetPath(), file.getFullPathName());
+    EXPECT_EQ (p().getCurvePresetManager().currentArtist, "Nova");
 
     // Undo: the lanes and the processor's path of before the load, which the step also
     // installs as the curve path.
@@ -60,15 +60,15 @@ TEST_F (PresetLoadingTest, ACurveThroughTheCurveManagerGoesIntoLaneZeroAsOneStep
     EXPECT_EQ (mixer().getLane (0)->contentType, dsp_core::LaneContentType::Harmonic);
     EXPECT_NE (mixer().getLane (0)->curve, rampTable());
     EXPECT_TRUE (mixer().isLaneOddSymmetryEnabled (0));
-    EXPECT_EQ (p().controller->getSelectedLane(), 3);
-    EXPECT_EQ (p().presetPath, "/earlier/Whole.grspreset");
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), "/earlier/Whole.grspreset");
+    EXPECT_EQ (p().getController().getSelectedLane(), 3);
+    EXPECT_EQ (p().getPresetPath(), "/earlier/Whole.grspreset");
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), "/earlier/Whole.grspreset");
 
     ASSERT_TRUE (undo().redo());
     EXPECT_EQ (mixer().getLane (0)->curve, rampTable());
     EXPECT_FALSE (anyOddSymmetry (mixer()));
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), file.getFullPathName());
-    EXPECT_EQ (p().presetPath, file.getFullPathName());
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), file.getFullPathName());
+    EXPECT_EQ (p().getPresetPath(), file.getFullPathName());
 }
 
 TEST_F (PresetLoadingTest, TheLoadedCurveSurvivesTheHostStateOfLaneZero)
@@ -92,9 +92,9 @@ TEST_F (PresetLoadingTest, TheEditingModeBecomesHarmonicUnlessItIsPreset)
     for (const auto& c : { Case { 0, 1 }, Case { 1, 1 }, Case { 3, 1 }, Case { 4, 4 } })
     {
         SCOPED_TRACE (c.before);
-        p().editingMode = c.before;
+        p().setEditingMode (c.before);
         loadCurvePreset (curveBytes (rampTable()), files.getChildFile ("Mode" + juce::String (c.before) + ".tfunc"));
-        EXPECT_EQ (p().editingMode, c.after);
+        EXPECT_EQ (p().getEditingMode(), c.after);
     }
 }
 
@@ -139,9 +139,9 @@ TEST_F (PresetLoadingTest, ACurveManagerFileThatHoldsNoReadableCurveChangesNothi
         { "empty", juce::MemoryBlock() },
     };
 
-    p().presetPath = "/earlier/Whole.grspreset";
-    p().controller->setCurrentPresetPath ("/earlier/Curve.tfunc");
-    p().controller->selectLane (2);
+    p().setPresetPath ("/earlier/Whole.grspreset");
+    p().getController().setCurrentPresetPath ("/earlier/Curve.tfunc");
+    p().getController().selectLane (2);
     const auto lane0 = mixer().getLane (0)->curve;
     const auto version0 = mixer().getVersion();
     for (const auto& c : cases)
@@ -152,9 +152,9 @@ TEST_F (PresetLoadingTest, ACurveManagerFileThatHoldsNoReadableCurveChangesNothi
         EXPECT_EQ (mixer().getVersion(), version0);
         EXPECT_EQ (mixer().getLane (0)->curve, lane0);
         EXPECT_TRUE (anyOddSymmetry (mixer()));
-        EXPECT_EQ (p().controller->getSelectedLane(), 2);
-        EXPECT_EQ (p().controller->getCurrentPresetPath(), "/earlier/Curve.tfunc");
-        EXPECT_EQ (p().presetPath, "/earlier/Whole.grspreset");
+        EXPECT_EQ (p().getController().getSelectedLane(), 2);
+        EXPECT_EQ (p().getController().getCurrentPresetPath(), "/earlier/Curve.tfunc");
+        EXPECT_EQ (p().getPresetPath(), "/earlier/Whole.grspreset");
     }
 }
 
@@ -170,8 +170,8 @@ TEST_F (PresetLoadingTest, TheCurveManagerSavesTheMixOfTheLanesWithTheArtist)
     mixer().computeSeries (mix.data(), 16384);
 
     const auto file = files.getChildFile ("Saved.tfunc");
-    ASSERT_TRUE (p().curvePresetManager->savePreset (file));
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), file.getFullPathName());
+    ASSERT_TRUE (p().getCurvePresetManager().savePreset (file));
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), file.getFullPathName());
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
@@ -189,14 +189,14 @@ TEST_F (PresetLoadingTest, ACurveAsAPluginPresetReplacesTheWholeSoundAndUndoesAs
 {
     setParameter (p(), ids::kInputGain, 0.8f);
     setParameter (p(), ids::kMorph, 0.6f);
-    p().settings.setOversamplingIndex (3);
-    p().settings.hysteresis = true;
-    p().settings.dcBlocking = false;
+    p().getSettings().setOversamplingIndex (3);
+    p().getSettings().hysteresis = true;
+    p().getSettings().dcBlocking = false;
     p().applyOverflowMode (OverflowMode::Soft);
-    p().presetPath = "/earlier/Whole.grspreset";
-    p().controller->selectLane (4);
-    p().pluginPresetManager->currentArtist = "Old";
-    p().pluginPresetManager->currentDescription = "Old text";
+    p().setPresetPath ("/earlier/Whole.grspreset");
+    p().getController().selectLane (4);
+    p().getPluginPresetManager().currentArtist = "Old";
+    p().getPluginPresetManager().currentDescription = "Old text";
 
     const auto file = write ("Bass.tfunc", curveBytes (rampTable (0.5), "Nova"));
     p().loadTransferFunctionAsPluginPreset (file);
@@ -208,39 +208,39 @@ TEST_F (PresetLoadingTest, ACurveAsAPluginPresetReplacesTheWholeSoundAndUndoesAs
     EXPECT_EQ (mixer().getLane (0)->presetSourcePath, file.getFullPathName());
     EXPECT_EQ (mixer().getLaneAmplitude (0), 1.0);
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Scan);
-    EXPECT_EQ (p().editingMode, 4);
+    EXPECT_EQ (p().getEditingMode(), 4);
     EXPECT_EQ (parameterValue (p(), ids::kInputGain), defaultValue (p(), ids::kInputGain));
     EXPECT_EQ (parameterValue (p(), ids::kMorph), defaultValue (p(), ids::kMorph));
-    EXPECT_EQ (p().settings.oversamplingIndex.load(), 0);
-    EXPECT_TRUE (p().settings.dcBlocking.load());
-    EXPECT_FALSE (p().settings.hysteresis.load());
-    EXPECT_EQ (p().settings.overflowMode.load(), OverflowMode::Hard);
+    EXPECT_EQ (p().getSettings().oversamplingIndex.load(), 0);
+    EXPECT_TRUE (p().getSettings().dcBlocking.load());
+    EXPECT_FALSE (p().getSettings().hysteresis.load());
+    EXPECT_EQ (p().getSettings().overflowMode.load(), OverflowMode::Hard);
     EXPECT_EQ (mixer().getExtrapolationMode(), 0);
     EXPECT_FALSE (mixer().isSoftClipEnabled());
-    EXPECT_EQ (p().presetPath, file.getFullPathName());
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), file.getFullPathName());
-    EXPECT_EQ (p().controller->getSelectedLane(), -1);
-    EXPECT_EQ (p().pluginPresetManager->currentArtist, "Nova");
-    EXPECT_EQ (p().pluginPresetManager->currentDescription, "");
+    EXPECT_EQ (p().getPresetPath(), file.getFullPathName());
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), file.getFullPathName());
+    EXPECT_EQ (p().getController().getSelectedLane(), -1);
+    EXPECT_EQ (p().getPluginPresetManager().currentArtist, "Nova");
+    EXPECT_EQ (p().getPluginPresetManager().currentDescription, "");
     EXPECT_EQ (restoredCalls, 1);
 
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (mixer().getNumLanes(), 10);
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Blend);
     EXPECT_NEAR (parameterValue (p(), ids::kInputGain), 0.8f, 1e-4);
-    EXPECT_EQ (p().settings.oversamplingIndex.load(), 3);
-    EXPECT_FALSE (p().settings.dcBlocking.load());
-    EXPECT_EQ (p().settings.overflowMode.load(), OverflowMode::Soft);
+    EXPECT_EQ (p().getSettings().oversamplingIndex.load(), 3);
+    EXPECT_FALSE (p().getSettings().dcBlocking.load());
+    EXPECT_EQ (p().getSettings().overflowMode.load(), OverflowMode::Soft);
     EXPECT_TRUE (mixer().isSoftClipEnabled());
-    EXPECT_EQ (p().presetPath, "/earlier/Whole.grspreset");
+    EXPECT_EQ (p().getPresetPath(), "/earlier/Whole.grspreset");
     EXPECT_NEAR (mixer().getBlendAmount(), 0.6, 1e-4);
 
     ASSERT_TRUE (undo().redo());
     EXPECT_EQ (mixer().getNumLanes(), 1);
     EXPECT_EQ (mixer().getLane (0)->curve, rampTable (0.5));
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Scan);
-    EXPECT_EQ (p().settings.oversamplingIndex.load(), 0);
-    EXPECT_EQ (p().presetPath, file.getFullPathName());
+    EXPECT_EQ (p().getSettings().oversamplingIndex.load(), 0);
+    EXPECT_EQ (p().getPresetPath(), file.getFullPathName());
 }
 
 TEST_F (PresetLoadingTest, ACurveFromDataIsNamedByItsCallerAndUnreadableDataChangesNothing)
@@ -248,7 +248,7 @@ TEST_F (PresetLoadingTest, ACurveFromDataIsNamedByItsCallerAndUnreadableDataChan
     const auto bytes = curveBytes (rampTable());
     p().loadTransferFunctionFromData (bytes.getData(), static_cast<int> (bytes.getSize()), "/online/abc.tfunc", "Online Curve");
     EXPECT_EQ (steps(), juce::StringArray { "Load Transfer Function: Online Curve" });
-    EXPECT_EQ (p().presetPath, "/online/abc.tfunc");
+    EXPECT_EQ (p().getPresetPath(), "/online/abc.tfunc");
 
     const auto version = mixer().getVersion();
     const auto whole = presetBytes ([] (PluginAudioProcessor&) {});
@@ -258,7 +258,7 @@ TEST_F (PresetLoadingTest, ACurveFromDataIsNamedByItsCallerAndUnreadableDataChan
     p().loadTransferFunctionAsPluginPreset (files.getChildFile ("Missing.tfunc"));
     EXPECT_EQ (steps().size(), 1);
     EXPECT_EQ (mixer().getVersion(), version);
-    EXPECT_EQ (p().presetPath, "/online/abc.tfunc");
+    EXPECT_EQ (p().getPresetPath(), "/online/abc.tfunc");
 }
 
 //==============================================================================
@@ -269,9 +269,9 @@ TEST_F (PresetLoadingTest, SeveralCurvesBecomeNamedLanesInOneStep)
     juce::Array<juce::File> list;
     for (int i = 0; i < 3; ++i)
         list.add (write ("Curve " + juce::String (i) + ".tfunc", curveBytes (rampTable (0.25 * (i + 1)))));
-    p().presetPath = "/earlier/Whole.grspreset";
-    p().controller->setCurrentPresetPath ("/earlier/Curve.tfunc");
-    p().pluginPresetManager->currentArtist = "Old";
+    p().setPresetPath ("/earlier/Whole.grspreset");
+    p().getController().setCurrentPresetPath ("/earlier/Curve.tfunc");
+    p().getPluginPresetManager().currentArtist = "Old";
 
     p().loadTransferFunctionsAsLanes (list);
 
@@ -288,15 +288,15 @@ TEST_F (PresetLoadingTest, SeveralCurvesBecomeNamedLanesInOneStep)
         EXPECT_EQ (mixer().getLaneAmplitude (i), 1.0);
     }
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Scan);
-    EXPECT_EQ (p().editingMode, 4);
-    EXPECT_EQ (p().presetPath, "");
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), "");
-    EXPECT_EQ (p().pluginPresetManager->currentArtist, "");
+    EXPECT_EQ (p().getEditingMode(), 4);
+    EXPECT_EQ (p().getPresetPath(), "");
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), "");
+    EXPECT_EQ (p().getPluginPresetManager().currentArtist, "");
 
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (mixer().getNumLanes(), 10);
-    EXPECT_EQ (p().presetPath, "/earlier/Whole.grspreset");
-    EXPECT_EQ (p().controller->getCurrentPresetPath(), "/earlier/Curve.tfunc");
+    EXPECT_EQ (p().getPresetPath(), "/earlier/Whole.grspreset");
+    EXPECT_EQ (p().getController().getCurrentPresetPath(), "/earlier/Curve.tfunc");
 }
 
 TEST_F (PresetLoadingTest, OneUnreadableCurveAmongSeveralChangesNothing)

@@ -3,10 +3,13 @@
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
 
 #include "support/DamageBytes.h"
+#include "support/ProcessorProbe.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+
+using grs_test::ProcessorProbe;
 
 using namespace preset_loading;
 
@@ -16,16 +19,16 @@ void configureLinkedGains (PluginAudioProcessor& source)
 {
     setParameter (source, ids::kInputGain, 0.6f);
     setParameter (source, ids::kOutputGain, 0.3f);
-    source.settings.gainLink = true;
+    source.getSettings().gainLink = true;
 }
 
 // Gain link on with the given gains, as switching it on leaves it.
 void linkGains (PluginAudioProcessor& p, float input, float output)
 {
-    p.settings.gainLink = false;
+    p.getSettings().gainLink = false;
     setParameter (p, ids::kInputGain, input);
     setParameter (p, ids::kOutputGain, output);
-    p.settings.gainLink = true;
+    p.getSettings().gainLink = true;
     p.recordGainLinkSum();
 }
 
@@ -63,7 +66,7 @@ TEST_F (PresetLoadingTest, AfterAPresetWithGainLinkOnTheOutputGainFollowsTheInpu
 {
     const auto bytes = presetBytes (configureLinkedGains);
     loadPreset (bytes, juce::File ("/x/Linked.grspreset"));
-    ASSERT_TRUE (p().settings.gainLink.load());
+    ASSERT_TRUE (p().getSettings().gainLink.load());
 
     setParameter (p(), ids::kInputGain, 0.5f);
     EXPECT_NEAR (parameterValue (p(), ids::kOutputGain), 0.4f, 1e-3) << "not dropped to -36 dB";
@@ -86,7 +89,7 @@ TEST_F (PresetLoadingTest, ACurveLoadThatResetsTheGainsUnderALinkKeepsTheSumOfTh
     linkGains (p(), 0.8f, 0.6f);
     const auto file = write ("Reset.tfunc", curveBytes (rampTable()));
     p().loadTransferFunctionAsPluginPreset (file);
-    ASSERT_TRUE (p().settings.gainLink.load()) << "a curve load leaves the gain link";
+    ASSERT_TRUE (p().getSettings().gainLink.load()) << "a curve load leaves the gain link";
     const auto input = defaultValue (p(), ids::kInputGain);
     const auto output = defaultValue (p(), ids::kOutputGain);
     EXPECT_EQ (parameterValue (p(), ids::kInputGain), input);
@@ -110,12 +113,12 @@ TEST_F (PresetLoadingTest, TheReportedLatencyFollowsTheOversamplingOfLoadsUndoAn
     loadPreset (presetBytes (configureRichPreset), juce::File ("/x/Four.grspreset"));
     EXPECT_EQ (p().getLatencySamples(), twoStages);
     EXPECT_TRUE (processesFiniteAudio (p()));
-    EXPECT_EQ (p().oversamplingStage->getFactorIndex(), 2) << "taken up by the audio path";
+    EXPECT_EQ (ProcessorProbe::oversamplingStage (p())->getFactorIndex(), 2) << "taken up by the audio path";
 
     ASSERT_TRUE (undo().undo());
     EXPECT_EQ (p().getLatencySamples(), 0);
     EXPECT_TRUE (processesFiniteAudio (p()));
-    EXPECT_EQ (p().oversamplingStage->getFactorIndex(), 0);
+    EXPECT_EQ (ProcessorProbe::oversamplingStage (p())->getFactorIndex(), 0);
 
     ASSERT_TRUE (undo().redo());
     EXPECT_EQ (p().getLatencySamples(), twoStages);
@@ -203,7 +206,7 @@ TEST_F (PresetLoadingTest, TheRestoredNotificationIsPostedAndReachesOnlyACallbac
 
     // An editor that closes before the loop runs has cleared the callback.
     p().notifyTransferFunctionRestored();
-    p().onTransferFunctionRestored = nullptr;
+    p().setOnTransferFunctionRestored (nullptr);
     grs_test::pumpMessages (10);
     EXPECT_EQ (restoredCalls, 1);
 

@@ -46,17 +46,17 @@ inline juce::MemoryBlock randomBytes (size_t size, juce::int64 seed)
 
 inline void setParameter (PluginAudioProcessor& p, const char* id, float normalised)
 {
-    p.apvts.getParameter (id)->setValueNotifyingHost (normalised);
+    p.getValueTreeState().getParameter (id)->setValueNotifyingHost (normalised);
 }
 
 inline float parameterValue (const PluginAudioProcessor& p, const char* id)
 {
-    return p.apvts.getParameter (id)->getValue();
+    return p.getValueTreeState().getParameter (id)->getValue();
 }
 
 inline float defaultValue (const PluginAudioProcessor& p, const char* id)
 {
-    return p.apvts.getParameter (id)->getDefaultValue();
+    return p.getValueTreeState().getParameter (id)->getDefaultValue();
 }
 
 // A whole preset written from a processor set up by configure.
@@ -66,7 +66,7 @@ inline juce::MemoryBlock presetBytes (const std::function<void (PluginAudioProce
 {
     PluginAudioProcessor source;
     configure (source);
-    return Presets::PluginPresetSerializer::serialize (source.getLaneMixer(), source.apvts, source.settings, artist,
+    return Presets::PluginPresetSerializer::serialize (source.getLaneMixer(), source.getValueTreeState(), source.getSettings(), artist,
                                                        description, tags)
         .data;
 }
@@ -82,11 +82,11 @@ inline void configureRichPreset (PluginAudioProcessor& source)
     source.setMixerMode (dsp_core::LaneMixer::MixerMode::Scan);
     setParameter (source, ids::kInputGain, 0.7f);
     setParameter (source, ids::kMorph, 0.4f);
-    source.settings.setOversamplingIndex (2);
-    source.settings.dcBlocking = false;
-    source.settings.overflowMode = OverflowMode::Mirror;
-    source.settings.hysteresis = true;
-    source.settings.autoNormalize = true;
+    source.getSettings().setOversamplingIndex (2);
+    source.getSettings().dcBlocking = false;
+    source.getSettings().overflowMode = OverflowMode::Mirror;
+    source.getSettings().hysteresis = true;
+    source.getSettings().autoNormalize = true;
 }
 
 class PresetLoadingTest : public ::testing::Test
@@ -96,8 +96,8 @@ protected:
     {
         files.createDirectory();
         processor = std::make_unique<PluginAudioProcessor>();
-        processor->onTransferFunctionRestored = [this] { ++restoredCalls; };
-        processor->onMixerModeChanged = [this] (dsp_core::LaneMixer::MixerMode mode) { modesReported.push_back (mode); };
+        processor->setOnTransferFunctionRestored ([this] { ++restoredCalls; });
+        processor->setOnMixerModeChanged ([this] (dsp_core::LaneMixer::MixerMode mode) { modesReported.push_back (mode); });
     }
 
     ~PresetLoadingTest() override
@@ -108,7 +108,7 @@ protected:
     }
 
     PluginAudioProcessor& p() { return *processor; }
-    juce::UndoManager& undo() { return processor->undoCoordinator->undoManager; }
+    juce::UndoManager& undo() { return processor->getUndoManager(); }
     juce::StringArray steps() { return undo().getUndoDescriptions(); }
     dsp_core::LaneMixer& mixer() { return processor->getLaneMixer(); }
 

@@ -1,6 +1,9 @@
 #include "PresetLoadingFixture.h"
 
 #include "services/LibraryFolders.h"
+#include "support/ProcessorProbe.h"
+
+using grs_test::ProcessorProbe;
 
 using namespace preset_loading;
 using MixerMode = dsp_core::LaneMixer::MixerMode;
@@ -10,9 +13,9 @@ TEST_F (PresetLoadingTest, AWholePresetBringsItsLanesParametersAndSettingsAsOneN
 {
     const auto bytes = presetBytes (configureRichPreset);
     const auto file = write ("Warm Pad.grspreset", bytes);
-    p().editingMode = 3;
+    p().setEditingMode (3);
     mixer().setLaneOddSymmetryEnabled (2, true);
-    p().controller->selectLane (2);
+    p().getController().selectLane (2);
 
     loadPreset (bytes, file);
 
@@ -22,17 +25,17 @@ TEST_F (PresetLoadingTest, AWholePresetBringsItsLanesParametersAndSettingsAsOneN
     EXPECT_NEAR (parameterValue (p(), ids::kInputGain), 0.7f, 1e-4);
     EXPECT_NEAR (parameterValue (p(), ids::kMorph), 0.4f, 1e-4);
     EXPECT_NEAR (mixer().getScanPosition(), 0.4, 1e-4) << "the morph drives the scan position in Scan mode";
-    EXPECT_EQ (p().settings.oversamplingIndex.load(), 2);
-    EXPECT_FALSE (p().settings.dcBlocking.load());
-    EXPECT_EQ (p().settings.overflowMode.load(), OverflowMode::Mirror);
+    EXPECT_EQ (p().getSettings().oversamplingIndex.load(), 2);
+    EXPECT_FALSE (p().getSettings().dcBlocking.load());
+    EXPECT_EQ (p().getSettings().overflowMode.load(), OverflowMode::Mirror);
     EXPECT_EQ (mixer().getExtrapolationMode(), 2);
-    EXPECT_TRUE (p().settings.hysteresis.load());
-    EXPECT_TRUE (p().settings.autoNormalize.load());
-    EXPECT_TRUE (p().autoLevelState.enabled);
+    EXPECT_TRUE (p().getSettings().hysteresis.load());
+    EXPECT_TRUE (p().getSettings().autoNormalize.load());
+    EXPECT_TRUE (ProcessorProbe::autoLevelState (p()).enabled);
 
-    EXPECT_EQ (p().presetPath, file.getFullPathName());
-    EXPECT_EQ (p().controller->getSelectedLane(), -1);
-    EXPECT_EQ (p().editingMode, 3) << "the editing mode is not part of a preset";
+    EXPECT_EQ (p().getPresetPath(), file.getFullPathName());
+    EXPECT_EQ (p().getController().getSelectedLane(), -1);
+    EXPECT_EQ (p().getEditingMode(), 3) << "the editing mode is not part of a preset";
     EXPECT_EQ (steps(), juce::StringArray { "Load Plugin Preset: Warm Pad" });
     EXPECT_EQ (restoredCalls, 1);
     ASSERT_FALSE (modesReported.empty());
@@ -44,7 +47,7 @@ TEST_F (PresetLoadingTest, AGivenNameNamesTheStepInsteadOfTheFile)
     const auto bytes = presetBytes (configureRichPreset);
     loadPreset (bytes, juce::File ("/downloads/x81f3.grspreset"), "Night Drive");
     EXPECT_EQ (steps(), juce::StringArray { "Load Plugin Preset: Night Drive" });
-    EXPECT_EQ (p().presetPath, "/downloads/x81f3.grspreset");
+    EXPECT_EQ (p().getPresetPath(), "/downloads/x81f3.grspreset");
 }
 
 TEST_F (PresetLoadingTest, TheSamePresetTwiceInARowRecordsOneStep)
@@ -91,10 +94,10 @@ TEST_F (PresetLoadingTest, RefusedPresetsChangeNothingAndTheirVersionDoesNotMatt
                                            juce::File ("/x/Case.grspreset"), {});
         EXPECT_EQ (fresh.getLaneMixer().getNumLanes(), c.loads ? 3 : 10);
         EXPECT_EQ (fresh.getLaneMixer().getVersion() != laneVersion, c.loads);
-        EXPECT_EQ (fresh.settings.oversamplingIndex.load(), c.loads ? 2 : 0);
+        EXPECT_EQ (fresh.getSettings().oversamplingIndex.load(), c.loads ? 2 : 0);
         EXPECT_NEAR (parameterValue (fresh, ids::kInputGain), c.loads ? 0.7f : 0.5f, 1e-4);
-        EXPECT_EQ (fresh.presetPath, c.loads ? "/x/Case.grspreset" : "");
-        EXPECT_EQ (fresh.undoCoordinator->undoManager.getUndoDescriptions().size(), c.loads ? 1 : 0);
+        EXPECT_EQ (fresh.getPresetPath(), c.loads ? "/x/Case.grspreset" : "");
+        EXPECT_EQ (fresh.getUndoManager().getUndoDescriptions().size(), c.loads ? 1 : 0);
     }
 }
 
@@ -103,10 +106,10 @@ TEST_F (PresetLoadingTest, UndoBringsBackTheEarlierStateAndRedoThePreset)
     // The state before: default lanes in Blend, a moved knob and morph, some settings.
     setParameter (p(), ids::kInputGain, 0.25f);
     setParameter (p(), ids::kMorph, 0.3f);
-    p().settings.setOversamplingIndex (1);
-    p().settings.overflowMode = OverflowMode::Soft;
-    p().settings.gainLink = false;
-    p().presetPath = "/earlier/Before.grspreset";
+    p().getSettings().setOversamplingIndex (1);
+    p().getSettings().overflowMode = OverflowMode::Soft;
+    p().getSettings().gainLink = false;
+    p().setPresetPath ("/earlier/Before.grspreset");
     const auto lane3Before = mixer().getLane (3)->curve;
 
     const auto bytes = presetBytes (configureRichPreset);
@@ -120,14 +123,14 @@ TEST_F (PresetLoadingTest, UndoBringsBackTheEarlierStateAndRedoThePreset)
     EXPECT_EQ (mixer().getLane (3)->curve, lane3Before);
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Blend);
     EXPECT_NEAR (parameterValue (p(), ids::kInputGain), 0.25f, 1e-4);
-    EXPECT_EQ (p().settings.oversamplingIndex.load(), 1);
-    EXPECT_TRUE (p().settings.dcBlocking.load());
-    EXPECT_EQ (p().settings.overflowMode.load(), OverflowMode::Soft);
+    EXPECT_EQ (p().getSettings().oversamplingIndex.load(), 1);
+    EXPECT_TRUE (p().getSettings().dcBlocking.load());
+    EXPECT_EQ (p().getSettings().overflowMode.load(), OverflowMode::Soft);
     EXPECT_TRUE (mixer().isSoftClipEnabled());
     EXPECT_EQ (mixer().getExtrapolationMode(), 0);
-    EXPECT_FALSE (p().settings.autoNormalize.load());
-    EXPECT_TRUE (p().settings.hysteresis.load()) << "hysteresis is no part of the undo state";
-    EXPECT_EQ (p().presetPath, "/earlier/Before.grspreset");
+    EXPECT_FALSE (p().getSettings().autoNormalize.load());
+    EXPECT_TRUE (p().getSettings().hysteresis.load()) << "hysteresis is no part of the undo state";
+    EXPECT_EQ (p().getPresetPath(), "/earlier/Before.grspreset");
     EXPECT_NEAR (mixer().getBlendAmount(), 0.3, 1e-4) << "the restored morph is applied in Blend mode";
     EXPECT_EQ (restoredCalls, 1);
     ASSERT_FALSE (modesReported.empty());
@@ -137,9 +140,9 @@ TEST_F (PresetLoadingTest, UndoBringsBackTheEarlierStateAndRedoThePreset)
     EXPECT_EQ (mixer().getNumLanes(), 3);
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Scan);
     EXPECT_NEAR (parameterValue (p(), ids::kInputGain), 0.7f, 1e-4);
-    EXPECT_EQ (p().settings.oversamplingIndex.load(), 2);
+    EXPECT_EQ (p().getSettings().oversamplingIndex.load(), 2);
     EXPECT_NEAR (mixer().getScanPosition(), 0.4, 1e-4);
-    EXPECT_EQ (p().presetPath, files.getChildFile ("Rich.grspreset").getFullPathName());
+    EXPECT_EQ (p().getPresetPath(), files.getChildFile ("Rich.grspreset").getFullPathName());
 }
 
 TEST_F (PresetLoadingTest, ReloadingAfterAKnobMoveRecordsNoStepButReloadsTheParameters)
@@ -169,7 +172,7 @@ TEST_F (PresetLoadingTest, AParameterMissingFromThePresetGoesToItsDefaultAndStay
 
     // The parameter follows its tree entry again.
     setParameter (p(), ids::kDryWetMix, 0.6f);
-    const auto state = p().apvts.copyState();
+    const auto state = p().getValueTreeState().copyState();
     EXPECT_NEAR ((float) state.getChildWithProperty ("id", ids::kDryWetMix).getProperty ("value"), 60.0f, 1e-3);
 }
 
@@ -186,7 +189,7 @@ TEST_F (PresetLoadingTest, NonFiniteParameterValuesInAPresetLeaveThoseParameters
     EXPECT_NEAR (parameterValue (p(), ids::kInputGain), 0.7f, 1e-4);
     EXPECT_EQ (parameterValue (p(), ids::kOutputGain), defaultValue (p(), ids::kOutputGain));
     EXPECT_EQ (parameterValue (p(), ids::kMorph), defaultValue (p(), ids::kMorph));
-    EXPECT_TRUE (std::isfinite (p().apvts.getRawParameterValue (ids::kOutputGain)->load()));
+    EXPECT_TRUE (std::isfinite (p().getValueTreeState().getRawParameterValue (ids::kOutputGain)->load()));
 }
 
 TEST_F (PresetLoadingTest, AmplitudeSlotsAreRemappedToTheLoadedLanes)
@@ -214,9 +217,9 @@ TEST_F (PresetLoadingTest, TheManagerLoadsThroughTheProcessorAndSavingOverThePre
     const auto original = presetBytes (configureRichPreset, "Dark and wide", "bass, lead", "Someone");
     const auto file = write ("Keep.grspreset", original);
 
-    auto& manager = *p().pluginPresetManager;
+    auto& manager = p().getPluginPresetManager();
     manager.loadPreset (file);
-    EXPECT_EQ (p().presetPath, file.getFullPathName());
+    EXPECT_EQ (p().getPresetPath(), file.getFullPathName());
     EXPECT_EQ (manager.getCurrentPreset(), file);
     EXPECT_EQ (manager.currentArtist, "Someone");
     EXPECT_EQ (manager.currentDescription, "Dark and wide");
@@ -238,7 +241,7 @@ TEST_F (PresetLoadingTest, TheManagerLoadsThroughTheProcessorAndSavingOverThePre
     EXPECT_EQ (metadata.numLanes, 3);
 
     // A save as a new file starts without description and tags.
-    p().presetPath = {};
+    p().setPresetPath ({});
     const auto fresh = files.getChildFile ("Fresh.grspreset");
     ASSERT_TRUE (manager.savePreset (fresh));
     juce::MemoryBlock freshBytes;
@@ -246,7 +249,7 @@ TEST_F (PresetLoadingTest, TheManagerLoadsThroughTheProcessorAndSavingOverThePre
     const auto freshMetadata = PluginPresetSerializer::extractMetadata (freshBytes.getData(), static_cast<int> (freshBytes.getSize()));
     EXPECT_EQ (freshMetadata.description, "");
     EXPECT_EQ (freshMetadata.tags, "");
-    EXPECT_EQ (p().presetPath, fresh.getFullPathName());
+    EXPECT_EQ (p().getPresetPath(), fresh.getFullPathName());
 }
 
 TEST (PresetManagers, LiveInTheMakerFoldersOfTheUserAndFactoryLocations)
@@ -265,14 +268,14 @@ TEST (PresetManagers, LiveInTheMakerFoldersOfTheUserAndFactoryLocations)
         }
         {
             PluginAudioProcessor p;
-            EXPECT_EQ (p.pluginPresetManager->extension, "grspreset");
-            EXPECT_EQ (p.pluginPresetManager->userFolder, config.getChildFile ("Korvel/Grisan Vazododavi"));
-            EXPECT_EQ (p.pluginPresetManager->factoryFolder, juce::File ("/opt/Korvel/Grisan Vazododavi"));
-            EXPECT_EQ (p.curvePresetManager->extension, "tfunc");
-            EXPECT_EQ (p.curvePresetManager->userFolder, config.getChildFile ("Korvel/Transfer Functions"));
-            EXPECT_EQ (p.curvePresetManager->factoryFolder, juce::File ("/opt/Korvel/Transfer Functions"));
-            EXPECT_TRUE (p.pluginPresetManager->userFolder.isDirectory());
-            EXPECT_TRUE (p.curvePresetManager->userFolder.isDirectory());
+            EXPECT_EQ (p.getPluginPresetManager().extension, "grspreset");
+            EXPECT_EQ (p.getPluginPresetManager().userFolder, config.getChildFile ("Korvel/Grisan Vazododavi"));
+            EXPECT_EQ (p.getPluginPresetManager().factoryFolder, juce::File ("/opt/Korvel/Grisan Vazododavi"));
+            EXPECT_EQ (p.getCurvePresetManager().extension, "tfunc");
+            EXPECT_EQ (p.getCurvePresetManager().userFolder, config.getChildFile ("Korvel/Transfer Functions"));
+            EXPECT_EQ (p.getCurvePresetManager().factoryFolder, juce::File ("/opt/Korvel/Transfer Functions"));
+            EXPECT_TRUE (p.getPluginPresetManager().userFolder.isDirectory());
+            EXPECT_TRUE (p.getCurvePresetManager().userFolder.isDirectory());
         }
         grs_test::pumpMessages (1);
     }

@@ -4,9 +4,12 @@
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
 
 #include "support/MessagePump.h"
+#include "support/ProcessorProbe.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+using grs_test::ProcessorProbe;
 
 namespace
 {
@@ -80,38 +83,40 @@ TEST (ProcessorCore, AcceptsOnlyMatchingMonoOrStereoMainBusesWithAnOptionalSmall
 TEST (ProcessorCore, StartsWithTheDefaultSettingsAndEditingMode)
 {
     PluginAudioProcessor p;
-    EXPECT_EQ (p.editingMode, 1);
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 0);
-    EXPECT_TRUE (p.settings.dcBlocking.load());
-    EXPECT_EQ (p.settings.overflowMode.load(), OverflowMode::Hard);
-    EXPECT_FALSE (p.settings.gainLink.load());
-    EXPECT_FALSE (p.settings.hysteresis.load());
-    EXPECT_FALSE (p.settings.autoNormalize.load());
-    EXPECT_FALSE (p.autoLevelState.enabled);
-    EXPECT_EQ (p.lastPublishedMorph, -1.0);
-    EXPECT_EQ (p.hostBpm, 120.0);
-    EXPECT_TRUE (p.crossfadeFromDryPending);
+    EXPECT_EQ (p.getEditingMode(), 1);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 0);
+    EXPECT_TRUE (p.getSettings().dcBlocking.load());
+    EXPECT_EQ (p.getSettings().overflowMode.load(), OverflowMode::Hard);
+    EXPECT_FALSE (p.getSettings().gainLink.load());
+    EXPECT_FALSE (p.getSettings().hysteresis.load());
+    EXPECT_FALSE (p.getSettings().autoNormalize.load());
+    EXPECT_FALSE (ProcessorProbe::autoLevelState (p).enabled);
+    EXPECT_EQ (ProcessorProbe::lastPublishedMorph (p), -1.0);
+    EXPECT_EQ (ProcessorProbe::hostBpm (p), 120.0);
+    EXPECT_TRUE (ProcessorProbe::crossfadeFromDryPending (p));
     EXPECT_EQ (p.getLaneMixer().getNumLanes(), dsp_core::LaneMixer::kNumDefaultLanes);
     EXPECT_EQ (p.getParameters().size(), 42 + 400); // the tree, then the automation slots
-    EXPECT_NE (p.morphRawValue, nullptr);
+    EXPECT_NE (ProcessorProbe::morphRawValue (p), nullptr);
 }
 
 TEST (ProcessorCore, BuildsTheWholeChainOnce)
 {
     PluginAudioProcessor p;
-    ASSERT_EQ (p.pipeline.getNumStages(), 1);
-    EXPECT_EQ (p.pipeline.getStage (0), p.oversamplingStage);
-    for (const void* stage : { (const void*) p.dryWetStage, (const void*) p.inputGainStage, (const void*) p.outputGainStage,
-                               (const void*) p.dcBlockStage, (const void*) p.hysteresisStage, (const void*) p.surgeStage,
-                               (const void*) p.autoSquashStage, (const void*) p.autoRestoreStage,
-                               (const void*) p.modulatorStage1, (const void*) p.modulatorStage2 })
+    ASSERT_EQ (ProcessorProbe::pipeline (p).getNumStages(), 1);
+    EXPECT_EQ (ProcessorProbe::pipeline (p).getStage (0), ProcessorProbe::oversamplingStage (p));
+    using Probe = ProcessorProbe;
+    for (const void* stage : { (const void*) Probe::dryWetStage (p), (const void*) Probe::inputGainStage (p),
+                               (const void*) Probe::outputGainStage (p), (const void*) Probe::dcBlockStage (p),
+                               (const void*) Probe::hysteresisStage (p), (const void*) Probe::surgeStage (p),
+                               (const void*) Probe::autoSquashStage (p), (const void*) Probe::autoRestoreStage (p),
+                               (const void*) Probe::modulatorStage1 (p), (const void*) Probe::modulatorStage2 (p) })
         EXPECT_NE (stage, nullptr);
-    EXPECT_EQ (p.oversamplingStage->getFactorIndex(), 0);
-    EXPECT_EQ (p.pipeline.getName(),
+    EXPECT_EQ (ProcessorProbe::oversamplingStage (p)->getFactorIndex(), 0);
+    EXPECT_EQ (ProcessorProbe::pipeline (p).getName(),
                "Pipeline[1x(DryWetMix(Pipeline[Gain -> ModulatorSlot -> ModulatorSlot -> AutoSquash -> AudioInputWriter"
                " -> Surge -> Hysteresis -> DCBlockingFilter -> Gain -> AutoRestore]))]");
     // With the hysteresis setting off the model is off from the start.
-    EXPECT_FALSE (p.hysteresisStage->hysteresisEnabled);
+    EXPECT_FALSE (ProcessorProbe::hysteresisStage (p)->hysteresisEnabled);
 }
 
 TEST (ProcessorCore, MapsEachOverflowModeOntoTheTableEdgeModeAndSoftClip)
@@ -123,19 +128,19 @@ TEST (ProcessorCore, MapsEachOverflowModeOntoTheTableEdgeModeAndSoftClip)
     };
     PluginAudioProcessor p;
     CountingListener listener;
-    p.settingsBroadcaster.addChangeListener (&listener);
+    p.getSettingsBroadcaster().addChangeListener (&listener);
     for (const auto& c : cases)
     {
         const auto versionBefore = p.getLaneMixer().getVersion();
         p.applyOverflowMode (c.mode);
-        EXPECT_EQ (p.settings.overflowMode.load(), c.mode);
+        EXPECT_EQ (p.getSettings().overflowMode.load(), c.mode);
         EXPECT_EQ (p.getLaneMixer().getExtrapolationMode(), c.edge);
         EXPECT_EQ (p.getLaneMixer().isSoftClipEnabled(), c.softClip);
         EXPECT_EQ (p.getLaneMixer().getVersion(), versionBefore + 2) << "edge mode and soft clip each published";
     }
     grs_test::pumpUntil ([&] { return listener.count > 0; });
     EXPECT_GT (listener.count, 0);
-    p.settingsBroadcaster.removeChangeListener (&listener);
+    p.getSettingsBroadcaster().removeChangeListener (&listener);
 }
 
 TEST (ProcessorCore, OverflowModeInsideABatchPublishesOnceAtItsEnd)
@@ -172,15 +177,15 @@ TEST (ProcessorCore, EditorRegistersWhileOpenAndUnregistersWhenClosed)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (editor->getWidth(), 530);
         EXPECT_EQ (editor->getHeight(), 615);
-        EXPECT_TRUE (static_cast<bool> (p.onTransferFunctionRestored));
-        EXPECT_TRUE (static_cast<bool> (p.onMixerModeChanged));
-        p.onTransferFunctionRestored();
+        EXPECT_TRUE (static_cast<bool> (ProcessorProbe::onTransferFunctionRestored (p)));
+        EXPECT_TRUE (static_cast<bool> (ProcessorProbe::onMixerModeChanged (p)));
+        ProcessorProbe::onTransferFunctionRestored (p)();
         p.setMixerMode (PluginAudioProcessor::MixerMode::Scan); // reaches the open editor
         p.applyOverflowMode (OverflowMode::Soft);               // a settings change message for it
         grs_test::pumpMessages (20);
     }
-    EXPECT_FALSE (static_cast<bool> (p.onTransferFunctionRestored));
-    EXPECT_FALSE (static_cast<bool> (p.onMixerModeChanged));
+    EXPECT_FALSE (static_cast<bool> (ProcessorProbe::onTransferFunctionRestored (p)));
+    EXPECT_FALSE (static_cast<bool> (ProcessorProbe::onMixerModeChanged (p)));
     // A settings change after the editor closed reaches nobody.
     p.applyOverflowMode (OverflowMode::Hard);
     grs_test::pumpMessages (20);

@@ -18,7 +18,7 @@ constexpr int kBlock = 256;
 
 void setParam (PluginAudioProcessor& p, const char* id, float plainValue)
 {
-    auto* param = p.apvts.getParameter (id);
+    auto* param = p.getValueTreeState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
@@ -28,9 +28,9 @@ void makeBusy (PluginAudioProcessor& p, int oversamplingIndex)
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
     p.setBusesLayout (layout);
 
-    p.settings.setOversamplingIndex (oversamplingIndex);
-    p.settings.hysteresis = true;
-    p.settings.autoNormalize = true;
+    p.getSettings().setOversamplingIndex (oversamplingIndex);
+    p.getSettings().hysteresis = true;
+    p.getSettings().autoNormalize = true;
     p.applyOverflowMode (OverflowMode::Surge);
     setParam (p, ids::kSlot1.envInput, 2.0f); // the sidechain
     setParam (p, ids::kSlot1.envHpfHz, 80.0f);
@@ -96,7 +96,7 @@ TEST (Realtime, AnOversamplingChangeIsTakenUpWithoutAllocatingOrLocking)
     for (int index : { 4, 1, 3, 0 })
     {
         SCOPED_TRACE (index);
-        p.settings.setOversamplingIndex (index);
+        p.getSettings().setOversamplingIndex (index);
         p.updateLatencyCompensation(); // message thread: stores the factor, reports the latency
         const auto watch = run<double> (p, 6, kBlock, 0); // the first block takes the factor up
         EXPECT_EQ (watch.allocations(), 0) << watch.describeAllocationSites();

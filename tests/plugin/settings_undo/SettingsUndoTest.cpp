@@ -5,6 +5,7 @@
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
 
 #include "support/MessagePump.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using grs_test::ProcessorProbe;
 
 namespace
 {
@@ -66,19 +69,19 @@ struct SettingsUndo : ::testing::Test
 {
     SettingsUndo()
     {
-        p.settingsBroadcaster.addChangeListener (&changes);
+        p.getSettingsBroadcaster().addChangeListener (&changes);
         p.addListener (&host);
         p.prepareToPlay (kRate, kBlock);
     }
     ~SettingsUndo() override
     {
         p.removeListener (&host);
-        p.settingsBroadcaster.removeChangeListener (&changes);
+        p.getSettingsBroadcaster().removeChangeListener (&changes);
     }
 
-    juce::UndoManager& history() { return p.undoCoordinator->undoManager; }
+    juce::UndoManager& history() { return p.getUndoManager(); }
     dsp_core::LaneMixer& mixer() { return p.getLaneMixer(); }
-    juce::RangedAudioParameter& parameter (const char* id) { return *p.apvts.getParameter (id); }
+    juce::RangedAudioParameter& parameter (const char* id) { return *p.getValueTreeState().getParameter (id); }
 
     // Waits for the settings change message (they are delivered asynchronously).
     bool changeMessageArrives()
@@ -143,47 +146,47 @@ TEST_F (SettingsUndo, EachSettingIsOneNamedStepThatUndoAndRedoSwitchWithAChangeM
     const auto always = [] (PluginAudioProcessor&) { return true; };
     const auto nothing = [] (PluginAudioProcessor&) {};
     const auto oversamplingReachesTheAudioPath = [] (PluginAudioProcessor& q) {
-        return q.oversamplingStage->getRequestedFactorIndex() == q.settings.oversamplingIndex.load()
-               && q.getLatencySamples() == q.pipeline.getLatencySamples();
+        return ProcessorProbe::oversamplingStage (q)->getRequestedFactorIndex() == q.getSettings().oversamplingIndex.load()
+               && q.getLatencySamples() == ProcessorProbe::pipeline (q).getLatencySamples();
     };
     const auto tableFollows = [] (PluginAudioProcessor& q) {
-        const auto table = tableModeFor (q.settings.overflowMode.load());
+        const auto table = tableModeFor (q.getSettings().overflowMode.load());
         return q.getLaneMixer().getExtrapolationMode() == table.extrapolationMode
                && q.getLaneMixer().isSoftClipEnabled() == table.softClipEnabled;
     };
     const auto autoLevelFollows = [] (PluginAudioProcessor& q) {
-        return q.autoLevelState.enabled == q.settings.autoNormalize.load();
+        return ProcessorProbe::autoLevelState (q).enabled == q.getSettings().autoNormalize.load();
     };
 
     const Case cases[] {
         { "Change Oversampling", nothing, [] (PluginAudioProcessor& q) { q.setOversamplingIndexWithUndo (3); },
-          [] (const PluginAudioProcessor& q) { return q.settings.oversamplingIndex.load(); }, 0, 3,
+          [] (const PluginAudioProcessor& q) { return q.getSettings().oversamplingIndex.load(); }, 0, 3,
           oversamplingReachesTheAudioPath },
         { "Disable DC Block", nothing, [] (PluginAudioProcessor& q) { q.setDCBlockingEnabledWithUndo (false); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.dcBlocking.load(); }, 1, 0, always },
-        { "Enable DC Block", [] (PluginAudioProcessor& q) { q.settings.dcBlocking = false; },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().dcBlocking.load(); }, 1, 0, always },
+        { "Enable DC Block", [] (PluginAudioProcessor& q) { q.getSettings().dcBlocking = false; },
           [] (PluginAudioProcessor& q) { q.setDCBlockingEnabledWithUndo (true); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.dcBlocking.load(); }, 0, 1, always },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().dcBlocking.load(); }, 0, 1, always },
         { "Enable Hysteresis", nothing, [] (PluginAudioProcessor& q) { q.setHysteresisEnabledWithUndo (true); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.hysteresis.load(); }, 0, 1, always },
-        { "Disable Hysteresis", [] (PluginAudioProcessor& q) { q.settings.hysteresis = true; },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().hysteresis.load(); }, 0, 1, always },
+        { "Disable Hysteresis", [] (PluginAudioProcessor& q) { q.getSettings().hysteresis = true; },
           [] (PluginAudioProcessor& q) { q.setHysteresisEnabledWithUndo (false); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.hysteresis.load(); }, 1, 0, always },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().hysteresis.load(); }, 1, 0, always },
         { "Change Overflow Mode", nothing, [] (PluginAudioProcessor& q) { q.setOverflowModeWithUndo (OverflowMode::Soft); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.overflowMode.load(); }, 0, 1, tableFollows },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().overflowMode.load(); }, 0, 1, tableFollows },
         { "Change Overflow Mode", [] (PluginAudioProcessor& q) { q.applyOverflowMode (OverflowMode::Soft); },
           [] (PluginAudioProcessor& q) { q.setOverflowModeWithUndo (OverflowMode::Mirror); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.overflowMode.load(); }, 1, 3, tableFollows },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().overflowMode.load(); }, 1, 3, tableFollows },
         { "Enable Auto", nothing, [] (PluginAudioProcessor& q) { q.setAutoEnabledWithUndo (true); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.autoNormalize.load(); }, 0, 1, autoLevelFollows },
-        { "Disable Auto", [] (PluginAudioProcessor& q) { q.settings.autoNormalize = true; q.autoLevelState.enabled = true; },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().autoNormalize.load(); }, 0, 1, autoLevelFollows },
+        { "Disable Auto", [] (PluginAudioProcessor& q) { q.getSettings().autoNormalize = true; ProcessorProbe::autoLevelState (q).enabled = true; },
           [] (PluginAudioProcessor& q) { q.setAutoEnabledWithUndo (false); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.autoNormalize.load(); }, 1, 0, autoLevelFollows },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().autoNormalize.load(); }, 1, 0, autoLevelFollows },
         { "Link Gain", nothing, [] (PluginAudioProcessor& q) { q.setGainLinkEnabledWithUndo (true); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.gainLink.load(); }, 0, 1, always },
-        { "Unlink Gain", [] (PluginAudioProcessor& q) { q.settings.gainLink = true; },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().gainLink.load(); }, 0, 1, always },
+        { "Unlink Gain", [] (PluginAudioProcessor& q) { q.getSettings().gainLink = true; },
           [] (PluginAudioProcessor& q) { q.setGainLinkEnabledWithUndo (false); },
-          [] (const PluginAudioProcessor& q) { return (int) q.settings.gainLink.load(); }, 1, 0, always },
+          [] (const PluginAudioProcessor& q) { return (int) q.getSettings().gainLink.load(); }, 1, 0, always },
     };
 
     for (const auto& c : cases)
@@ -191,8 +194,8 @@ TEST_F (SettingsUndo, EachSettingIsOneNamedStepThatUndoAndRedoSwitchWithAChangeM
         SCOPED_TRACE (c.stepName);
         PluginAudioProcessor q;
         ChangeCounter counter;
-        q.settingsBroadcaster.addChangeListener (&counter);
-        auto& steps = q.undoCoordinator->undoManager;
+        q.getSettingsBroadcaster().addChangeListener (&counter);
+        auto& steps = q.getUndoManager();
         const auto messageArrives = [&counter] {
             const bool arrived = grs_test::pumpUntil ([&counter] { return counter.count > 0; }, 2000);
             counter.count = 0;
@@ -225,26 +228,26 @@ TEST_F (SettingsUndo, EachSettingIsOneNamedStepThatUndoAndRedoSwitchWithAChangeM
         EXPECT_TRUE (messageArrives());
         EXPECT_EQ (steps.getUndoDescription(), c.stepName);
 
-        q.settingsBroadcaster.removeChangeListener (&counter);
+        q.getSettingsBroadcaster().removeChangeListener (&counter);
     }
 }
 
 TEST_F (SettingsUndo, OversamplingIsClampedAndItsLatencyReachesTheHostOnEveryChange)
 {
-    p.settings.setOversamplingIndex (2);
+    p.getSettings().setOversamplingIndex (2);
     p.updateLatencyCompensation();
     const int latencyAt2 = p.getLatencySamples();
     EXPECT_EQ (latencyAt2, oversamplerLatency (2));
 
     p.setOversamplingIndexWithUndo (7);
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 4);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 4);
     EXPECT_EQ (p.getLatencySamples(), oversamplerLatency (4));
     EXPECT_NE (p.getLatencySamples(), latencyAt2);
     EXPECT_EQ (history().getUndoDescription(), "Change Oversampling");
 
     ASSERT_TRUE (history().undo());
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 2);
-    EXPECT_EQ (p.oversamplingStage->getRequestedFactorIndex(), 2);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 2);
+    EXPECT_EQ (ProcessorProbe::oversamplingStage (p)->getRequestedFactorIndex(), 2);
     EXPECT_EQ (p.getLatencySamples(), latencyAt2);
 
     ASSERT_TRUE (history().redo());
@@ -259,7 +262,7 @@ TEST_F (SettingsUndo, OversamplingIsClampedAndItsLatencyReachesTheHostOnEveryCha
 
     // Below the range clamps to 1x.
     p.setOversamplingIndexWithUndo (-3);
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 0);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 0);
     EXPECT_EQ (p.getLatencySamples(), 0);
 }
 
@@ -268,18 +271,18 @@ TEST_F (SettingsUndo, LinkingRecordsTheGainSumAndUndoingAnUnlinkRecordsItAgain)
     parameter (ids::kInputGain).setValueNotifyingHost (0.6f);
     parameter (ids::kOutputGain).setValueNotifyingHost (0.3f);
     p.setGainLinkEnabledWithUndo (true);
-    EXPECT_FLOAT_EQ (p.gainLinkSum, parameter (ids::kInputGain).getValue() + parameter (ids::kOutputGain).getValue());
-    const float linkedSum = p.gainLinkSum;
+    EXPECT_FLOAT_EQ (ProcessorProbe::gainLinkSum (p), parameter (ids::kInputGain).getValue() + parameter (ids::kOutputGain).getValue());
+    const float linkedSum = ProcessorProbe::gainLinkSum (p);
 
     p.setGainLinkEnabledWithUndo (false);
-    EXPECT_FLOAT_EQ (p.gainLinkSum, linkedSum) << "unlinking keeps the sum";
+    EXPECT_FLOAT_EQ (ProcessorProbe::gainLinkSum (p), linkedSum) << "unlinking keeps the sum";
 
     // Unlinked, the gains move independently; turning the link back on keeps their new sum.
     parameter (ids::kInputGain).setValueNotifyingHost (0.2f);
     parameter (ids::kOutputGain).setValueNotifyingHost (0.25f);
     ASSERT_TRUE (history().undo());
-    EXPECT_TRUE (p.settings.gainLink.load());
-    EXPECT_FLOAT_EQ (p.gainLinkSum, parameter (ids::kInputGain).getValue() + parameter (ids::kOutputGain).getValue());
+    EXPECT_TRUE (p.getSettings().gainLink.load());
+    EXPECT_FLOAT_EQ (ProcessorProbe::gainLinkSum (p), parameter (ids::kInputGain).getValue() + parameter (ids::kOutputGain).getValue());
 
     // So the next input move keeps the output where the sum puts it, without a jump.
     const float output = parameter (ids::kOutputGain).getValue();
@@ -319,12 +322,12 @@ TEST_F (SettingsUndo, ScanToBlendTurnsTheScanPositionIntoLaneLevels)
             m.setLaneAmplitude (i, 0.1 * (i + 1));
             before.push_back (0.1 * (i + 1));
         }
-        q.apvts.getParameter (ids::kMorph)->setValueNotifyingHost (c.scanPosition);
+        q.getValueTreeState().getParameter (ids::kMorph)->setValueNotifyingHost (c.scanPosition);
         q.setMixerMode (MixerMode::Scan);
         ASSERT_DOUBLE_EQ (m.getScanPosition(), c.scanPosition);
 
         std::vector<MixerMode> reported;
-        q.onMixerModeChanged = [&reported] (MixerMode mode) { reported.push_back (mode); };
+        q.setOnMixerModeChanged ([&reported] (MixerMode mode) { reported.push_back (mode); });
         const auto version = m.getVersion();
         q.setMixerModeWithUndo (MixerMode::Blend);
         EXPECT_EQ (m.getMixerMode(), MixerMode::Blend);
@@ -333,11 +336,11 @@ TEST_F (SettingsUndo, ScanToBlendTurnsTheScanPositionIntoLaneLevels)
             levels.push_back (m.getLaneAmplitude (i));
         expectLevels (levels, c.expected, "switched");
         EXPECT_GT (m.getVersion(), version);
-        EXPECT_EQ (q.undoCoordinator->undoManager.getUndoDescriptions(), juce::StringArray ("Change Mixer Mode"));
+        EXPECT_EQ (q.getUndoManager().getUndoDescriptions(), juce::StringArray ("Change Mixer Mode"));
         EXPECT_FALSE (reported.empty());
         EXPECT_EQ (reported.back(), MixerMode::Blend);
 
-        ASSERT_TRUE (q.undoCoordinator->undoManager.undo());
+        ASSERT_TRUE (q.getUndoManager().undo());
         EXPECT_EQ (m.getMixerMode(), MixerMode::Scan);
         EXPECT_EQ (reported.back(), MixerMode::Scan);
         levels.clear();
@@ -345,13 +348,13 @@ TEST_F (SettingsUndo, ScanToBlendTurnsTheScanPositionIntoLaneLevels)
             levels.push_back (m.getLaneAmplitude (i));
         expectLevels (levels, before, "undone");
 
-        ASSERT_TRUE (q.undoCoordinator->undoManager.redo());
+        ASSERT_TRUE (q.getUndoManager().redo());
         EXPECT_EQ (m.getMixerMode(), MixerMode::Blend);
         levels.clear();
         for (int i = 0; i < c.lanes; ++i)
             levels.push_back (m.getLaneAmplitude (i));
         expectLevels (levels, c.expected, "redone");
-        q.onMixerModeChanged = nullptr;
+        q.setOnMixerModeChanged (nullptr);
     }
 }
 
@@ -451,7 +454,7 @@ TEST_F (SettingsUndo, UndoAndRedoOfAKnobDragReachTheHostAsParameterChanges)
 
 TEST_F (SettingsUndo, InitPresetBringsBackTheInitialPresetAndOneUndoBringsBackEverything)
 {
-    auto& controller = *p.controller;
+    auto& controller = p.getController();
     // A state far from the initial preset.
     keepLanes (6);
     mixer().setLaneAmplitude (0, 0.33);
@@ -463,24 +466,21 @@ TEST_F (SettingsUndo, InitPresetBringsBackTheInitialPresetAndOneUndoBringsBackEv
     brush.radius = 12;
     controller.getBrushService().setConfig (brush);
     controller.setCurrentPresetPath ("/curves/Mine.tfunc");
-    p.presetPath = "/presets/Mine.grspreset";
+    p.setPresetPath ("/presets/Mine.grspreset");
     parameter (ids::kInputGain).setValueNotifyingHost (0.8f);
     parameter (ids::kDryWetMix).setValueNotifyingHost (0.25f);
-    p.settings.setOversamplingIndex (2);
+    p.getSettings().setOversamplingIndex (2);
     p.updateLatencyCompensation();
-    p.settings.dcBlocking = false;
-    p.settings.hysteresis = true;
-    p.settings.autoNormalize = true;
+    p.getSettings().dcBlocking = false;
+    p.getSettings().hysteresis = true;
+    p.getSettings().autoNormalize = true;
     p.applyOverflowMode (OverflowMode::Soft);
-    p.editingMode = 3;
-    if (p.pluginPresetManager != nullptr)
-    {
-        p.pluginPresetManager->currentArtist = "Someone";
-        p.pluginPresetManager->currentDescription = "Something";
-    }
+    p.setEditingMode (3);
+    p.getPluginPresetManager().currentArtist = "Someone";
+    p.getPluginPresetManager().currentDescription = "Something";
     const auto levelsBefore = amplitudes();
     int restored = 0;
-    p.onTransferFunctionRestored = [&restored] { ++restored; };
+    p.setOnTransferFunctionRestored ([&restored] { ++restored; });
 
     p.initPreset();
 
@@ -489,27 +489,24 @@ TEST_F (SettingsUndo, InitPresetBringsBackTheInitialPresetAndOneUndoBringsBackEv
     EXPECT_EQ (mixer().getNumLanes(), dsp_core::LaneMixer::kNumDefaultLanes);
     EXPECT_EQ (mixer().getMixerMode(), MixerMode::Blend);
     EXPECT_EQ (controller.getSelectedLane(), -1);
-    EXPECT_EQ (p.editingMode, static_cast<int> (EditingTool::Harmonic));
-    EXPECT_TRUE (p.presetPath.isEmpty());
+    EXPECT_EQ (p.getEditingMode(), static_cast<int> (EditingTool::Harmonic));
+    EXPECT_TRUE (p.getPresetPath().isEmpty());
     EXPECT_TRUE (controller.getCurrentPresetPath().isEmpty());
     EXPECT_EQ (controller.getGridSnap().gridSize, 0.25);
     EXPECT_FALSE (controller.getGridSnap().snapEnabled);
     EXPECT_EQ (controller.getBrushService().getConfig().radius, transfer_function_editor::Services::BrushConfig {}.radius);
     for (const char* id : { ids::kInputGain, ids::kDryWetMix })
         EXPECT_FLOAT_EQ (parameter (id).getValue(), parameter (id).getDefaultValue()) << id;
-    EXPECT_FALSE (p.settings.hysteresis.load());
-    EXPECT_EQ (p.settings.overflowMode.load(), OverflowMode::Hard);
+    EXPECT_FALSE (p.getSettings().hysteresis.load());
+    EXPECT_EQ (p.getSettings().overflowMode.load(), OverflowMode::Hard);
     EXPECT_EQ (mixer().getExtrapolationMode(), 0);
     EXPECT_FALSE (mixer().isSoftClipEnabled());
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 0);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 0);
     EXPECT_EQ (p.getLatencySamples(), 0);
-    EXPECT_TRUE (p.settings.dcBlocking.load());
-    EXPECT_TRUE (p.settings.autoNormalize.load()) << "auto normalise is not reset";
-    if (p.pluginPresetManager != nullptr)
-    {
-        EXPECT_TRUE (p.pluginPresetManager->currentArtist.isEmpty());
-        EXPECT_TRUE (p.pluginPresetManager->currentDescription.isEmpty());
-    }
+    EXPECT_TRUE (p.getSettings().dcBlocking.load());
+    EXPECT_TRUE (p.getSettings().autoNormalize.load()) << "auto normalise is not reset";
+    EXPECT_TRUE (p.getPluginPresetManager().currentArtist.isEmpty());
+    EXPECT_TRUE (p.getPluginPresetManager().currentDescription.isEmpty());
 
     ASSERT_TRUE (history().undo());
     EXPECT_EQ (restored, 2);
@@ -519,23 +516,23 @@ TEST_F (SettingsUndo, InitPresetBringsBackTheInitialPresetAndOneUndoBringsBackEv
     EXPECT_TRUE (controller.getGridSnap().snapEnabled);
     EXPECT_EQ (controller.getBrushService().getConfig().radius, 12);
     EXPECT_EQ (controller.getCurrentPresetPath(), "/curves/Mine.tfunc");
-    EXPECT_EQ (p.presetPath, "/presets/Mine.grspreset");
+    EXPECT_EQ (p.getPresetPath(), "/presets/Mine.grspreset");
     EXPECT_NEAR (parameter (ids::kInputGain).getValue(), 0.8f, 1e-6f);
     EXPECT_NEAR (parameter (ids::kDryWetMix).getValue(), 0.25f, 1e-6f);
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 2);
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 2);
     EXPECT_EQ (p.getLatencySamples(), oversamplerLatency (2));
-    EXPECT_FALSE (p.settings.dcBlocking.load());
-    EXPECT_EQ (p.settings.overflowMode.load(), OverflowMode::Soft);
+    EXPECT_FALSE (p.getSettings().dcBlocking.load());
+    EXPECT_EQ (p.getSettings().overflowMode.load(), OverflowMode::Soft);
     EXPECT_TRUE (mixer().isSoftClipEnabled());
-    EXPECT_FALSE (p.settings.hysteresis.load()) << "hysteresis is no part of the whole-state step";
+    EXPECT_FALSE (p.getSettings().hysteresis.load()) << "hysteresis is no part of the whole-state step";
     EXPECT_TRUE (history().canRedo());
     EXPECT_FALSE (history().canUndo());
 
     ASSERT_TRUE (history().redo());
     EXPECT_EQ (mixer().getNumLanes(), dsp_core::LaneMixer::kNumDefaultLanes);
     EXPECT_EQ (controller.getSelectedLane(), -1);
-    EXPECT_TRUE (p.presetPath.isEmpty());
-    EXPECT_EQ (p.settings.oversamplingIndex.load(), 0);
+    EXPECT_TRUE (p.getPresetPath().isEmpty());
+    EXPECT_EQ (p.getSettings().oversamplingIndex.load(), 0);
     EXPECT_FLOAT_EQ (parameter (ids::kInputGain).getValue(), parameter (ids::kInputGain).getDefaultValue());
 }
 
@@ -553,7 +550,7 @@ TEST_F (SettingsUndo, ASecondInitPresetRecordsNothing)
 
 TEST_F (SettingsUndo, InitPresetTellsTheEditorInOrderAndReselectsNoLane)
 {
-    auto& controller = *p.controller;
+    auto& controller = p.getController();
     controller.getGridSnap().snapEnabled = true;
     std::vector<std::string> events;
     tfe::events::LaneSelectionChanged selection { 99, 99 };
@@ -595,18 +592,18 @@ TEST_F (SettingsUndo, InitPresetPutsAnOpenEditorInTheHarmonicTool)
         PluginAudioProcessor q;
         RecordingTools tools;
         tools.mode = c.current;
-        q.controller->setToolCoordinator (&tools);
+        q.getController().setToolCoordinator (&tools);
 
         q.initPreset();
         EXPECT_EQ (tools.mode, EditingTool::Harmonic);
         EXPECT_EQ (tools.transitions.size(), c.transition ? 1u : 0u);
         EXPECT_GE (tools.refreshes, c.transition ? 0 : 1);
-        EXPECT_EQ (q.controller->captureSnapshot().editingMode, static_cast<int> (EditingTool::Harmonic));
+        EXPECT_EQ (q.getController().captureSnapshot().editingMode, static_cast<int> (EditingTool::Harmonic));
 
         // Undo puts the editor back in the tool it was in.
-        ASSERT_TRUE (q.undoCoordinator->undoManager.undo());
+        ASSERT_TRUE (q.getUndoManager().undo());
         EXPECT_EQ (tools.mode, c.current);
-        q.controller->setToolCoordinator (nullptr);
+        q.getController().setToolCoordinator (nullptr);
     }
 }
 
@@ -615,13 +612,13 @@ TEST_F (SettingsUndo, InitPresetKeepsAnActiveGainLinkOnTheResetGains)
     parameter (ids::kInputGain).setValueNotifyingHost (0.7f);
     parameter (ids::kOutputGain).setValueNotifyingHost (0.6f);
     p.setGainLinkEnabledWithUndo (true);
-    ASSERT_FLOAT_EQ (p.gainLinkSum, parameter (ids::kInputGain).getValue() + parameter (ids::kOutputGain).getValue());
+    ASSERT_FLOAT_EQ (ProcessorProbe::gainLinkSum (p), parameter (ids::kInputGain).getValue() + parameter (ids::kOutputGain).getValue());
 
     p.initPreset();
-    EXPECT_TRUE (p.settings.gainLink.load()) << "gain link is not reset";
+    EXPECT_TRUE (p.getSettings().gainLink.load()) << "gain link is not reset";
     EXPECT_FLOAT_EQ (parameter (ids::kInputGain).getValue(), 0.5f);
     EXPECT_FLOAT_EQ (parameter (ids::kOutputGain).getValue(), 0.5f);
-    EXPECT_FLOAT_EQ (p.gainLinkSum, 1.0f);
+    EXPECT_FLOAT_EQ (ProcessorProbe::gainLinkSum (p), 1.0f);
 
     // Raising the input now lowers the output by the same amount, from where it is.
     parameter (ids::kInputGain).setValueNotifyingHost (0.6f);

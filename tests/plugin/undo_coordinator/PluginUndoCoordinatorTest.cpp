@@ -5,10 +5,13 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
+#include "support/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+using grs_test::ProcessorProbe;
 
 namespace
 {
@@ -20,15 +23,15 @@ struct UndoCoordinator : ::testing::Test
 {
     UndoCoordinator()
     {
-        p.onTransferFunctionRestored = [this] { ++restoredCount; };
+        p.setOnTransferFunctionRestored ([this] { ++restoredCount; });
     }
 
-    plugin_undo::PluginUndoCoordinator& coordinator() { return *p.undoCoordinator; }
+    plugin_undo::PluginUndoCoordinator& coordinator() { return p.getUndoCoordinator(); }
     juce::UndoManager& history() { return coordinator().undoManager; }
     dsp_core::LaneMixer& mixer() { return p.getLaneMixer(); }
 
-    float parameterValue (const char* id) { return p.apvts.getParameter (id)->getValue(); }
-    void setParameter (const char* id, float normalised) { p.apvts.getParameter (id)->setValueNotifyingHost (normalised); }
+    float parameterValue (const char* id) { return p.getValueTreeState().getParameter (id)->getValue(); }
+    void setParameter (const char* id, float normalised) { p.getValueTreeState().getParameter (id)->setValueNotifyingHost (normalised); }
 
     // The settings a composite holds, and the hysteresis flag it does not.
     struct Settings
@@ -43,25 +46,25 @@ struct UndoCoordinator : ::testing::Test
 
     void applySettings (const Settings& s)
     {
-        p.settings.setOversamplingIndex (s.oversampling);
+        p.getSettings().setOversamplingIndex (s.oversampling);
         p.updateLatencyCompensation();
-        p.settings.dcBlocking = s.dcBlocking;
-        p.settings.gainLink = s.gainLink;
-        p.settings.autoNormalize = s.autoNormalize;
-        p.settings.hysteresis = s.hysteresis;
+        p.getSettings().dcBlocking = s.dcBlocking;
+        p.getSettings().gainLink = s.gainLink;
+        p.getSettings().autoNormalize = s.autoNormalize;
+        p.getSettings().hysteresis = s.hysteresis;
         p.applyOverflowMode (s.overflow);
     }
 
     void expectSettings (const Settings& s, const char* when)
     {
         SCOPED_TRACE (when);
-        EXPECT_EQ (p.settings.oversamplingIndex.load(), s.oversampling);
-        EXPECT_EQ (p.oversamplingStage->getRequestedFactorIndex(), s.oversampling) << "the audio path follows";
-        EXPECT_EQ (p.settings.dcBlocking.load(), s.dcBlocking);
-        EXPECT_EQ (p.settings.overflowMode.load(), s.overflow);
-        EXPECT_EQ (p.settings.gainLink.load(), s.gainLink);
-        EXPECT_EQ (p.settings.autoNormalize.load(), s.autoNormalize);
-        EXPECT_EQ (p.settings.hysteresis.load(), s.hysteresis);
+        EXPECT_EQ (p.getSettings().oversamplingIndex.load(), s.oversampling);
+        EXPECT_EQ (ProcessorProbe::oversamplingStage (p)->getRequestedFactorIndex(), s.oversampling) << "the audio path follows";
+        EXPECT_EQ (p.getSettings().dcBlocking.load(), s.dcBlocking);
+        EXPECT_EQ (p.getSettings().overflowMode.load(), s.overflow);
+        EXPECT_EQ (p.getSettings().gainLink.load(), s.gainLink);
+        EXPECT_EQ (p.getSettings().autoNormalize.load(), s.autoNormalize);
+        EXPECT_EQ (p.getSettings().hysteresis.load(), s.hysteresis);
         const auto table = tableModeFor (s.overflow);
         EXPECT_EQ (mixer().getExtrapolationMode(), table.extrapolationMode);
         EXPECT_EQ (mixer().isSoftClipEnabled(), table.softClipEnabled);
@@ -86,23 +89,23 @@ TEST_F (UndoCoordinator, StartsWithAnEmptyHistoryAndTheProcessorsControllerUnder
     EXPECT_FALSE (history().canRedo());
     ASSERT_EQ (coordinator().controllers.size(), 1u);
     const auto& main = coordinator().controllers.at ("main");
-    EXPECT_EQ (main.controller, p.controller.get());
-    EXPECT_EQ (main.contentStore, p.contentStore.get());
-    EXPECT_EQ (p.controller->getUndoManager(), &history());
+    EXPECT_EQ (main.controller, &p.getController());
+    EXPECT_EQ (main.contentStore, ProcessorProbe::contentStore (p).get());
+    EXPECT_EQ (p.getController().getUndoManager(), &history());
 }
 
 TEST_F (UndoCoordinator, CapturesEveryControllerWithParametersSettingsAndMixerMode)
 {
-    p.settings.setOversamplingIndex (3);
-    p.settings.dcBlocking = false;
+    p.getSettings().setOversamplingIndex (3);
+    p.getSettings().dcBlocking = false;
     p.applyOverflowMode (OverflowMode::Surge);
-    p.settings.gainLink = true;
-    p.settings.autoNormalize = true;
+    p.getSettings().gainLink = true;
+    p.getSettings().autoNormalize = true;
     setParameter (ids::kInputGain, 0.75f);
 
     const auto composite = coordinator().captureCompositeSnapshot();
     ASSERT_EQ (composite.controllerSnapshots.count ("main"), 1u);
-    EXPECT_TRUE (composite.controllerSnapshots.at ("main") == p.controller->captureSnapshot());
+    EXPECT_TRUE (composite.controllerSnapshots.at ("main") == p.getController().captureSnapshot());
     EXPECT_TRUE (composite.hasSettings);
     EXPECT_EQ (composite.oversampling, 3);
     EXPECT_FALSE (composite.dcBlocking);
@@ -120,7 +123,7 @@ TEST_F (UndoCoordinator, CapturesEveryControllerWithParametersSettingsAndMixerMo
     setParameter (ids::kInputGain, 0.25f);
     const auto input = composite.parameters.getChildWithProperty ("id", ids::kInputGain);
     EXPECT_FLOAT_EQ (static_cast<float> (input.getProperty ("value")),
-                     p.apvts.getParameterRange (ids::kInputGain).convertFrom0to1 (0.75f));
+                     p.getValueTreeState().getParameterRange (ids::kInputGain).convertFrom0to1 (0.75f));
 }
 
 TEST_F (UndoCoordinator, CompositesDifferingOnlyInParametersSettingsOrHysteresisCompareEqual)
@@ -131,9 +134,9 @@ TEST_F (UndoCoordinator, CompositesDifferingOnlyInParametersSettingsOrHysteresis
 
     // What a load changes that the comparison leaves out.
     setParameter (ids::kInputGain, 0.9f);
-    p.settings.hysteresis = true;
-    p.settings.setOversamplingIndex (2);
-    p.settings.dcBlocking = false;
+    p.getSettings().hysteresis = true;
+    p.getSettings().setOversamplingIndex (2);
+    p.getSettings().dcBlocking = false;
     auto after = coordinator().captureCompositeSnapshot();
     after.presetPath = before.presetPath;
     after.actionName = "Plugin Preset Load";
@@ -179,24 +182,24 @@ TEST_F (UndoCoordinator, UndoAndRedoOfALoadRestoreFiveSettingsAndTheTableEdgesBu
         mixer().setLaneAmplitude (0, a.lane0);
         setParameter (ids::kInputGain, a.inputGain);
         applySettings (a.settings);
-        p.presetPath = "/presets/A.grspreset";
+        p.setPresetPath ("/presets/A.grspreset");
 
         history().beginNewTransaction ("Load Preset");
         auto before = coordinator().captureCompositeSnapshot();
-        before.presetPath = p.presetPath;
+        before.presetPath = p.getPresetPath();
 
         mixer().setLaneAmplitude (0, b.lane0);
         setParameter (ids::kInputGain, b.inputGain);
         applySettings (b.settings);
-        p.presetPath = "/presets/B.grspreset";
+        p.setPresetPath ("/presets/B.grspreset");
         auto after = coordinator().captureCompositeSnapshot();
-        after.presetPath = p.presetPath;
+        after.presetPath = p.getPresetPath();
 
         history().perform (new plugin_undo::CompositeSnapshotCommand (coordinator(), before, after, "Load Preset", true));
         ASSERT_TRUE (history().undo());
         EXPECT_DOUBLE_EQ (mixer().getLaneAmplitude (0), a.lane0);
         EXPECT_FLOAT_EQ (parameterValue (ids::kInputGain), a.inputGain);
-        EXPECT_EQ (p.presetPath, "/presets/A.grspreset") << "through onCompositeRestored";
+        EXPECT_EQ (p.getPresetPath(), "/presets/A.grspreset") << "through onCompositeRestored";
         auto undone = a.settings;
         undone.hysteresis = b.settings.hysteresis; // not part of a composite: stays as the load set it
         expectSettings (undone, "after undo");
@@ -204,7 +207,7 @@ TEST_F (UndoCoordinator, UndoAndRedoOfALoadRestoreFiveSettingsAndTheTableEdgesBu
         ASSERT_TRUE (history().redo());
         EXPECT_DOUBLE_EQ (mixer().getLaneAmplitude (0), b.lane0);
         EXPECT_FLOAT_EQ (parameterValue (ids::kInputGain), b.inputGain);
-        EXPECT_EQ (p.presetPath, "/presets/B.grspreset");
+        EXPECT_EQ (p.getPresetPath(), "/presets/B.grspreset");
         expectSettings (b.settings, "after redo");
 
         history().clearUndoHistory();
@@ -232,7 +235,7 @@ TEST_F (UndoCoordinator, ACompositeRestoreSkipsUnregisteredControllersAndRestore
     EXPECT_FLOAT_EQ (parameterValue (ids::kInputGain), 0.4f);
     expectSettings ({ 2, false, OverflowMode::Mirror, true, true, false }, "restored");
     EXPECT_EQ (static_cast<int> (mixer().getMixerMode()), composite.mixerMode);
-    EXPECT_EQ (p.presetPath, "/presets/Kept.grspreset");
+    EXPECT_EQ (p.getPresetPath(), "/presets/Kept.grspreset");
     EXPECT_EQ (restoredCount, 1);
 }
 
@@ -262,7 +265,7 @@ TEST_F (UndoCoordinator, ASkippedFirstPerformChangesNothingThenUndoGivesBeforeAn
     mixer().setLaneAmplitude (0, 0.3);
     auto after = coordinator().captureCompositeSnapshot();
     after.presetPath = "/presets/New.grspreset";
-    p.presetPath = "/presets/New.grspreset";
+    p.setPresetPath ("/presets/New.grspreset");
 
     // Move the live state away from both, so a perform that restored anything would show.
     mixer().setLaneAmplitude (0, 0.55);
@@ -279,10 +282,10 @@ TEST_F (UndoCoordinator, ASkippedFirstPerformChangesNothingThenUndoGivesBeforeAn
 
     ASSERT_TRUE (history().undo());
     EXPECT_DOUBLE_EQ (mixer().getLaneAmplitude (0), 0.9);
-    EXPECT_EQ (p.presetPath, "/presets/Old.grspreset");
+    EXPECT_EQ (p.getPresetPath(), "/presets/Old.grspreset");
     ASSERT_TRUE (history().redo());
     EXPECT_DOUBLE_EQ (mixer().getLaneAmplitude (0), 0.3);
-    EXPECT_EQ (p.presetPath, "/presets/New.grspreset");
+    EXPECT_EQ (p.getPresetPath(), "/presets/New.grspreset");
     EXPECT_EQ (restoredCount, 2);
 
     // Without the skip, the very first perform restores after.
@@ -294,7 +297,7 @@ TEST_F (UndoCoordinator, ASkippedFirstPerformChangesNothingThenUndoGivesBeforeAn
 
 TEST_F (UndoCoordinator, APresetSnapshotCommandInstallsItsPathEvenOnTheSkippedFirstPerform)
 {
-    auto& controller = *p.controller;
+    auto& controller = p.getController();
     controller.setCurrentPresetPath ("/curves/Old.tfunc");
     const auto before = controller.captureSnapshot();
     mixer().setLaneAmplitude (1, 0.15);
