@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "services/LibraryFolders.h"
-#include "services/PresetLibraryIndex.h"
-#include "services/PresetManager.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/LibraryFolders.h"
+#include "services/preset_library/PresetLibraryIndex.h"
+#include "services/preset_library/PresetManager.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 using namespace Service;
 

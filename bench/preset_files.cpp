@@ -11,9 +11,9 @@
 #include "dsp/LaneMixer.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/PluginPresetSerializer.h"
-#include "services/FactoryOverrideService.h"
-#include "services/PresetManager.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/FactoryOverrideService.h"
+#include "services/preset_library/PresetManager.h"
+#include "services/preset_library/PresetSerializationService.h"
 #include "tests/support/BareProcessor.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include "plugin/undo/PluginUndoCoordinator.h"
 #include "editor_model/ContentStore.h"
 #include "editor_model/controllers/CurveEditorController.h"
-#include "services/KorvelAuthStore.h"
-#include "services/PresetManager.h"
+#include "services/community/KorvelAuthStore.h"
+#include "services/preset_library/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

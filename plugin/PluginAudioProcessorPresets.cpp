@@ -2,11 +2,11 @@
 
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "plugin/presets/ReattachOrphanedApvtsAdapters.h"
-#include "services/ArtistSettingsService.h"
-#include "services/LibraryFolders.h"
-#include "services/PresetFileReader.h"
-#include "services/PresetSerializationService.h"
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
+#include "services/preset_library/ArtistSettingsService.h"
+#include "services/preset_library/LibraryFolders.h"
+#include "services/preset_library/PresetFileReader.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include <cmath>
 #include <optional>

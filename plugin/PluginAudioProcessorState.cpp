@@ -12,7 +12,7 @@
 #include "plugin/PluginSettingsTree.h"
 #include "plugin/state/LegacyTransferFunctionConverter.h"
 #include "plugin/state/StateTreeReading.h"
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
 
 #include <cmath>
 

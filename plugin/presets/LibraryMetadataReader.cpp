@@ -1,8 +1,8 @@
 #include "plugin/presets/LibraryMetadataReader.h"
 
 #include "plugin/presets/PluginPresetSerializer.h"
-#include "services/PresetFileReader.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetFileReader.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 namespace Presets
 {

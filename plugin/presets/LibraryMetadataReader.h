@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PresetLibraryIndex.h"
+#include "services/preset_library/PresetLibraryIndex.h"
 
 namespace Presets
 {

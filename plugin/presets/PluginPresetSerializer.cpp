@@ -9,7 +9,7 @@
 #include "dsp/services/CompiledLaneEquation.h"
 #include "dsp/services/SplineLaneLUT.h"
 #include "plugin/PluginSettingsTree.h"
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
 
 namespace Presets
 {

@@ -1,4 +1,4 @@
-#include "services/AtomicFileWriter.h"
+#include "services/common/AtomicFileWriter.h"
 
 namespace Service
 {

@@ -1,4 +1,4 @@
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
 
 namespace Service
 {

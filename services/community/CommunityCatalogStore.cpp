@@ -1,8 +1,8 @@
-#include "services/CommunityCatalogStore.h"
+#include "services/community/CommunityCatalogStore.h"
 
-#include "services/AtomicFileWriter.h"
-#include "services/CommunityListResult.h"
-#include "services/KorvelCommunityClient.h"
+#include "services/common/AtomicFileWriter.h"
+#include "services/community/CommunityListResult.h"
+#include "services/community/KorvelCommunityClient.h"
 
 #include <algorithm>
 

@@ -3,10 +3,10 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "services/BrowserItem.h"
-#include "services/CommunityPreset.h"
-#include "services/LibraryFolders.h"
-#include "services/LivenessToken.h"
+#include "services/common/LivenessToken.h"
+#include "services/community/CommunityPreset.h"
+#include "services/preset_library/BrowserItem.h"
+#include "services/preset_library/LibraryFolders.h"
 
 #include <atomic>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "services/ErrorType.h"
+#include "services/community/ErrorType.h"
 
 namespace Service
 {

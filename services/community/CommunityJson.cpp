@@ -1,4 +1,4 @@
-#include "services/CommunityJson.h"
+#include "services/community/CommunityJson.h"
 
 namespace Service
 {

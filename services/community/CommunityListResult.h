@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "services/CommunityPreset.h"
-#include "services/ErrorType.h"
+#include "services/community/CommunityPreset.h"
+#include "services/community/ErrorType.h"
 
 namespace Service
 {

@@ -1,4 +1,4 @@
-#include "services/DownloadFileName.h"
+#include "services/community/DownloadFileName.h"
 
 namespace Service
 {

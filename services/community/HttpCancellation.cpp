@@ -1,4 +1,4 @@
-#include "services/HttpCancellation.h"
+#include "services/community/HttpCancellation.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "services/HttpStream.h"
+#include "services/community/HttpStream.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "services/HttpCancellation.h"
+#include "services/community/HttpCancellation.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/HttpRequest.h"
-#include "services/HttpResponse.h"
+#include "services/community/HttpRequest.h"
+#include "services/community/HttpResponse.h"
 
 namespace Service
 {

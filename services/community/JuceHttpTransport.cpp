@@ -1,6 +1,6 @@
-#include "services/JuceHttpTransport.h"
+#include "services/community/JuceHttpTransport.h"
 
-#include "services/HttpStream.h"
+#include "services/community/HttpStream.h"
 
 namespace Service
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/HttpCancellation.h"
-#include "services/HttpTransport.h"
+#include "services/community/HttpCancellation.h"
+#include "services/community/HttpTransport.h"
 
 namespace Service
 {

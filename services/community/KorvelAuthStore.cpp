@@ -1,4 +1,4 @@
-#include "services/KorvelAuthStore.h"
+#include "services/community/KorvelAuthStore.h"
 
 #include <libsecret/secret.h>
 

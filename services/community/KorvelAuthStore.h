@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "services/SecretStore.h"
+#include "services/community/SecretStore.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "services/KorvelCommunityClient.h"
+#include "services/community/KorvelCommunityClient.h"
 
-#include "services/CommunityJson.h"
+#include "services/community/CommunityJson.h"
 
 #include <algorithm>
 

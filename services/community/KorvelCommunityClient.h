@@ -3,15 +3,15 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include "services/CommunityDownloadResult.h"
-#include "services/CommunityFetchResult.h"
-#include "services/CommunityListResult.h"
-#include "services/CommunityUploadResult.h"
-#include "services/DeviceAuthPollResult.h"
-#include "services/DeviceAuthStartResult.h"
-#include "services/HttpCancellation.h"
-#include "services/HttpTransport.h"
-#include "services/ProfileResult.h"
+#include "services/community/CommunityDownloadResult.h"
+#include "services/community/CommunityFetchResult.h"
+#include "services/community/CommunityListResult.h"
+#include "services/community/CommunityUploadResult.h"
+#include "services/community/DeviceAuthPollResult.h"
+#include "services/community/DeviceAuthStartResult.h"
+#include "services/community/HttpCancellation.h"
+#include "services/community/HttpTransport.h"
+#include "services/community/ProfileResult.h"
 
 #include <atomic>
 #include <functional>

@@ -1,11 +1,11 @@
 // The catalog requests of the community client: listing, profile, download, preview
 // and publishing.
-#include "services/KorvelCommunityClient.h"
+#include "services/community/KorvelCommunityClient.h"
 
-#include "services/AtomicFileWriter.h"
-#include "services/CommunityJson.h"
-#include "services/DownloadFileName.h"
-#include "services/HttpStream.h"
+#include "services/common/AtomicFileWriter.h"
+#include "services/community/CommunityJson.h"
+#include "services/community/DownloadFileName.h"
+#include "services/community/HttpStream.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 // The device-code sign-in requests of the community client.
-#include "services/KorvelCommunityClient.h"
+#include "services/community/KorvelCommunityClient.h"
 
-#include "services/CommunityJson.h"
+#include "services/community/CommunityJson.h"
 
 #include <algorithm>
 

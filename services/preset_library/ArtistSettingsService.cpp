@@ -1,6 +1,6 @@
-#include "services/ArtistSettingsService.h"
+#include "services/preset_library/ArtistSettingsService.h"
 
-#include "services/LibraryFolders.h"
+#include "services/preset_library/LibraryFolders.h"
 
 namespace Service
 {

@@ -1,4 +1,4 @@
-#include "services/BrowserFilter.h"
+#include "services/preset_library/BrowserFilter.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "services/BrowserItem.h"
+#include "services/preset_library/BrowserItem.h"
 
 namespace Service
 {

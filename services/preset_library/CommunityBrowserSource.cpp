@@ -1,7 +1,7 @@
-#include "services/CommunityBrowserSource.h"
+#include "services/preset_library/CommunityBrowserSource.h"
 
-#include "services/BrowserFilter.h"
-#include "services/CommunityCatalogStore.h"
+#include "services/community/CommunityCatalogStore.h"
+#include "services/preset_library/BrowserFilter.h"
 
 #include <juce_events/juce_events.h>
 

@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "services/BrowserItem.h"
-#include "services/LivenessToken.h"
+#include "services/common/LivenessToken.h"
+#include "services/preset_library/BrowserItem.h"
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "services/CustomScanPathsService.h"
+#include "services/preset_library/CustomScanPathsService.h"
 
-#include "services/LibraryFolders.h"
+#include "services/preset_library/LibraryFolders.h"
 
 namespace Service
 {

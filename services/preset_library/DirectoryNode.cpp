@@ -1,4 +1,4 @@
-#include "services/DirectoryNode.h"
+#include "services/preset_library/DirectoryNode.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "services/FactoryOverrideService.h"
+#include "services/preset_library/FactoryOverrideService.h"
 
-#include "services/AtomicFileWriter.h"
-#include "services/LibraryFolders.h"
+#include "services/common/AtomicFileWriter.h"
+#include "services/preset_library/LibraryFolders.h"
 
 namespace Service
 {

@@ -1,4 +1,4 @@
-#include "services/LibraryFolders.h"
+#include "services/preset_library/LibraryFolders.h"
 
 #include <mutex>
 

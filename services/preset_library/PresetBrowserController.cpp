@@ -1,9 +1,9 @@
-#include "services/PresetBrowserController.h"
+#include "services/preset_library/PresetBrowserController.h"
 
-#include "services/CommunityBrowserSource.h"
-#include "services/KorvelCommunityClient.h"
-#include "services/PresetLibraryIndex.h"
-#include "services/PresetMetadataService.h"
+#include "services/community/KorvelCommunityClient.h"
+#include "services/preset_library/CommunityBrowserSource.h"
+#include "services/preset_library/PresetLibraryIndex.h"
+#include "services/preset_library/PresetMetadataService.h"
 
 namespace Service
 {

@@ -2,9 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include "services/BrowserItem.h"
-#include "services/CommunityCatalogStore.h"
-#include "services/LivenessToken.h"
+#include "services/common/LivenessToken.h"
+#include "services/community/CommunityCatalogStore.h"
+#include "services/preset_library/BrowserItem.h"
 
 #include <functional>
 #include <vector>

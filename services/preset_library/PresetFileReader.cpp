@@ -1,4 +1,4 @@
-#include "services/PresetFileReader.h"
+#include "services/preset_library/PresetFileReader.h"
 
 namespace Service
 {

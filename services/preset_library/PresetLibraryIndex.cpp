@@ -1,10 +1,10 @@
-#include "services/PresetLibraryIndex.h"
+#include "services/preset_library/PresetLibraryIndex.h"
 
 #include <algorithm>
 #include <map>
 
-#include "services/FactoryOverrideService.h"
-#include "services/PresetManager.h"
+#include "services/preset_library/FactoryOverrideService.h"
+#include "services/preset_library/PresetManager.h"
 
 namespace Service
 {

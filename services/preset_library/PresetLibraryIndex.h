@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/BrowserFilter.h"
+#include "services/preset_library/BrowserFilter.h"
 
 namespace Service
 {

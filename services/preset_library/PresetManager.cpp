@@ -1,12 +1,12 @@
-#include "services/PresetManager.h"
+#include "services/preset_library/PresetManager.h"
 
 #include <algorithm>
 #include <set>
 
-#include "services/AtomicFileWriter.h"
-#include "services/FactoryOverrideService.h"
-#include "services/PresetFileReader.h"
-#include "services/PresetSerializationService.h"
+#include "services/common/AtomicFileWriter.h"
+#include "services/preset_library/FactoryOverrideService.h"
+#include "services/preset_library/PresetFileReader.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 namespace Service
 {

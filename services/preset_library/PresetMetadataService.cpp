@@ -1,10 +1,10 @@
-#include "services/PresetMetadataService.h"
+#include "services/preset_library/PresetMetadataService.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "services/AtomicFileWriter.h"
-#include "services/PresetFileReader.h"
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/AtomicFileWriter.h"
+#include "services/common/ValueTreeStreamReader.h"
+#include "services/preset_library/PresetFileReader.h"
 
 namespace Service
 {

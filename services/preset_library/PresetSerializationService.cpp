@@ -1,9 +1,9 @@
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
 
 namespace Service
 {

@@ -1,4 +1,4 @@
-#include "services/TagVocabulary.h"
+#include "services/preset_library/TagVocabulary.h"
 
 namespace Service
 {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "services/PresetType.h"
+#include "services/preset_library/PresetType.h"
 
 namespace Service
 {

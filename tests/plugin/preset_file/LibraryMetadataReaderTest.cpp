@@ -3,7 +3,7 @@
 #include "dsp/LaneMixer.h"
 #include "plugin/presets/LibraryMetadataReader.h"
 #include "plugin/presets/PluginPresetSerializer.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include "PresetTestProcessor.h"
 

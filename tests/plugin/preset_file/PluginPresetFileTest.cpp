@@ -5,7 +5,7 @@
 #include "dsp/LaneMixer.h"
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "plugin/presets/ReattachOrphanedApvtsAdapters.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include "PresetTestProcessor.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/presets/PluginPresetSerializer.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include "PresetTestProcessor.h"
 #include "support/DamageBytes.h"

@@ -1,6 +1,6 @@
 #include "PresetLoadingFixture.h"
 
-#include "services/LibraryFolders.h"
+#include "services/preset_library/LibraryFolders.h"
 
 using namespace preset_loading;
 using MixerMode = dsp_core::LaneMixer::MixerMode;

@@ -3,7 +3,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/PluginPresetSerializer.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include "support/MessagePump.h"
 #include "support/TempHome.h"

@@ -2,9 +2,9 @@
 
 #include "../catalog/CatalogFixture.h"
 
-#include "services/JuceHttpTransport.h"
-#include "services/KorvelCommunityClient.h"
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
+#include "services/community/JuceHttpTransport.h"
+#include "services/community/KorvelCommunityClient.h"
 
 using controller_test::ControllerTest;
 using controller_test::onlinePreset;

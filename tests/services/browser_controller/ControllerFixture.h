@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "services/CommunityBrowserSource.h"
-#include "services/CommunityCatalogStore.h"
-#include "services/LibraryFolders.h"
-#include "services/PresetBrowserController.h"
-#include "services/PresetLibraryIndex.h"
-#include "services/PresetManager.h"
+#include "services/community/CommunityCatalogStore.h"
+#include "services/preset_library/CommunityBrowserSource.h"
+#include "services/preset_library/LibraryFolders.h"
+#include "services/preset_library/PresetBrowserController.h"
+#include "services/preset_library/PresetLibraryIndex.h"
+#include "services/preset_library/PresetManager.h"
 #include "support/MessagePump.h"
 #include "support/TempHome.h"
 

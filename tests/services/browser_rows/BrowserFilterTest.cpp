@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/BrowserFilter.h"
+#include "services/preset_library/BrowserFilter.h"
 
 using namespace Service;
 
@@ -134,7 +134,7 @@ TEST(BrowserFilter, SortOrderLabels)
     EXPECT_EQ(sortOrderLabel(static_cast<SortOrder>(7)), "A-Z");
 }
 
-#include "services/TagVocabulary.h"
+#include "services/preset_library/TagVocabulary.h"
 
 TEST(TagVocabulary, ListsPerPresetType)
 {

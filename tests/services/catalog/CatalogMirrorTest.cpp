@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/AtomicFileWriter.h"
-#include "services/CommunityCatalogStore.h"
+#include "services/common/AtomicFileWriter.h"
+#include "services/community/CommunityCatalogStore.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempHome.h"
 

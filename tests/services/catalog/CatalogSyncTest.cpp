@@ -1,6 +1,6 @@
 #include "CatalogFixture.h"
 
-#include "services/CommunityCatalogStore.h"
+#include "services/community/CommunityCatalogStore.h"
 
 using catalog_test::CatalogClientTest;
 using catalog_test::generatedPage;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/DownloadFileName.h"
+#include "services/community/DownloadFileName.h"
 
 using Service::DownloadFileName;
 

@@ -1,6 +1,6 @@
 #include "CatalogFixture.h"
 
-#include "services/AtomicFileWriter.h"
+#include "services/common/AtomicFileWriter.h"
 #include "support/ScopedFileSizeLimit.h"
 
 using catalog_test::bodyBytesOf;

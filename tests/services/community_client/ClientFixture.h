@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeCommunityService.h"
-#include "services/JuceHttpTransport.h"
-#include "services/KorvelCommunityClient.h"
+#include "services/community/JuceHttpTransport.h"
+#include "services/community/KorvelCommunityClient.h"
 #include "support/MessagePump.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 #include "CurveFileTestSupport.h"
 
 using Service::PresetSerializationService;

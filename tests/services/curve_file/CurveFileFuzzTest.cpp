@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 #include "CurveFileTestSupport.h"
 #include "support/DamageBytes.h"

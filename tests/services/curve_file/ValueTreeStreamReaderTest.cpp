@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "services/ValueTreeStreamReader.h"
+#include "services/common/ValueTreeStreamReader.h"
 #include "support/AllocationProbe.h"
 
 #include "CurveFileTestSupport.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/DirectoryNode.h"
+#include "services/preset_library/DirectoryNode.h"
 
 using namespace Service;
 

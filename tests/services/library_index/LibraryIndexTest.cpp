@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "services/FactoryOverrideService.h"
-#include "services/LibraryFolders.h"
-#include "services/PresetLibraryIndex.h"
-#include "services/PresetManager.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/FactoryOverrideService.h"
+#include "services/preset_library/LibraryFolders.h"
+#include "services/preset_library/PresetLibraryIndex.h"
+#include "services/preset_library/PresetManager.h"
+#include "services/preset_library/PresetSerializationService.h"
 #include "support/TempHome.h"
 
 using namespace Service;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "services/FactoryOverrideService.h"
-#include "services/LibraryFolders.h"
-#include "services/PresetManager.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/FactoryOverrideService.h"
+#include "services/preset_library/LibraryFolders.h"
+#include "services/preset_library/PresetManager.h"
+#include "services/preset_library/PresetSerializationService.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempHome.h"
 

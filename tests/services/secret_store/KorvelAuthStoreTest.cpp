@@ -3,7 +3,7 @@
 // NoSessionBus cases run without any session bus.
 #include <gtest/gtest.h>
 
-#include "services/KorvelAuthStore.h"
+#include "services/community/KorvelAuthStore.h"
 #include "support/TempHome.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/AtomicFileWriter.h"
+#include "services/common/AtomicFileWriter.h"
 #include "support/TempHome.h"
 
 #include "support/ScopedFileSizeLimit.h"

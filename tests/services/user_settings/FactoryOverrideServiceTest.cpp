@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/FactoryOverrideService.h"
+#include "services/preset_library/FactoryOverrideService.h"
 #include "support/TempHome.h"
 
 #include "support/ScopedFileSizeLimit.h"

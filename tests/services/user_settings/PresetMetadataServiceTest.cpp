@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "services/PresetMetadataService.h"
-#include "services/PresetSerializationService.h"
+#include "services/preset_library/PresetMetadataService.h"
+#include "services/preset_library/PresetSerializationService.h"
 #include "support/TempHome.h"
 #include "support/TreeBytes.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "services/ArtistSettingsService.h"
-#include "services/CustomScanPathsService.h"
-#include "services/LibraryFolders.h"
+#include "services/preset_library/ArtistSettingsService.h"
+#include "services/preset_library/CustomScanPathsService.h"
+#include "services/preset_library/LibraryFolders.h"
 #include "support/TempHome.h"
 
 using Service::ArtistSettingsService;
