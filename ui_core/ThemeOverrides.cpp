@@ -1,0 +1,7 @@
+#include "ui_core/ThemeOverrides.h"
+
+ThemeOverrides& ThemeOverrides::instance() noexcept
+{
+    static ThemeOverrides theme;
+    return theme;
+}
