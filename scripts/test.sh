@@ -6,6 +6,8 @@
 # sanitizer report fails the run.
 #   SANITIZE=thread scripts/test.sh   runs the suite under ThreadSanitizer instead.
 #   GRS_JOBS=4 scripts/test.sh        limits the parallel compile and test jobs.
+# The tests of screen code draw on a virtual X server that this script starts (and stops)
+# itself, also where a desktop is running; without one they skip, and under CI they fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${GRS_JOBS:-$(nproc)}"
@@ -15,6 +17,26 @@ build_dir="${BUILD_DIR:-build/test-${sanitize//,/-}}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGRS_SANITIZE="$sanitize" -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=ON
 cmake --build "$build_dir" --parallel "$jobs"
+
+# A private Xvfb on a free display number, gone when the script ends.
+start_virtual_display() {
+    local fd_file
+    fd_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do
+        [ -s "$fd_file" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$fd_file" ]; then
+        echo "test.sh: Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n 1 "$fd_file")"
+    rm -f "$fd_file"
+}
+start_virtual_display
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

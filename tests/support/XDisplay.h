@@ -1,0 +1,64 @@
+#pragma once
+
+// The X11 set-up a full framework application makes for itself and a test program must
+// make by hand: Xlib thread support and a tolerant error handler, without which the first
+// X error (a bare Xvfb has no window manager and answers some requests with BadAtom or
+// BadWindow) ends the process. Xlib is loaded at run time, as the framework loads it, so
+// programs that never open a window need no X library at link time.
+#include <cstdlib>
+
+#include <dlfcn.h>
+
+namespace grs_test
+{
+namespace x_display_detail
+{
+inline void* xlib()
+{
+    static void* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    return library;
+}
+
+inline int ignoreXError (void*, void*)
+{
+    return 0;
+}
+} // namespace x_display_detail
+
+// Call first in main, before the framework touches the display.
+inline void prepareXDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return;
+    void* x11 = x_display_detail::xlib();
+    if (x11 == nullptr)
+        return;
+    if (auto* initThreads = reinterpret_cast<int (*)()> (dlsym (x11, "XInitThreads")))
+        initThreads();
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+        setHandler (x_display_detail::ignoreXError);
+}
+
+// Whether an X display can be opened now.
+inline bool xDisplayAvailable()
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+        return false;
+    void* x11 = x_display_detail::xlib();
+    if (x11 == nullptr)
+        return false;
+    auto* open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
+    auto* close = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
+    if (open == nullptr || close == nullptr)
+        return false;
+    void* connection = open (nullptr);
+    if (connection == nullptr)
+        return false;
+    close (connection);
+    return true;
+}
+} // namespace grs_test
