@@ -39,7 +39,10 @@ TestWindow::TestWindow (int width, int height) : window (std::make_unique<Window
     window->setBounds (8, 8, width, height);
     window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window->setVisible (true);
-    pumpMessages (20);
+    // Focused once, the process counts as the foreground application (popup menus close
+    // at once in a background one).
+    window->setWantsKeyboardFocus (true);
+    focus (*window);
 }
 
 TestWindow::~TestWindow()

@@ -61,4 +61,27 @@ inline bool xDisplayAvailable()
     close (connection);
     return true;
 }
+// Moves the X pointer to a screen position (for code that asks the desktop where the
+// mouse is, which synthesized events do not change). False without a display.
+inline bool warpPointer (int x, int y)
+{
+    void* x11 = x_display_detail::xlib();
+    if (x11 == nullptr)
+        return false;
+    auto* open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
+    auto* close = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
+    auto* rootWindow = reinterpret_cast<unsigned long (*) (void*)> (dlsym (x11, "XDefaultRootWindow"));
+    auto* warp = reinterpret_cast<int (*) (void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int, int, int)> (
+        dlsym (x11, "XWarpPointer"));
+    auto* sync = reinterpret_cast<int (*) (void*, int)> (dlsym (x11, "XSync"));
+    if (open == nullptr || close == nullptr || rootWindow == nullptr || warp == nullptr || sync == nullptr)
+        return false;
+    void* connection = open (nullptr);
+    if (connection == nullptr)
+        return false;
+    warp (connection, 0, rootWindow (connection), 0, 0, 0, 0, x, y);
+    sync (connection, 0);
+    close (connection);
+    return true;
+}
 } // namespace grs_test

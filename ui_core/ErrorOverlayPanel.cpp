@@ -1,0 +1,83 @@
+#include "ui_core/ErrorOverlayPanel.h"
+
+#include <cmath>
+
+namespace ui_core
+{
+ErrorOverlayPanel::ErrorOverlayPanel()
+{
+    setInterceptsMouseClicks (true, true);
+    setAlwaysOnTop (true);
+}
+
+juce::TextLayout ErrorOverlayPanel::layoutMessage (float width) const
+{
+    juce::AttributedString text;
+    text.append (message, messageFont, messageColour);
+    text.setLineSpacing (1.2f);
+    text.setJustification (juce::Justification::topLeft);
+    text.setWordWrap (juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout (text, juce::jmax (0.0f, width));
+    return layout;
+}
+
+void ErrorOverlayPanel::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    const int x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+
+    g.fillAll (backdropColour);
+
+    // The card never gets narrower than 200 px, even when that overflows a narrow area.
+    const int cardWidth = juce::jmax (200, juce::jmin (w - 32, maxCardWidth));
+    const float contentWidth = (float) (cardWidth - 2 * padding);
+
+    juce::GlyphArrangement titleGlyphs;
+    float titleHeight = 0.0f;
+    int contentHeight = 2 * padding;
+    if (title.isNotEmpty())
+    {
+        titleGlyphs.addLineOfText (titleFont, title, 0.0f, 0.0f);
+        titleHeight = std::ceil (titleGlyphs.getBoundingBox (0, -1, true).getHeight());
+        contentHeight += (int) titleHeight + titleGap;
+    }
+    juce::TextLayout messageLayout;
+    if (message.isNotEmpty())
+    {
+        messageLayout = layoutMessage (contentWidth);
+        contentHeight += (int) std::ceil (messageLayout.getHeight());
+    }
+
+    const juce::Rectangle<int> card (x + w / 2 - cardWidth / 2, y + h / 2 - contentHeight / 2, cardWidth, contentHeight);
+    g.setColour (cardColour);
+    g.fillRoundedRectangle (card.toFloat(), cornerRadius);
+    const auto half = borderWidth / 2.0f;
+    g.setColour (cardBorderColour);
+    g.drawRoundedRectangle (card.toFloat().getX() + half, card.toFloat().getY() + half,
+                            juce::jmax (0.0f, (float) card.getWidth() - borderWidth),
+                            juce::jmax (0.0f, (float) card.getHeight() - borderWidth), cornerRadius, borderWidth);
+
+    auto content = card.reduced (padding).toFloat();
+    content = { std::round (content.getX()), std::round (content.getY()), juce::jmax (0.0f, std::round (content.getWidth())),
+                juce::jmax (0.0f, std::round (content.getHeight())) };
+
+    if (title.isNotEmpty())
+    {
+        const auto rowHeight = juce::jmin (titleHeight, content.getHeight());
+        g.setColour (titleColour);
+        g.setFont (titleFont);
+        g.drawText (title, content.withHeight (rowHeight), juce::Justification::centredLeft, true);
+        content.removeFromTop (rowHeight + juce::jmin ((float) titleGap, content.getHeight() - rowHeight));
+    }
+
+    if (message.isNotEmpty())
+        (content.getWidth() == contentWidth ? messageLayout : layoutMessage (content.getWidth())).draw (g, content);
+}
+
+void ErrorOverlayPanel::mouseDown (const juce::MouseEvent&)
+{
+    if (onDismiss)
+        onDismiss();
+}
+} // namespace ui_core

@@ -1,0 +1,142 @@
+#include "ui_core/TooltipDisplayPanel.h"
+
+#include <cmath>
+
+namespace ui_core
+{
+TooltipDisplayPanel::TooltipDisplayPanel()
+{
+    setInterceptsMouseClicks (false, false);
+    startTimer (kIdleInterval);
+}
+
+TooltipDisplayPanel::~TooltipDisplayPanel()
+{
+    stopTimer();
+}
+
+juce::String TooltipDisplayPanel::textUnderMouse() const
+{
+    if (root == nullptr)
+        return {};
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Point<int> screen;
+    const auto mouse = desktop.getMainMouseSource();
+    if (mouse.isDragging()) // a button is held: the pointer may be grabbed by another window
+        screen = (mouse.getScreenPosition() * desktop.getGlobalScaleFactor()).roundToInt();
+    else
+        screen = desktop.getMousePosition();
+
+    const auto local = root->getLocalPoint (nullptr, screen);
+    for (auto* c = root->getComponentAt (local); c != nullptr; c = c->getParentComponent())
+    {
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (c))
+            return client->getTooltip();
+        if (c == root)
+            break;
+    }
+    return {};
+}
+
+void TooltipDisplayPanel::timerCallback()
+{
+    juce::String next;
+    if (textProvider)
+        next = textProvider();
+    if (next.isEmpty())
+        next = textUnderMouse();
+
+    if (next != text)
+    {
+        text = next;
+        scrolling = false;
+        scrollOffset = 0.0f;
+        pauseTicks = 0;
+        startTimer (kIdleInterval);
+        repaint();
+        return;
+    }
+    if (text.isEmpty())
+        return;
+
+    const auto overflow = font.getStringWidthFloat (text) - (float) (getWidth() - 2 * padding);
+    if (overflow <= 0.0f)
+    {
+        if (scrolling)
+        {
+            scrolling = false;
+            scrollOffset = 0.0f;
+            startTimer (kIdleInterval);
+        }
+        return;
+    }
+
+    if (! scrolling)
+    {
+        scrolling = true;
+        scrollOffset = 0.0f;
+        pauseTicks = kPauseTicks;
+        startTimer (kScrollInterval);
+    }
+    if (pauseTicks > 0)
+    {
+        if (--pauseTicks == 0 && scrollOffset >= overflow)
+        {
+            scrollOffset = 0.0f;
+            pauseTicks = kPauseTicks;
+            repaint();
+        }
+        return;
+    }
+    if (scrollOffset + 1.0f >= overflow)
+    {
+        scrollOffset = overflow;
+        pauseTicks = kPauseTicks;
+    }
+    else
+    {
+        scrollOffset += 1.0f;
+    }
+    repaint();
+}
+
+void TooltipDisplayPanel::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto background = backgroundColour.withMultipliedAlpha (backgroundAlpha);
+    if (cornerRadius > 0.0f)
+    {
+        g.setColour (background);
+        g.fillRoundedRectangle (bounds, cornerRadius);
+        if (borderWidth > 0.0f)
+        {
+            g.setColour (borderColour);
+            g.drawRoundedRectangle (bounds.getX() + borderWidth / 2.0f, bounds.getY() + borderWidth / 2.0f,
+                                    juce::jmax (0.0f, bounds.getWidth() - borderWidth),
+                                    juce::jmax (0.0f, bounds.getHeight() - borderWidth), cornerRadius, borderWidth);
+        }
+    }
+    else
+    {
+        g.fillAll (background);
+    }
+
+    if (text.isEmpty())
+        return;
+    g.setColour (textColour);
+    g.setFont (font);
+    const juce::Rectangle<float> area (bounds.getX() + (float) padding, bounds.getY(),
+                                       juce::jmax (0.0f, bounds.getWidth() - 2.0f * (float) padding),
+                                       juce::jmax (0.0f, bounds.getHeight()));
+    const auto width = font.getStringWidthFloat (text);
+    if (width <= area.getWidth())
+    {
+        g.drawText (text, area, juce::Justification::centredTop, false);
+        return;
+    }
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (area.toNearestInt());
+    g.drawText (text, juce::Rectangle<float> (std::round (area.getX() - scrollOffset), area.getY(), std::round (width), area.getHeight()),
+                juce::Justification::centredLeft, false);
+}
+} // namespace ui_core

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace ui_core
+{
+// The status line that shows tooltips in place of pop-up windows. On every tick it takes
+// its text from the provider or, failing that, from the tooltip client under the mouse;
+// a text too long for the line waits 60 ticks, scrolls 1 px per tick (33 ms) to its end,
+// waits 60 ticks and starts again.
+class TooltipDisplayPanel : public juce::Component, public juce::Timer
+{
+public:
+    static constexpr int kIdleInterval = 100;
+    static constexpr int kScrollInterval = 33;
+    static constexpr int kPauseTicks = 60;
+
+    TooltipDisplayPanel();
+    ~TooltipDisplayPanel() override;
+
+    std::function<juce::String()> textProvider;
+    juce::Colour backgroundColour { 0xff1a1a1a };
+    juce::Colour textColour { 0xff888888 };
+    juce::Font font { 14.0f };
+    int padding = 16;
+    float cornerRadius = 0.0f; // above 0: rounded background with the optional border
+    juce::Colour borderColour {};
+    float borderWidth = 0.0f;
+    float backgroundAlpha = 1.0f; // multiplied into the background's alpha
+    juce::Component* root = nullptr;
+    juce::String text;
+    float scrollOffset = 0.0f;
+    int pauseTicks = 0;
+    bool scrolling = false;
+
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+private:
+    juce::String textUnderMouse() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TooltipDisplayPanel)
+};
+} // namespace ui_core
