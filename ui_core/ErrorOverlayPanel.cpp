@@ -10,15 +10,23 @@ ErrorOverlayPanel::ErrorOverlayPanel()
     setAlwaysOnTop (true);
 }
 
-juce::TextLayout ErrorOverlayPanel::layoutMessage (float width) const
+const juce::TextLayout& ErrorOverlayPanel::messageLayout (float width)
 {
-    juce::AttributedString text;
-    text.append (message, messageFont, messageColour);
-    text.setLineSpacing (1.2f);
-    text.setJustification (juce::Justification::topLeft);
-    text.setWordWrap (juce::AttributedString::byWord);
-    juce::TextLayout layout;
-    layout.createLayout (text, juce::jmax (0.0f, width));
+    width = juce::jmax (0.0f, width);
+    if (message != laidOutMessage || ! (messageFont == laidOutFont) || messageColour != laidOutColour
+        || width != laidOutWidth)
+    {
+        juce::AttributedString text;
+        text.append (message, messageFont, messageColour);
+        text.setLineSpacing (1.2f);
+        text.setJustification (juce::Justification::topLeft);
+        text.setWordWrap (juce::AttributedString::byWord);
+        layout.createLayout (text, width);
+        laidOutMessage = message;
+        laidOutFont = messageFont;
+        laidOutColour = messageColour;
+        laidOutWidth = width;
+    }
     return layout;
 }
 
@@ -42,12 +50,8 @@ void ErrorOverlayPanel::paint (juce::Graphics& g)
         titleHeight = std::ceil (titleGlyphs.getBoundingBox (0, -1, true).getHeight());
         contentHeight += (int) titleHeight + titleGap;
     }
-    juce::TextLayout messageLayout;
     if (message.isNotEmpty())
-    {
-        messageLayout = layoutMessage (contentWidth);
-        contentHeight += (int) std::ceil (messageLayout.getHeight());
-    }
+        contentHeight += (int) std::ceil (messageLayout (contentWidth).getHeight());
 
     const juce::Rectangle<int> card (x + w / 2 - cardWidth / 2, y + h / 2 - contentHeight / 2, cardWidth, contentHeight);
     g.setColour (cardColour);
@@ -72,7 +76,7 @@ void ErrorOverlayPanel::paint (juce::Graphics& g)
     }
 
     if (message.isNotEmpty())
-        (content.getWidth() == contentWidth ? messageLayout : layoutMessage (content.getWidth())).draw (g, content);
+        messageLayout (content.getWidth()).draw (g, content);
 }
 
 void ErrorOverlayPanel::mouseDown (const juce::MouseEvent&)

@@ -35,7 +35,14 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
 
 private:
-    juce::TextLayout layoutMessage (float width) const;
+    // The wrapped message, laid out again only when its text, font, colour or width change.
+    const juce::TextLayout& messageLayout (float width);
+
+    juce::TextLayout layout;
+    juce::String laidOutMessage;
+    juce::Font laidOutFont { 14.0f };
+    juce::Colour laidOutColour;
+    float laidOutWidth = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ErrorOverlayPanel)
 };

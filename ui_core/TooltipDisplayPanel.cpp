@@ -131,7 +131,8 @@ void TooltipDisplayPanel::paint (juce::Graphics& g)
     const auto width = font.getStringWidthFloat (text);
     if (width <= area.getWidth())
     {
-        g.drawText (text, area, juce::Justification::centredTop, false);
+        // Vertically centred like the scrolling text, so the line does not jump between the two.
+        g.drawText (text, area, juce::Justification::centred, false);
         return;
     }
     const juce::Graphics::ScopedSaveState saved (g);

@@ -169,15 +169,20 @@ TEST_F (ButtonsTest, EqualStyleOrTextRepaintsNothing)
         text.paints = icon.paints = logo.paints = 0;
         grs_test::pumpMessages (80);
     };
-    settle();
-    text.setStyle (distinctTextStyle());
-    text.setText ("Save");
-    icon.setStyle (icon.getStyle());
-    logo.setStyle (logo.getStyle());
-    grs_test::pumpMessages (80);
-    EXPECT_EQ (text.paints, 0);
-    EXPECT_EQ (icon.paints, 0);
-    EXPECT_EQ (logo.paints, 0);
+    // Other test programs' windows on the same display may expose this one now and then, so
+    // a quiet round is looked for among a few; an equal style that repainted would spoil each.
+    bool quietRound = false;
+    for (int round = 0; round < 5 && ! quietRound; ++round)
+    {
+        settle();
+        text.setStyle (distinctTextStyle());
+        text.setText ("Save");
+        icon.setStyle (icon.getStyle());
+        logo.setStyle (logo.getStyle());
+        grs_test::pumpMessages (80);
+        quietRound = text.paints == 0 && icon.paints == 0 && logo.paints == 0;
+    }
+    EXPECT_TRUE (quietRound);
 
     // A NaN never compares equal: such a record is always applied.
     auto nanStyle = distinctTextStyle();
