@@ -1,6 +1,7 @@
 // The three buttons paint every state from their style records: which fill, caption,
 // icon copy and outline each state takes, and that restyling with an equal record costs
 // nothing. States are painted into images and sampled.
+#include "ui_core/FontCatalog.h"
 #include "ui_core/IconButton.h"
 #include "ui_core/MultiLayerLogoButton.h"
 #include "ui_core/TextButton.h"
@@ -44,7 +45,7 @@ juce::Image paintState (Probe<Button>& button, bool over, bool down)
 ui_core::TextButtonStyle distinctTextStyle()
 {
     ui_core::TextButtonStyle s;
-    s.font = juce::Font (22.0f);
+    s.font = ui_core::FontCatalog::ui (ui_core::FontWeight::SemiBold, 22.0f); // embedded: no system font needed
     s.textColour = juce::Colour (0xffff0000);
     s.textHoverColour = juce::Colour (0xff00ff00);
     s.textDownColour = juce::Colour (0xff0000ff);

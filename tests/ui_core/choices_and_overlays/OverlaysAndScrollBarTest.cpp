@@ -56,9 +56,8 @@ TEST_F (OverlaysTest, ErrorCardWidthStaysWithin200And420)
     overlay.setSize (452, 400);
     overlay.title = "Invalid Expression";
     overlay.message = "Undefined symbol: 'q' near position 4 of the expression, which has to be a function of x alone.";
-    overlay.titleFont = ui_core::FontCatalog::nunitoSemiBold() != nullptr
-                            ? ui_core::FontCatalog::fontOf (ui_core::FontCatalog::nunitoSemiBold(), 17.12f)
-                            : overlay.titleFont;
+    overlay.titleFont = ui_core::FontCatalog::fontOf (ui_core::FontCatalog::nunitoSemiBold(), 17.12f);
+    overlay.messageFont = ui_core::FontCatalog::fontOf (ui_core::FontCatalog::nunitoRegular(), 12.84f);
     const auto card = cardBounds (grs_test::snapshot (overlay), overlay.cardColour);
     juce::GlyphArrangement titleGlyphs;
     titleGlyphs.addLineOfText (overlay.titleFont, overlay.title, 0.0f, 0.0f);
@@ -84,9 +83,7 @@ TEST_F (OverlaysTest, TooltipScrollCycle)
 {
     ui_core::TooltipDisplayPanel panel;
     panel.stopTimer(); // ticks are driven here
-    panel.font = ui_core::FontCatalog::nunitoMedium() != nullptr
-                     ? ui_core::FontCatalog::fontOf (ui_core::FontCatalog::nunitoMedium(), 14.0f)
-                     : panel.font;
+    panel.font = ui_core::FontCatalog::fontOf (ui_core::FontCatalog::nunitoMedium(), 14.0f);
     const juce::String text = "Oversampling factor of the whole stage chain";
     const auto textWidth = panel.font.getStringWidthFloat (text);
     // A line 10 px too short (the width is whole pixels, the overflow within (9, 10]).
