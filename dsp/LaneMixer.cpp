@@ -435,6 +435,14 @@ void LaneMixer::publishWeightChange()
     notifyChange();
 }
 
+void LaneMixer::publishAutomatedWeightChange() noexcept
+{
+    // mixParamVersion first: a render that reads between the two sees version ahead and
+    // treats the change as content, so it cannot miss a later content change.
+    mixParamVersion.fetch_add(1);
+    version.fetch_add(1);
+}
+
 void LaneMixer::incrementVersion()
 {
     version.fetch_add(1);

@@ -173,10 +173,6 @@ public:
     // ---- Publishing ------------------------------------------------------------------------
     std::uint64_t getVersion() const noexcept { return version.load(); }
     std::uint64_t getMixParamVersion() const noexcept { return mixParamVersion.load(); }
-    // The counters themselves, for writers that publish lock-free off the message thread
-    // (host automation): they bump mixParamVersion, then version, and call no callback.
-    std::atomic<std::uint64_t>& getVersionCounter() noexcept { return version; }
-    std::atomic<std::uint64_t>& getMixParamVersionCounter() noexcept { return mixParamVersion; }
 
     // Bumps version and calls onChange, whether or not a batch is open.
     void incrementVersion();
@@ -189,6 +185,10 @@ public:
     // A weight or position change made through another layer: published now (mixParamVersion,
     // then version), or recorded for the open batch.
     void publishWeightChange();
+    // A weight written lock-free off the message thread (host automation, often on the audio
+    // thread): mixParamVersion, then version, whether or not a batch is open, and no change
+    // callback. The writer wakes the renderer itself.
+    void publishAutomatedWeightChange() noexcept;
 
     bool isBatching() const noexcept { return (batchState.load() & kBatching) != 0; }
 

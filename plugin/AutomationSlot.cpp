@@ -115,12 +115,8 @@ void AutomationSlot::setValue(float normalised)
 
     storeField(accessor(bound), static_cast<double>(value));
 
-    // mixParamVersion first: a render that reads between the two increments sees version
-    // ahead and treats the change as content, so it cannot miss a later content change.
-    if (auto* counter = mixParamCounter.load(std::memory_order_acquire))
-        counter->fetch_add(1);
-    if (auto* counter = versionCounter.load(std::memory_order_acquire))
-        counter->fetch_add(1);
+    if (auto* owner = mixer.load(std::memory_order_acquire))
+        owner->publishAutomatedWeightChange();
 
     if (auto* trigger = renderTrigger.load(std::memory_order_acquire))
         trigger->requestRender();
@@ -143,24 +139,23 @@ float AutomationSlot::getValueForText(const juce::String& text) const
     return toNormalised(text.trim().getFloatValue());
 }
 
-void AutomationSlot::bind(dsp_core::LaneMixer& mixer, int laneIndex, dsp_core::IRenderTrigger* trigger)
+void AutomationSlot::bind(dsp_core::LaneMixer& owner, int laneIndex, dsp_core::IRenderTrigger* trigger)
 {
-    auto* target = mixer.getLane(laneIndex);
+    auto* target = owner.getLane(laneIndex);
     if (target == nullptr)
         return;
 
     renderTrigger.store(trigger, std::memory_order_release);
     boundLaneId = target->laneId;
-    versionCounter.store(&mixer.getVersionCounter(), std::memory_order_release);
-    mixParamCounter.store(&mixer.getMixParamVersionCounter(), std::memory_order_release);
-    // Last: a host write that sees the lane also sees the counters.
+    mixer.store(&owner, std::memory_order_release);
+    // Last: a host write that sees the lane also sees the mixer.
     lane.store(target, std::memory_order_release);
     boundName = laneNameFor(laneIndex, kind);
 }
 
-void AutomationSlot::rebindToIndex(dsp_core::LaneMixer& mixer, int laneIndex)
+void AutomationSlot::rebindToIndex(dsp_core::LaneMixer& owner, int laneIndex)
 {
-    auto* target = mixer.getLane(laneIndex);
+    auto* target = owner.getLane(laneIndex);
     if (target == nullptr)
         return;
     lane.store(target, std::memory_order_release);
@@ -171,8 +166,7 @@ void AutomationSlot::unbind()
 {
     // First: from here on host writes go to the unbound value.
     lane.store(nullptr, std::memory_order_release);
-    versionCounter.store(nullptr, std::memory_order_release);
-    mixParamCounter.store(nullptr, std::memory_order_release);
+    mixer.store(nullptr, std::memory_order_release);
     renderTrigger.store(nullptr, std::memory_order_release);
     boundLaneId = 0;
     boundName = {};

@@ -16,8 +16,8 @@
 //
 // Threads: setValue/getValue run on the host's thread (often the audio thread) while the
 // message thread rebinds. Every binding field is a separate atomic pointing into storage that
-// outlives the slot's binding (the mixer's inline lane array and counters, the renderer), so a
-// host write lands in a valid lane or in the unbound value, never in freed memory.
+// outlives the slot's binding (the mixer and its inline lane array, the renderer), so a host
+// write lands in a valid lane or in the unbound value, never in freed memory.
 class AutomationSlot : public juce::RangedAudioParameter
 {
 public:
@@ -86,8 +86,7 @@ private:
     const Kind kind;
     const Accessor accessor;
     std::atomic<dsp_core::Lane*> lane { nullptr };
-    std::atomic<std::atomic<std::uint64_t>*> versionCounter { nullptr };
-    std::atomic<std::atomic<std::uint64_t>*> mixParamCounter { nullptr };
+    std::atomic<dsp_core::LaneMixer*> mixer { nullptr }; // publishes host writes
     std::atomic<dsp_core::IRenderTrigger*> renderTrigger { nullptr };
     int boundLaneId = 0;    // message thread only
     juce::String boundName; // message thread only
