@@ -2,9 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dsp_core
 {
+namespace
+{
+// Every field but the curve; Source is a const Lane& to copy, a Lane to move from.
+template <typename Source>
+void assignFieldsButCurve(Lane& dst, Source&& src)
+{
+    storeWeight(dst.amplitude, loadWeight(src.amplitude));
+    storeWeight(dst.blendDepth, loadWeight(src.blendDepth));
+    storeWeight(dst.modulationDepth[0], loadWeight(src.modulationDepth[0]));
+    storeWeight(dst.modulationDepth[1], loadWeight(src.modulationDepth[1]));
+    dst.contentType = src.contentType;
+    dst.harmonicNumber = src.harmonicNumber;
+    dst.harmonicStrength = src.harmonicStrength;
+    dst.splineAnchors = std::forward<Source>(src).splineAnchors;
+    dst.equationText = std::forward<Source>(src).equationText;
+    dst.presetSourcePath = std::forward<Source>(src).presetSourcePath;
+    dst.customName = std::forward<Source>(src).customName;
+    dst.oddSymmetryEnabled = src.oddSymmetryEnabled;
+    dst.laneId = src.laneId;
+}
+} // namespace
+
+Lane copyLane(const Lane& source, bool withCurve)
+{
+    Lane copy;
+    assignFieldsButCurve(copy, source);
+    if (withCurve)
+        copy.curve = source.curve;
+    return copy;
+}
+
+void assignLane(Lane& destination, Lane&& source) noexcept
+{
+    destination.curve = std::move(source.curve);
+    assignFieldsButCurve(destination, std::move(source));
+}
+
 GestureSample AnchorMorphGesture::sampleAt(double t) const
 {
     const auto n = samples.size();

@@ -83,4 +83,10 @@ inline void storeWeight(double& field, double value) noexcept
     std::atomic_ref<double>(field).store(value, std::memory_order_relaxed);
 }
 
+// The one way to copy or move lanes of a mixer: host automation may write the weights of
+// either lane meanwhile, so they are read and written atomically; everything else is copied
+// under the mixer's structure lock, which the caller holds.
+Lane copyLane(const Lane& source, bool withCurve = true);
+void assignLane(Lane& destination, Lane&& source) noexcept;
+
 } // namespace dsp_core

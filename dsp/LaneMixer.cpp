@@ -25,26 +25,7 @@ static_assert(std::atomic_ref<double>::is_always_lock_free);
 static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
-// Moves a lane into a slot (a fresh Lane resets it). Host automation may write the weights of
-// either slot meanwhile, so they move atomically; everything else moves under the structure lock.
-void assignLane(Lane& dst, Lane&& src) noexcept
-{
-    dst.curve = std::move(src.curve);
-    storeWeight(dst.amplitude, loadWeight(src.amplitude));
-    storeWeight(dst.blendDepth, loadWeight(src.blendDepth));
-    storeWeight(dst.modulationDepth[0], loadWeight(src.modulationDepth[0]));
-    storeWeight(dst.modulationDepth[1], loadWeight(src.modulationDepth[1]));
-    dst.contentType = src.contentType;
-    dst.harmonicNumber = src.harmonicNumber;
-    dst.harmonicStrength = src.harmonicStrength;
-    dst.splineAnchors = std::move(src.splineAnchors);
-    dst.equationText = std::move(src.equationText);
-    dst.presetSourcePath = std::move(src.presetSourcePath);
-    dst.customName = std::move(src.customName);
-    dst.oddSymmetryEnabled = src.oddSymmetryEnabled;
-    dst.laneId = src.laneId;
-}
-
+// A fresh Lane resets the slot.
 void resetLane(Lane& lane) noexcept
 {
     assignLane(lane, Lane {});

@@ -436,22 +436,7 @@ juce::ValueTree LaneMixer::toValueTree() const
         for (int i = 0; i < laneCount; ++i)
         {
             const auto& source = lanes[static_cast<std::size_t>(i)];
-            Lane copy;
-            copy.amplitude = loadWeight(source.amplitude);
-            copy.blendDepth = loadWeight(source.blendDepth);
-            copy.modulationDepth = { loadWeight(source.modulationDepth[0]), loadWeight(source.modulationDepth[1]) };
-            copy.contentType = source.contentType;
-            copy.harmonicNumber = source.harmonicNumber;
-            copy.harmonicStrength = source.harmonicStrength;
-            copy.splineAnchors = source.splineAnchors;
-            copy.equationText = source.equationText;
-            copy.presetSourcePath = source.presetSourcePath;
-            copy.customName = source.customName;
-            copy.oddSymmetryEnabled = source.oddSymmetryEnabled;
-            copy.laneId = source.laneId;
-            if (curveMustBeStored(source))
-                copy.curve = source.curve;
-            snapshot.push_back(std::move(copy));
+            snapshot.push_back(copyLane(source, curveMustBeStored(source)));
         }
     }
 

@@ -209,7 +209,7 @@ int CurveEditorController::duplicateLaneInModel(int source, int& newId)
     if (n >= kMaxLanes || source < 0 || source >= n)
         return -1;
 
-    dsp_core::Lane copy = *mixer.getLane(source);
+    auto copy = dsp_core::copyLane(*mixer.getLane(source));
     const int newIndex = source + 1;
 
     // Keep the lane under the scan position where it was.
@@ -224,12 +224,12 @@ int CurveEditorController::duplicateLaneInModel(int source, int& newId)
 
     mixer.setNumLanes(n + 1);
     for (int k = n; k > newIndex; --k)
-        *mixer.getLane(k) = std::move(*mixer.getLane(k - 1));
+        dsp_core::assignLane(*mixer.getLane(k), std::move(*mixer.getLane(k - 1)));
 
     copy.laneId = mixer.getNextLaneId();
     mixer.setNextLaneId(copy.laneId + 1);
     copy.amplitude = 0.0;
-    *mixer.getLane(newIndex) = std::move(copy);
+    dsp_core::assignLane(*mixer.getLane(newIndex), std::move(copy));
 
     if (newScanPosition.has_value())
         mixer.setScanPosition(*newScanPosition);
