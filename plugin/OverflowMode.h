@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace dsp_core
+{
+class LaneMixer;
+}
+
 // What happens to samples that leave the curve's [-1, 1] domain.
 enum class OverflowMode : std::int32_t
 {
@@ -31,6 +36,10 @@ constexpr OverflowTableMode tableModeFor (OverflowMode mode) noexcept
         default:                   return { 0, false };
     }
 }
+
+// Writes the mode's edge mode into the mixer and publishes, then its soft clip and publishes
+// again; inside an open batch both are only recorded for the batch's end.
+void applyTableMode (dsp_core::LaneMixer& mixer, OverflowMode mode);
 
 // A stored mode number, clamped to the modes that exist.
 constexpr OverflowMode overflowModeFromInt (int value) noexcept

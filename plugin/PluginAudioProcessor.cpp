@@ -104,12 +104,7 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 void PluginAudioProcessor::applyOverflowMode (OverflowMode mode)
 {
     settings.overflowMode = mode;
-    const auto table = tableModeFor (mode);
-    auto& mixer = getLaneMixer();
-    mixer.setExtrapolationMode (table.extrapolationMode);
-    mixer.incrementVersionIfNotBatching();
-    mixer.setSoftClipEnabled (table.softClipEnabled);
-    mixer.incrementVersionIfNotBatching();
+    applyTableMode (getLaneMixer(), mode);
     settingsBroadcaster.sendChangeMessage();
 }
 

@@ -10,6 +10,7 @@
 #include "editor_model/EventEmitter.h"
 #include "editor_model/IToolCoordinator.h"
 #include "editor_model/Snapshot.h"
+#include "editor_model/UndoLimits.h"
 #include "editor_model/handlers/ExpressionOperationHandler.h"
 #include "editor_model/handlers/PaintOperationHandler.h"
 #include "editor_model/services/BrushService.h"
@@ -57,8 +58,6 @@ public:
         virtual void oddSymmetrySettingsChanged() = 0;
     };
 
-    static constexpr int kUndoUnitsToKeep = 50;
-    static constexpr int kUndoMinTransactions = 50;
     static constexpr int kInitialSelectedLane = 1;
 
     // Without grid settings the controller uses its own; without a store it creates its own.

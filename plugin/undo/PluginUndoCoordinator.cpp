@@ -45,11 +45,7 @@ PluginUndoCoordinator::CompositeSnapshot PluginUndoCoordinator::captureComposite
     if (pluginSettings != nullptr)
     {
         composite.hasSettings = true;
-        composite.oversampling = pluginSettings->oversamplingIndex.load();
-        composite.dcBlocking = pluginSettings->dcBlocking.load();
-        composite.overflowMode = static_cast<int> (pluginSettings->overflowMode.load());
-        composite.gainLink = pluginSettings->gainLink.load();
-        composite.autoNormalize = pluginSettings->autoNormalize.load();
+        composite.settings = *pluginSettings;
     }
 
     if (laneMixer != nullptr)
@@ -80,11 +76,9 @@ void PluginUndoCoordinator::restoreCompositeSnapshot (const CompositeSnapshot& c
     const bool restoresSettings = pluginSettings != nullptr && composite.hasSettings;
     if (restoresSettings)
     {
-        pluginSettings->setOversamplingIndex (composite.oversampling);
-        pluginSettings->dcBlocking = composite.dcBlocking;
-        pluginSettings->overflowMode = overflowModeFromInt (composite.overflowMode);
-        pluginSettings->gainLink = composite.gainLink;
-        pluginSettings->autoNormalize = composite.autoNormalize;
+        const bool hysteresis = pluginSettings->hysteresis.load();
+        *pluginSettings = composite.settings;
+        pluginSettings->hysteresis = hysteresis;
         if (settingsBroadcaster != nullptr)
             settingsBroadcaster->sendChangeMessage();
     }
@@ -97,12 +91,7 @@ void PluginUndoCoordinator::restoreCompositeSnapshot (const CompositeSnapshot& c
             laneMixer->setMixerMode (static_cast<dsp_core::LaneMixer::MixerMode> (juce::jlimit (0, 2, composite.mixerMode)));
         }
         if (restoresSettings)
-        {
-            const auto table = tableModeFor (overflowModeFromInt (composite.overflowMode));
-            laneMixer->setExtrapolationMode (table.extrapolationMode);
-            laneMixer->setSoftClipEnabled (table.softClipEnabled);
-            laneMixer->incrementVersionIfNotBatching();
-        }
+            applyTableMode (*laneMixer, composite.settings.overflowMode.load());
     }
 
     if (onCompositeRestored)

@@ -3,6 +3,7 @@
 #include "dsp/LaneMixer.h"
 #include "editor_model/ApplyReason.h"
 #include "editor_model/Snapshot.h"
+#include "editor_model/UndoLimits.h"
 #include "plugin/PluginSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,26 +31,19 @@ namespace plugin_undo
 class PluginUndoCoordinator
 {
 public:
-    static constexpr int kUndoUnitsToKeep = 50;
-    static constexpr int kUndoMinTransactions = 50;
-
     struct ControllerRegistration
     {
         transfer_function_editor::Controllers::CurveEditorController* controller = nullptr;
         transfer_function_editor::ContentStore* contentStore = nullptr;
     };
 
-    // The whole plug-in state that a load or the initial preset can change. The hysteresis
-    // flag is deliberately not part of it.
+    // The whole plug-in state that a load or the initial preset can change. The settings
+    // carry the hysteresis flag, which a restore deliberately leaves as it is.
     struct CompositeSnapshot
     {
         std::unordered_map<std::string, transfer_function_editor::Snapshot> controllerSnapshots;
         juce::ValueTree parameters; // a deep copy, shared by copies and never modified
-        int oversampling = 0;
-        bool dcBlocking = true;
-        int overflowMode = 0;
-        bool gainLink = false;
-        bool autoNormalize = false;
+        PluginSettings settings;
         bool hasSettings = false;
         int mixerMode = 0;
         bool hasMixerMode = false;
@@ -75,7 +69,8 @@ public:
 
     // Called at the end of every composite restore with the restored preset path.
     std::function<void (const juce::String&)> onCompositeRestored;
-    juce::UndoManager undoManager { kUndoUnitsToKeep, kUndoMinTransactions };
+    juce::UndoManager undoManager { transfer_function_editor::kUndoUnitsToKeep,
+                                    transfer_function_editor::kUndoMinTransactions };
     std::unordered_map<std::string, ControllerRegistration> controllers;
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
     PluginSettings* pluginSettings = nullptr;

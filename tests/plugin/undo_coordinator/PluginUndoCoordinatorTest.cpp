@@ -107,11 +107,11 @@ TEST_F (UndoCoordinator, CapturesEveryControllerWithParametersSettingsAndMixerMo
     ASSERT_EQ (composite.controllerSnapshots.count ("main"), 1u);
     EXPECT_TRUE (composite.controllerSnapshots.at ("main") == p.getController().captureSnapshot());
     EXPECT_TRUE (composite.hasSettings);
-    EXPECT_EQ (composite.oversampling, 3);
-    EXPECT_FALSE (composite.dcBlocking);
-    EXPECT_EQ (composite.overflowMode, 4);
-    EXPECT_TRUE (composite.gainLink);
-    EXPECT_TRUE (composite.autoNormalize);
+    EXPECT_EQ (composite.settings.oversamplingIndex.load(), 3);
+    EXPECT_FALSE (composite.settings.dcBlocking.load());
+    EXPECT_EQ (composite.settings.overflowMode.load(), OverflowMode::Surge);
+    EXPECT_TRUE (composite.settings.gainLink.load());
+    EXPECT_TRUE (composite.settings.autoNormalize.load());
     EXPECT_TRUE (composite.hasMixerMode);
     EXPECT_EQ (composite.mixerMode, static_cast<int> (mixer().getMixerMode()));
     EXPECT_TRUE (composite.presetPath.isEmpty()) << "the caller fills it in";
@@ -244,8 +244,8 @@ TEST_F (UndoCoordinator, ACompositeWithoutSettingsOrMixerModeLeavesThemAlone)
     auto composite = coordinator().captureCompositeSnapshot();
     composite.hasSettings = false;
     composite.hasMixerMode = false;
-    composite.oversampling = 4;
-    composite.overflowMode = static_cast<int> (OverflowMode::Mirror);
+    composite.settings.setOversamplingIndex (4);
+    composite.settings.overflowMode = OverflowMode::Mirror;
     composite.mixerMode = static_cast<int> (dsp_core::LaneMixer::MixerMode::Series);
     composite.parameters = {}; // invalid: the parameters stay too
     setParameter (ids::kInputGain, 0.2f);
@@ -357,8 +357,8 @@ TEST_F (UndoCoordinator, ASettingsCommandRunsItsFunctionsEveryTimeAndAnEmptyOneD
 
 TEST_F (UndoCoordinator, TheFiftyFirstOneUnitTransactionPushesTheOldestOut)
 {
-    constexpr int kKept = plugin_undo::PluginUndoCoordinator::kUndoUnitsToKeep;
-    static_assert (kKept == 50 && plugin_undo::PluginUndoCoordinator::kUndoMinTransactions == 50);
+    constexpr int kKept = transfer_function_editor::kUndoUnitsToKeep;
+    static_assert (kKept == 50 && transfer_function_editor::kUndoMinTransactions == 50);
 
     for (int i = 1; i <= kKept; ++i)
     {
