@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -363,14 +365,26 @@ TEST_F (RendererFixture, ClearedVisualiserCallbackIsNotCalled)
 
 TEST (SeamlessTransferFunction, RestartReplacesTheRendererAndDestructionJoinsIt)
 {
+    // The renderers' clock: its calls come from their threads, and its copies live as long
+    // as the renderers do.
+    auto clockCalls = std::make_shared<std::atomic<int>> (0);
+    dsp_core::EventDrivenRenderer::Clock clock { [clockCalls] { ++*clockCalls; return 0.0; }, [clockCalls] (int) {} };
+
     auto stf = std::make_unique<SeamlessTransferFunction>();
+    stf->setClocks (clock, {});
+    clock = {};
     stf->startSeamlessUpdates();
     stf->startSeamlessUpdates();
     EXPECT_EQ (stf->getRenderer()->getRenderCount(), 1u);
+    const auto wakes = stf->getRenderer()->getWakeCount();
     stf->getMixer().setLaneAmplitude (1, 0.5);
     std::thread host ([&] { stf->getRenderTrigger().requestRender(); });
     host.join();
+    ASSERT_TRUE (grs_test::pumpUntil ([&] { return stf->getRenderer()->getWakeCount() > wakes; }))
+        << "the new renderer's thread runs";
+    EXPECT_GT (clockCalls->load(), 0);
+
     stf.reset(); // must return: the thread leaves cooperatively
-    SUCCEED();
+    EXPECT_EQ (clockCalls.use_count(), 1) << "nothing of either renderer outlives the destruction";
 }
 } // namespace

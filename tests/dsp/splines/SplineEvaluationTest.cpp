@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -121,9 +123,11 @@ TEST(SplineEvaluation, UnsortedAnchorsStayInBounds)
     // Nothing sorts: a damaged list gives some value, but never reads outside the list.
     const std::vector<SplineAnchor> unsorted { anchor(0.5, 1.0), anchor(-0.5, 0.0), anchor(0.9, 0.2), anchor(-0.9, 0.4) };
     const auto xs = tablePositions();
-    std::vector<double> out(xs.size());
+    // Starts as NaN, so a position the batch skipped shows as well as one it got wrong.
+    std::vector<double> out(xs.size(), std::numeric_limits<double>::quiet_NaN());
     SplineEvaluator::evaluateBatch(unsorted, xs.data(), out.data(), static_cast<int>(xs.size()));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE(std::isfinite(out[i])) << "position " << xs[i];
     for (const double x : { -1.0, -0.3, 0.0, 0.7, 1.0 })
-        (void) SplineEvaluator::evaluate(unsorted, x);
-    SUCCEED();
+        EXPECT_TRUE(std::isfinite(SplineEvaluator::evaluate(unsorted, x))) << x;
 }

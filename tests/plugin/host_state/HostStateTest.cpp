@@ -810,12 +810,18 @@ TEST(HostStatePending, AProcessorDestroyedBeforeThePostedStepIsLeftAlone)
     PluginAudioProcessor source;
     source.getController().removeLane(0);
     const auto state = saveState(source);
+    int restored = 0;
     {
         auto p = std::make_unique<PluginAudioProcessor>();
+        p->setOnTransferFunctionRestored([&] { ++restored; });
         std::thread host([&] { restoreState(*p, state); });
         host.join();
+        EXPECT_EQ(p->getLaneMixer().getNumLanes(), 10) << "the lanes wait for the posted step";
         p.reset();
     }
-    grs_test::pumpMessages(100);
-    SUCCEED();
+    // Posted after the restore's step, so the step has run once this has.
+    bool later = false;
+    juce::MessageManager::callAsync([&] { later = true; });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return later; }));
+    EXPECT_EQ(restored, 0) << "the step found no processor and did nothing";
 }

@@ -97,16 +97,61 @@ TEST_F(WorkerTest, ClosingWhileARefreshIsHeldOpenDoesNotDropTheSession)
     EXPECT_EQ(callbacks, 0);
 }
 
+// The real transport, with a count of what reaches it and a note of when it goes.
+class CountingTransport final : public Service::HttpTransport
+{
+public:
+    struct Counts
+    {
+        std::atomic<int> requests { 0 };
+        std::atomic<int> aborts { 0 };
+        std::atomic<bool> destroyed { false };
+    };
+
+    explicit CountingTransport(Counts& c) : counts(c) {}
+    ~CountingTransport() override { counts.destroyed = true; }
+
+    Service::HttpResponse perform(const Service::HttpRequest& request) override
+    {
+        ++counts.requests;
+        return inner.perform(request);
+    }
+
+    void abort() override
+    {
+        ++counts.aborts;
+        inner.abort();
+    }
+
+private:
+    Counts& counts;
+    Service::JuceHttpTransport inner;
+};
+
 TEST(WorkerAlone, ClosingAnIdleClientIsQuiet)
 {
     client_test::ScopedBaseUrl url("http://127.0.0.1:9");
     for (int i = 0; i < 3; ++i)
     {
-        KorvelCommunityClient c(std::make_unique<Service::JuceHttpTransport>());
-        c.setSession("a", "r", 60);
-        c.clearSession();
+        CountingTransport::Counts counts;
+        int expired = 0;
+        std::atomic<int> rotated { 0 };
+        {
+            KorvelCommunityClient c(std::make_unique<CountingTransport>(counts));
+            c.onSessionExpired = [&] { ++expired; };
+            c.onRefreshTokenChanged = [&](const juce::String&) { ++rotated; };
+            c.setSession("a", "r", 60);
+            c.clearSession();
+            EXPECT_FALSE(c.hasActiveSession());
+        }
+        // The destructor has returned: the worker has exited and the transport is gone.
+        EXPECT_TRUE(counts.destroyed.load()) << i;
+        EXPECT_EQ(counts.aborts.load(), 1) << "closing aborts the transport once";
+        grs_test::pumpMessages(20);
+        EXPECT_EQ(counts.requests.load(), 0) << "an idle client sends nothing";
+        EXPECT_EQ(expired, 0);
+        EXPECT_EQ(rotated.load(), 0);
     }
-    SUCCEED();
 }
 
 TEST(WorkerAlone, ThreadHasItsName)
