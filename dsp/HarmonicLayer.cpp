@@ -19,6 +19,16 @@ double HarmonicLayer::evaluateHarmonic(int j, double x) noexcept
     return std::cos(j * std::acos(xc));
 }
 
+const HarmonicLayer& HarmonicLayer::shared()
+{
+    static const HarmonicLayer layer = [] {
+        HarmonicLayer built(kSharedMaxHarmonic);
+        built.precomputeBasisFunctions();
+        return built;
+    }();
+    return layer;
+}
+
 void HarmonicLayer::precomputeBasisFunctions()
 {
     if (basisReady && basisSize == kTableSize)

@@ -13,7 +13,14 @@ class HarmonicLayer
 public:
     static constexpr int kTableSize = 16384;
 
+    // The rows equations read: their harmonic form weighs H_1..H_40.
+    static constexpr int kSharedMaxHarmonic = 40;
+
     explicit HarmonicLayer(int maxHarmonic);
+
+    // H_0..H_kSharedMaxHarmonic, built on first use (thread-safely) and then shared
+    // read-only by every lane mixer and expression handler of the process.
+    static const HarmonicLayer& shared();
 
     // Builds basis[0..maxHarmonic], each kTableSize samples; does nothing when already built.
     void precomputeBasisFunctions();

@@ -108,8 +108,6 @@ double lookupCurve(const double* curve, int last, double u) noexcept
 
 LaneMixer::LaneMixer()
 {
-    harmonicLayer = std::make_unique<HarmonicLayer>(kHarmonicLayerMaxHarmonic);
-    harmonicLayer->precomputeBasisFunctions();
     initializeDefaults();
 }
 

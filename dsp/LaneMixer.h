@@ -49,7 +49,6 @@ public:
     static constexpr int kMaxLanes = 100;
     static constexpr int kCurveSize = 16384;
     static constexpr int kNumModulationSlots = 2;
-    static constexpr int kHarmonicLayerMaxHarmonic = 200;
     static constexpr int kNumDefaultLanes = 10;
     static constexpr double MIN_VALUE = -1.0;
     static constexpr double MAX_VALUE = 1.0;
@@ -61,7 +60,8 @@ public:
         Series = 2
     };
 
-    // Every slot fresh, mode Blend, counters 0, harmonic basis built, then initializeDefaults().
+    // Every slot fresh, mode Blend, counters 0, then initializeDefaults(). The harmonic basis
+    // is the process's shared one.
     LaneMixer();
     ~LaneMixer();
 
@@ -249,7 +249,7 @@ private:
     std::array<std::atomic<double>, kNumModulationSlots> modulationValues {};
     std::atomic<std::int32_t> extrapolationMode { 0 };
     std::atomic<bool> softClipEnabled { false };
-    std::unique_ptr<HarmonicLayer> harmonicLayer;
+    const HarmonicLayer* harmonicLayer = &HarmonicLayer::shared();
     std::atomic<std::uint64_t> version { 0 };
     std::atomic<std::uint64_t> mixParamVersion { 0 };
     std::atomic<std::uint32_t> batchState { 0 };

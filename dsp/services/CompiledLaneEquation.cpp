@@ -12,6 +12,7 @@ namespace dsp_core::Services
 namespace
 {
 constexpr int kMaxHarmonicWeights = 40;
+static_assert(kMaxHarmonicWeights <= HarmonicLayer::kSharedMaxHarmonic, "the shared basis holds every row read");
 constexpr double kSilence = 1e-12;
 
 bool isFiniteValue(double v) noexcept

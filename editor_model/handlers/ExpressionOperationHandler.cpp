@@ -4,9 +4,9 @@ namespace transfer_function_editor::Handlers
 {
 ExpressionOperationHandler::ExpressionOperationHandler(dsp_core::LaneMixer& m, std::function<int()> selectedLane,
                                                        std::function<double()> morph)
-    : mixer(m), selectedLaneIndex(std::move(selectedLane)), morphValue(std::move(morph)), harmonicLayer(kMaxHarmonic)
+    : mixer(m), selectedLaneIndex(std::move(selectedLane)), morphValue(std::move(morph)),
+      harmonicLayer(dsp_core::HarmonicLayer::shared())
 {
-    harmonicLayer.precomputeBasisFunctions();
 }
 
 dsp_core::Services::CompiledLaneEquation* ExpressionOperationHandler::getEquation(int lane) noexcept

@@ -15,13 +15,13 @@ class LaneMixer;
 namespace transfer_function_editor::Handlers
 {
 // The compiled equations of the equation lanes, one cache slot per lane index, and the
-// harmonic basis their harmonic form is rendered with. A slot is valid for its lane while
+// harmonic basis their harmonic form is rendered with (the one the lane mixer reads too). A slot is valid for its lane while
 // the equation's source text equals the lane's equation text.
 class ExpressionOperationHandler
 {
 public:
     static constexpr int kNumSlots = 100;
-    static constexpr int kMaxHarmonic = 40;
+    static constexpr int kMaxHarmonic = dsp_core::HarmonicLayer::kSharedMaxHarmonic;
 
     ExpressionOperationHandler(dsp_core::LaneMixer& mixer, std::function<int()> selectedLaneIndex,
                                std::function<double()> morphValue);
@@ -43,6 +43,6 @@ private:
     std::function<int()> selectedLaneIndex;
     std::function<double()> morphValue;
     std::array<std::unique_ptr<dsp_core::Services::CompiledLaneEquation>, kNumSlots> equations;
-    dsp_core::HarmonicLayer harmonicLayer;
+    const dsp_core::HarmonicLayer& harmonicLayer; // the process's shared basis
 };
 } // namespace transfer_function_editor::Handlers

@@ -1,10 +1,13 @@
 #include "dsp/HarmonicLayer.h"
+#include "dsp/LaneMixer.h"
 #include "dsp/services/CompiledLaneEquation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 using dsp_core::HarmonicLayer;
@@ -241,4 +244,36 @@ TEST(LaneEquationRender, EvaluatorKeepsMorphBetweenRenders)
     EXPECT_DOUBLE_EQ(equation.evaluator->m, 0.5);
     ASSERT_TRUE(synthesizeLaneLUT(equation, -0.25, layer40(), kSize, table));
     EXPECT_DOUBLE_EQ(table[kSize - 1], 0.75);
+}
+
+// The mixer once built its own basis of rows 0..200 and the expression handler one of rows
+// 0..40; both now read the process's shared one. Every equation lane must render to the
+// same bits as it did with either.
+TEST(LaneEquationRender, SharedBasisRendersBitIdenticallyToTheFormerOwnBases)
+{
+    const char* texts[] = { "1/n", "(-1)^n/(n*n)", "sin(n*m)/n", "n < 5 ? 1 : 0.1/n", "exp(-n*0.2)*(1-m)",
+                            "sin(x*3.1)*0.7", "tanh(3x)+m*x" };
+    const double morphs[] = { 0.0, 0.37, 1.0 };
+    const auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    };
+
+    for (const char* text : texts)
+        for (const double morph : morphs)
+        {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(morph));
+            std::vector<double> own200, own40, shared;
+            ASSERT_TRUE(render(text, morph, own200, true, layer200()));
+            ASSERT_TRUE(render(text, morph, own40, true, layer40()));
+            ASSERT_TRUE(render(text, morph, shared, true, HarmonicLayer::shared()));
+            EXPECT_TRUE(sameBits(shared, own200));
+            EXPECT_TRUE(sameBits(shared, own40));
+
+            // The mixer's own regeneration of an equation lane.
+            dsp_core::LaneMixer mixer;
+            mixer.setLaneContentType(0, dsp_core::LaneContentType::Equation);
+            mixer.setLaneEquationText(0, text);
+            mixer.resynthesizeMorphableLanes(morph);
+            EXPECT_TRUE(sameBits(mixer.getLane(0)->curve, own200));
+        }
 }

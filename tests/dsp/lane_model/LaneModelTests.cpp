@@ -67,11 +67,13 @@ TEST_F(LaneModelTest, ConstructionGivesTheTenDefaultLanes)
     EXPECT_FALSE(mixer.isSoftClipEnabled());
     EXPECT_FALSE(mixer.isBatching());
 
+    // The process's one basis, with the rows equations read.
     const auto& layer = mixer.getHarmonicLayer();
-    EXPECT_EQ(layer.maxHarmonic, 200);
+    EXPECT_EQ(&layer, &dsp_core::HarmonicLayer::shared());
+    EXPECT_EQ(layer.maxHarmonic, 40);
     EXPECT_TRUE(layer.basisReady);
     EXPECT_EQ(layer.basisSize, N);
-    EXPECT_EQ(layer.basis.size(), 201u);
+    EXPECT_EQ(layer.basis.size(), 41u);
 
     const int harmonics[] = { 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 };
     const double amplitudes[] = { 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };

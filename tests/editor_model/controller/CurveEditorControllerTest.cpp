@@ -402,13 +402,14 @@ TEST_F(ControllerFixture, PaintHandlerPaintsTheSelectedLane)
     EXPECT_DOUBLE_EQ(mixer.getLane(2)->curve[16383 - 4096], -1.0);
 }
 
-TEST_F(ControllerFixture, ExpressionHandlerFollowsSelectionAndHasItsOwnBasis)
+TEST_F(ControllerFixture, ExpressionHandlerFollowsSelectionAndSharesTheMixersBasis)
 {
     auto& expressions = controller.getExpressionHandler();
     controller.selectLane(6);
     EXPECT_EQ(expressions.getSelectedLane(), 6);
     EXPECT_DOUBLE_EQ(expressions.getMorphValue(), 0.0);
     EXPECT_EQ(expressions.getHarmonicLayer().maxHarmonic, 40);
+    EXPECT_EQ(&expressions.getHarmonicLayer(), &mixer.getHarmonicLayer()); // one basis per process
     EXPECT_TRUE(expressions.getHarmonicLayer().basisReady);
     EXPECT_EQ(expressions.getEquation(0), nullptr);
     EXPECT_EQ(expressions.getEquation(100), nullptr);
