@@ -143,19 +143,34 @@ void EventDrivenRenderer::doRender (bool revokePending)
         d->triggerAsyncUpdate();
 }
 
+void EventDrivenRenderer::setVisualizerCopyEnabled (bool enabled)
+{
+    // Allocated and freed outside the lock: the renderer never waits for either.
+    auto copy = enabled ? std::make_unique<std::array<double, LUTBuffer::kTableSize>>() : nullptr;
+    {
+        const std::lock_guard<std::mutex> lock (visualizerCopyLock);
+        if ((visualizerCopy != nullptr) == enabled)
+            return;
+        std::swap (copy, visualizerCopy);
+        hasVisualizerCopy = false;
+    }
+}
+
 bool EventDrivenRenderer::copyVisualizerTable (double* destination) const
 {
     const std::lock_guard<std::mutex> lock (visualizerCopyLock);
-    if (! hasVisualizerCopy)
+    if (visualizerCopy == nullptr || ! hasVisualizerCopy)
         return false;
-    std::copy (visualizerCopy.begin(), visualizerCopy.end(), destination);
+    std::copy (visualizerCopy->begin(), visualizerCopy->end(), destination);
     return true;
 }
 
 void EventDrivenRenderer::storeVisualizerTable (const double* source)
 {
     const std::lock_guard<std::mutex> lock (visualizerCopyLock);
-    std::copy (source, source + LUTBuffer::kTableSize, visualizerCopy.begin());
+    if (visualizerCopy == nullptr)
+        return;
+    std::copy (source, source + LUTBuffer::kTableSize, visualizerCopy->begin());
     hasVisualizerCopy = true;
 }
 } // namespace dsp_core

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace dsp_core
@@ -83,9 +84,16 @@ public:
 
     std::mutex& getRenderLock() noexcept { return renderLock; }
 
-    // Copies the latest rendered table; false (and nothing copied) before the first render.
+    // The visualiser copy of the rendered table exists only while an editor shows it.
+    // Enabling allocates and disabling frees, both on the message thread; the renderer
+    // thread only copies into it, under visualizerCopyLock. A new copy is empty until the
+    // next render.
+    void setVisualizerCopyEnabled (bool enabled);
+
+    // Copies the latest rendered table; false (and nothing copied) before the first render
+    // since the copy was enabled, and while it is not.
     bool copyVisualizerTable (double* destination) const;
-    // Replaces the visualiser copy (the immediate render keeps it current).
+    // Replaces the visualiser copy, if there is one (the immediate render keeps it current).
     void storeVisualizerTable (const double* source);
 
     // Counters recorded at the last render (or Scan skip). Read under renderLock, or
@@ -109,7 +117,7 @@ private:
     double lastScanPosition = 0.0;
     double nextRenderTimeMs = 0.0;
     mutable std::mutex visualizerCopyLock;
-    std::array<double, LUTBuffer::kTableSize> visualizerCopy {};
+    std::unique_ptr<std::array<double, LUTBuffer::kTableSize>> visualizerCopy;
     bool hasVisualizerCopy = false;
     RenderWakeEvent& wakeEvent;
     Clock clock;

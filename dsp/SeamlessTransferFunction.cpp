@@ -57,15 +57,18 @@ void SeamlessTransferFunction::startSeamlessUpdates()
     s.renderer.reset();
     s.dispatcher.reset();
 
+    const bool attached = s.selectedLaneSamples != nullptr;
     s.renderer = std::make_unique<EventDrivenRenderer> (s.mixer, s.audioEngine, s.wakeEvent);
     s.renderer->setClock (s.rendererClock);
+    s.renderer->setVisualizerCopyEnabled (attached);
     s.renderer->startRendering();
 
     s.dispatcher = std::make_unique<VisualizerUpdateDispatcher> (s.mixer);
     if (s.dispatcherClock)
         s.dispatcher->setClock (s.dispatcherClock);
     s.dispatcher->setVisualizerCallback (s.visualizerCallback);
-    s.dispatcher->setSelectedLaneSource (&s.selectedLaneSamples, &s.selectedLaneIndex);
+    s.dispatcher->setTableCopyEnabled (attached);
+    s.dispatcher->setSelectedLaneSource (s.selectedLaneSamples.get(), &s.selectedLaneIndex);
     s.dispatcher->setRenderer (s.renderer.get());
 
     State* record = state.get();
@@ -119,10 +122,8 @@ void SeamlessTransferFunction::renderLUTImmediate()
         if (s.renderer != nullptr)
             s.renderer->storeVisualizerTable (slot->table.data());
         if (s.dispatcher != nullptr)
-        {
-            auto& copy = s.dispatcher->getTableCopy();
-            std::copy (slot->table.begin(), slot->table.end(), copy.begin());
-        }
+            if (auto* copy = s.dispatcher->getTableCopy())
+                std::copy (slot->table.begin(), slot->table.end(), copy->begin());
 
         s.audioEngine.publishWriteSlot();
     }
@@ -131,8 +132,8 @@ void SeamlessTransferFunction::renderLUTImmediate()
         s.dispatcher->incrementUpdateCount();
 
     const int lane = s.selectedLaneIndex.load();
-    if (lane >= 0 && lane < s.mixer.getNumLanes())
-        VisualizerUpdateDispatcher::sampleLane (s.mixer, lane, s.selectedLaneSamples);
+    if (s.selectedLaneSamples != nullptr && lane >= 0 && lane < s.mixer.getNumLanes())
+        VisualizerUpdateDispatcher::sampleLane (s.mixer, lane, *s.selectedLaneSamples);
 
     // Called without the locks held, so the callback may read the model or render again.
     if (s.visualizerCallback)
@@ -146,8 +147,39 @@ void SeamlessTransferFunction::setVisualizerCallback (std::function<void()> call
     if (s.dispatcher != nullptr)
     {
         s.dispatcher->setVisualizerCallback (s.visualizerCallback);
-        s.dispatcher->setSelectedLaneSource (&s.selectedLaneSamples, &s.selectedLaneIndex);
+        s.dispatcher->setSelectedLaneSource (s.selectedLaneSamples.get(), &s.selectedLaneIndex);
     }
+}
+
+void SeamlessTransferFunction::attachVisualizerBuffers()
+{
+    auto& s = *state;
+    if (s.selectedLaneSamples != nullptr)
+        return;
+    s.selectedLaneSamples = std::make_unique<std::array<double, kSelectedLanePoints>>();
+    if (s.renderer == nullptr || s.dispatcher == nullptr)
+        return; // startSeamlessUpdates sets them up
+
+    s.renderer->setVisualizerCopyEnabled (true);
+    s.dispatcher->setTableCopyEnabled (true);
+    s.dispatcher->setSelectedLaneSource (s.selectedLaneSamples.get(), &s.selectedLaneIndex);
+    // The renderer's new copy is empty until its next render, so this update mixes the
+    // model directly: the picture of the current table.
+    s.dispatcher->runUpdate();
+    s.dispatcher->markShown (s.mixer.getVersion(), s.selectedLaneIndex.load(), s.dispatcher->nowMs());
+}
+
+void SeamlessTransferFunction::detachVisualizerBuffers()
+{
+    auto& s = *state;
+    if (s.dispatcher != nullptr)
+    {
+        s.dispatcher->setSelectedLaneSource (nullptr, &s.selectedLaneIndex);
+        s.dispatcher->setTableCopyEnabled (false);
+    }
+    if (s.renderer != nullptr)
+        s.renderer->setVisualizerCopyEnabled (false);
+    s.selectedLaneSamples.reset();
 }
 
 void SeamlessTransferFunction::setSelectedLaneIndex (int index)

@@ -57,7 +57,15 @@ public:
     // dispatcher.
     void setSelectedLaneIndex (int index);
     int getSelectedLaneIndex() const noexcept { return state->selectedLaneIndex.load(); }
-    const std::array<double, kSelectedLanePoints>& getSelectedLaneSamples() const noexcept { return state->selectedLaneSamples; }
+
+    // What only an open editor reads: the renderer's and the dispatcher's table copies and
+    // the selected lane's samples. Attaching allocates them and brings them up to date
+    // with an update of the visualiser (also before start: they are then set up by it);
+    // detaching frees them. Renders and updates skip them while detached. Message thread.
+    void attachVisualizerBuffers();
+    void detachVisualizerBuffers();
+    // The selected lane's samples; nullptr while detached.
+    const std::array<double, kSelectedLanePoints>* getSelectedLaneSamples() const noexcept { return state->selectedLaneSamples.get(); }
 
     // Wakes the renderer from any thread (host automation holds it). Valid for the whole
     // life of this object, before and after start.
@@ -89,7 +97,7 @@ private:
         std::unique_ptr<EventDrivenRenderer> renderer;
         std::unique_ptr<VisualizerUpdateDispatcher> dispatcher;
         std::function<void()> visualizerCallback;
-        std::array<double, kSelectedLanePoints> selectedLaneSamples {};
+        std::unique_ptr<std::array<double, kSelectedLanePoints>> selectedLaneSamples; // while attached
         std::atomic<int> selectedLaneIndex { -1 };
         std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
         std::mutex fallbackRenderLock; // serialises immediate renders before the renderer exists

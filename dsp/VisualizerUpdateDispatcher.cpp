@@ -68,13 +68,24 @@ void VisualizerUpdateDispatcher::maybeUpdate()
     startTimer (kPollIntervalMs);
 }
 
+void VisualizerUpdateDispatcher::setTableCopyEnabled (bool enabled)
+{
+    if (! enabled)
+        tableCopy.reset();
+    else if (tableCopy == nullptr)
+        tableCopy = std::make_unique<std::array<double, LUTBuffer::kTableSize>>();
+}
+
 void VisualizerUpdateDispatcher::runUpdate()
 {
-    const bool copied = renderer != nullptr && renderer->copyVisualizerTable (tableCopy.data());
-    if (! copied)
+    if (tableCopy != nullptr)
     {
-        const LaneMixer::ScopedStructuralEdit structure (*mixer);
-        mixer->computeMix (tableCopy.data(), LUTBuffer::kTableSize);
+        const bool copied = renderer != nullptr && renderer->copyVisualizerTable (tableCopy->data());
+        if (! copied)
+        {
+            const LaneMixer::ScopedStructuralEdit structure (*mixer);
+            mixer->computeMix (tableCopy->data(), LUTBuffer::kTableSize);
+        }
     }
 
     incrementUpdateCount();

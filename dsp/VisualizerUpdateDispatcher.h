@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace dsp_core
 {
@@ -40,16 +41,19 @@ public:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    // Copies the newest table (the renderer's copy, or a direct mix when there is none),
-    // bumps updateCount, samples the selected lane and calls the visualiser.
+    // Copies the newest table (the renderer's copy, or a direct mix when there is none)
+    // into the table copy if there is one, bumps updateCount, samples the selected lane
+    // and calls the visualiser.
     void runUpdate();
 
     // Records what the last update showed (start-up runs runUpdate directly).
     void markShown (std::uint64_t version, int selectedLane, double timeMs) noexcept;
 
-    // The visualiser's live curve source and its change counter.
-    const std::array<double, LUTBuffer::kTableSize>& getTableCopy() const noexcept { return tableCopy; }
-    std::array<double, LUTBuffer::kTableSize>& getTableCopy() noexcept { return tableCopy; }
+    // The visualiser's live curve source and its change counter. The copy exists only
+    // while an editor shows it (nullptr otherwise); enabling allocates, disabling frees.
+    void setTableCopyEnabled (bool enabled);
+    const std::array<double, LUTBuffer::kTableSize>* getTableCopy() const noexcept { return tableCopy.get(); }
+    std::array<double, LUTBuffer::kTableSize>* getTableCopy() noexcept { return tableCopy.get(); }
     std::uint64_t getUpdateCount() const noexcept { return updateCount.load (std::memory_order_acquire); }
     void incrementUpdateCount() noexcept { updateCount.fetch_add (1, std::memory_order_acq_rel); }
 
@@ -71,7 +75,7 @@ private:
     std::array<double, kSelectedLanePoints>* selectedLaneSamples = nullptr;
     const std::atomic<int>* selectedLaneIndex = nullptr;
     int lastSelectedLane = -1;
-    std::array<double, LUTBuffer::kTableSize> tableCopy {};
+    std::unique_ptr<std::array<double, LUTBuffer::kTableSize>> tableCopy;
     std::atomic<std::uint64_t> updateCount { 0 };
     double lastUpdateTimeMs = 0.0;
     std::function<double()> clock;

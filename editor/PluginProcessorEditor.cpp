@@ -5,6 +5,7 @@
 PluginProcessorEditor::PluginProcessorEditor (PluginAudioProcessor& processor)
     : juce::AudioProcessorEditor (processor), processorRef (processor)
 {
+    processorRef.attachEditorBuffers();
     processorRef.getSettingsBroadcaster().addChangeListener (this);
     processorRef.setOnTransferFunctionRestored ([this] { repaint(); });
     processorRef.setOnMixerModeChanged ([this] (PluginAudioProcessor::MixerMode) { repaint(); });
@@ -16,6 +17,7 @@ PluginProcessorEditor::~PluginProcessorEditor()
     processorRef.setOnTransferFunctionRestored (nullptr);
     processorRef.setOnMixerModeChanged (nullptr);
     processorRef.getSettingsBroadcaster().removeChangeListener (this);
+    processorRef.detachEditorBuffers();
 }
 
 void PluginProcessorEditor::paint (juce::Graphics& g)

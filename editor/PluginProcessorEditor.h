@@ -5,8 +5,9 @@
 class PluginAudioProcessor;
 
 // The editor window of the plug-in: for now a plain window that keeps the registrations
-// the processor relies on. While open it listens to the processor's settings broadcaster
-// and owns the processor's restore and mixer-mode callbacks; closing undoes both.
+// the processor relies on. While open it listens to the processor's settings broadcaster,
+// owns the processor's restore and mixer-mode callbacks and holds the buffers only an
+// editor reads; closing undoes all three.
 class PluginProcessorEditor : public juce::AudioProcessorEditor,
                               private juce::ChangeListener
 {

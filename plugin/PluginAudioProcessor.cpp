@@ -83,6 +83,24 @@ void PluginAudioProcessor::releaseResources()
 {
 }
 
+void PluginAudioProcessor::attachEditorBuffers()
+{
+    if (editorBufferHolders++ > 0)
+        return;
+    auto capture = std::make_unique<dsp_core::audio_pipeline::InputCaptureFifo>();
+    capture->prepare (inputCaptureChannels.load());
+    inputCaptureFifo.attach (std::move (capture));
+    transferFunction->attachVisualizerBuffers();
+}
+
+void PluginAudioProcessor::detachEditorBuffers()
+{
+    if (editorBufferHolders <= 0 || --editorBufferHolders > 0)
+        return;
+    transferFunction->detachVisualizerBuffers();
+    inputCaptureFifo.detach(); // freed here, once the audio side has let go of it
+}
+
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto& mainOut = layouts.getMainOutputChannelSet();

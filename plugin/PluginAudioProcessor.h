@@ -5,6 +5,7 @@
 #include "dsp/audio_pipeline/AudioPipeline.h"
 #include "dsp/audio_pipeline/AutoLevelState.h"
 #include "dsp/audio_pipeline/InputCaptureFifo.h"
+#include "dsp/audio_pipeline/RealtimeAttachment.h"
 #include "plugin/AutomationSlotBank.h"
 #include "plugin/OverflowMode.h"
 #include "plugin/PluginSettings.h"
@@ -155,6 +156,14 @@ public:
     dsp_core::LaneMixer& getLaneMixer() noexcept { return transferFunction->getMixer(); }
 
     //==============================================================================
+    // What only an open editor reads: the input capture, the visualiser's table copies and
+    // the selected lane's samples. They exist while at least one editor holds them (each
+    // editor attaches on opening and detaches on closing); while none exists, the audio
+    // side skips its writes. Message thread.
+    void attachEditorBuffers();
+    void detachEditorBuffers();
+
+    //==============================================================================
     // Automation slots: 400 host parameters (42..441) bound to lanes by lane id.
     void setupAutomationSlots() { automationSlots->setupAutomationSlots(); }
     static juce::String getAutomationNameForLane (int laneIndex, AutomationSlot::Kind kind)
@@ -201,8 +210,9 @@ public:
     }
 
     // The signal that reaches the waveshaper's input, written by the audio thread; the
-    // editor's meter is its one reader.
-    dsp_core::audio_pipeline::InputCaptureFifo& getInputCapture() noexcept { return inputCaptureFifo; }
+    // editor's meter is its one reader. Exists only while an editor holds the editor's
+    // buffers (attachEditorBuffers); nullptr otherwise.
+    dsp_core::audio_pipeline::InputCaptureFifo* getInputCapture() const noexcept { return inputCaptureFifo.get(); }
 
     // Set by the editor while it is open, cleared when it closes. The first runs on the
     // message thread after a whole preset, curve files or the initial preset were applied
@@ -274,7 +284,9 @@ private:
     std::array<int, 2> envelopeInputSelection { kEnvelopeInputOff, kEnvelopeInputOff };
     juce::AudioBuffer<double> dryBuffer;
     bool crossfadeFromDryPending = true;
-    dsp_core::audio_pipeline::InputCaptureFifo inputCaptureFifo;
+    dsp_core::audio_pipeline::RealtimeAttachment<dsp_core::audio_pipeline::InputCaptureFifo> inputCaptureFifo;
+    std::atomic<int> inputCaptureChannels { 0 }; // the prepared channel count, for a ring built later
+    int editorBufferHolders = 0;                 // message thread
 
     juce::String presetPath;
 

@@ -95,7 +95,13 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     const int mainInputs = mainInputChannelCount();
 
     transferFunction->getAudioEngine().prepareToPlay (sampleRate);
-    inputCaptureFifo.prepare (totalInputs);
+    inputCaptureChannels.store (totalInputs);
+    {
+        // Processing is stopped: this thread is the capture's writer side now.
+        const decltype (inputCaptureFifo)::Use capture (inputCaptureFifo);
+        if (capture)
+            capture->prepare (totalInputs);
+    }
 
     // The stages take the settings before they are prepared: the hysteresis stage starts in
     // the state the setting asks for, and the oversampler at the chosen factor.

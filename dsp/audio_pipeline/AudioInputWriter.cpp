@@ -10,13 +10,19 @@ void AudioInputWriter::process (juce::AudioBuffer<double>& buffer)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         replaceNonFinite (buffer.getWritePointer (ch), numSamples);
 
-    if (fifo != nullptr && numSamples > 0)
+    if (capture == nullptr || numSamples <= 0)
+        return;
+    const Capture::Use fifo (*capture);
+    if (fifo)
         fifo->write (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples);
 }
 
 void AudioInputWriter::reset()
 {
-    if (fifo != nullptr)
+    if (capture == nullptr)
+        return;
+    const Capture::Use fifo (*capture);
+    if (fifo)
         fifo->reset();
 }
 } // namespace dsp_core::audio_pipeline

@@ -9,7 +9,8 @@ namespace dsp_core::audio_pipeline
 // The input capture ring: one writer (the audio input writer stage on the audio thread, or
 // the thread preparing the processor while processing is stopped) and one reader (the
 // editor on the message thread), each on its own side at any time. The storage is
-// allocated once, at construction, so nothing the reader looks at is ever reallocated;
+// allocated once, at construction (the editor builds the ring when it opens and lends it
+// to the audio side), so nothing the reader looks at is ever reallocated;
 // the positions are atomics, the writer publishes its position after the samples are
 // written (release) and the reader its own after it has copied them.
 //

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,9 +23,11 @@ TEST (InputCaptureThreads, AReaderSeesOnlyWholeSamplesInOrderAcrossPreparations)
     constexpr int kBlockSize = 64;
     constexpr int kPrepareEvery = 500;
 
-    InputCaptureFifo fifo (4096); // small, so that the writer often finds it full
+    AudioInputWriter::Capture capture;
+    capture.attach (std::make_unique<InputCaptureFifo> (4096)); // small: the writer often finds it full
+    auto& fifo = *capture.get();
     fifo.prepare (2);
-    AudioInputWriter writer (&fifo);
+    AudioInputWriter writer (&capture);
 
     std::atomic<bool> writerDone { false };
     std::atomic<long> lastBeforeReset { -1 }; // the newest number written before the newest preparation
@@ -36,8 +39,10 @@ TEST (InputCaptureThreads, AReaderSeesOnlyWholeSamplesInOrderAcrossPreparations)
         {
             if (b > 0 && b % kPrepareEvery == 0)
             {
+                // As the processor's preparation does: through a use of the attachment.
                 lastBeforeReset.store (next - 1, std::memory_order_release);
-                fifo.prepare (2);
+                const AudioInputWriter::Capture::Use ring (capture);
+                ring->prepare (2);
             }
             for (int i = 0; i < kBlockSize; ++i, ++next)
             {
@@ -81,3 +86,42 @@ TEST (InputCaptureThreads, AReaderSeesOnlyWholeSamplesInOrderAcrossPreparations)
     EXPECT_GT (previous, (double) lastBeforeReset.load());
 }
 } // namespace
+
+// An editor opening and closing over and over while the audio side writes: each ring is
+// freed only once the writer has let go of it (ThreadSanitizer and AddressSanitizer see
+// any use after the free), and the writer never waits.
+TEST (InputCaptureThreads, AttachingAndDetachingWhileTheWriterRuns)
+{
+    AudioInputWriter::Capture capture;
+    AudioInputWriter writer (&capture);
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<double> block (2, 256);
+        block.clear();
+        while (! stop.load (std::memory_order_acquire))
+        {
+            writer.process (block);
+            blocks.fetch_add (1, std::memory_order_relaxed);
+        }
+    });
+
+    int samplesSeen = 0;
+    std::vector<double> left (256), right (256);
+    double* dest[2] = { left.data(), right.data() };
+    for (int round = 0; round < 300; ++round)
+    {
+        auto ring = std::make_unique<InputCaptureFifo> (2048);
+        ring->prepare (2);
+        capture.attach (std::move (ring));
+        const long until = blocks.load() + 2;
+        while (blocks.load() < until)
+            std::this_thread::yield();
+        samplesSeen += capture.get()->read (dest, 2, 256);
+        capture.detach();
+    }
+    stop.store (true, std::memory_order_release);
+    audio.join();
+    EXPECT_GT (samplesSeen, 0);
+}

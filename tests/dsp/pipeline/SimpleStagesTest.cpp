@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -162,12 +163,20 @@ TEST (DCBlockingFilter, UnusableRateKeepsTheLastCoefficients)
     EXPECT_TRUE (std::isfinite (buffer.getSample (0, 63)));
 }
 
+// The ring an open editor lends to the writer.
+InputCaptureFifo& attachRing (AudioInputWriter::Capture& capture)
+{
+    capture.attach (std::make_unique<InputCaptureFifo>());
+    return *capture.get();
+}
+
 struct CaptureFixture : ::testing::Test
 {
     void SetUp() override { fifo.prepare (2); }
 
-    InputCaptureFifo fifo;
-    AudioInputWriter writer { &fifo };
+    AudioInputWriter::Capture capture;
+    InputCaptureFifo& fifo = attachRing (capture);
+    AudioInputWriter writer { &capture };
 };
 
 TEST_F (CaptureFixture, CopiesTheBlockAndLeavesItUnchanged)
@@ -266,12 +275,36 @@ TEST_F (CaptureFixture, AMonoBlockLeavesTheSecondChannelSilent)
 
 TEST (AudioInputWriter, WithoutARingOnlyPassesTheBlock)
 {
-    AudioInputWriter writer (nullptr);
-    auto buffer = constant (2, 8, 0.5);
-    buffer.setSample (1, 1, std::numeric_limits<double>::quiet_NaN());
-    writer.process (buffer);
-    writer.reset();
-    EXPECT_EQ (buffer.getSample (0, 0), 0.5);
-    EXPECT_EQ (buffer.getSample (1, 1), 0.0);
+    AudioInputWriter::Capture nothingAttached;
+    for (auto* capture : { (AudioInputWriter::Capture*) nullptr, &nothingAttached })
+    {
+        AudioInputWriter writer (capture);
+        auto buffer = constant (2, 8, 0.5);
+        buffer.setSample (1, 1, std::numeric_limits<double>::quiet_NaN());
+        writer.process (buffer);
+        writer.reset();
+        EXPECT_EQ (buffer.getSample (0, 0), 0.5);
+        EXPECT_EQ (buffer.getSample (1, 1), 0.0);
+    }
+}
+
+TEST (AudioInputWriter, ARingAttachedLaterStartsEmptyAndADetachedOneIsNoLongerWritten)
+{
+    AudioInputWriter::Capture capture;
+    AudioInputWriter writer (&capture);
+    auto ones = constant (2, 16, 1.0);
+    writer.process (ones); // nothing attached: dropped
+
+    auto& fifo = attachRing (capture);
+    fifo.prepare (2);
+    EXPECT_EQ (fifo.getNumReady(), 0);
+    writer.process (ones);
+    EXPECT_EQ (fifo.getNumReady(), 16);
+
+    auto detached = capture.detach();
+    ASSERT_EQ (detached.get(), &fifo);
+    EXPECT_EQ (capture.get(), nullptr);
+    writer.process (ones);
+    EXPECT_EQ (detached->getNumReady(), 16);
 }
 } // namespace

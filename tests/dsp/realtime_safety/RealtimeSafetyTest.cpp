@@ -92,8 +92,9 @@ TEST (RealtimeSafety, AudioSideCallsTakeNoLockAndAllocateNothing)
     stf.setVisualizerCallback ([] {});
     stf.startSeamlessUpdates();
 
-    InputCaptureFifo capture;
-    capture.prepare (2);
+    AudioInputWriter::Capture capture; // an editor's ring attached, as while one is open
+    capture.attach (std::make_unique<InputCaptureFifo>());
+    capture.get()->prepare (2);
     auto inner = std::make_unique<AudioPipeline>();
     auto* inputGain = new GainStage();
     inner->addStage (std::unique_ptr<AudioProcessingStage> (inputGain), StageTag::InputGain);

@@ -36,6 +36,9 @@ bool tableEquals (const double* table, const std::vector<double>& expected)
 
 struct RendererFixture : ::testing::Test
 {
+    // With the visualiser's buffers, as while an editor is open.
+    RendererFixture() { stf.attachVisualizerBuffers(); }
+
     SeamlessTransferFunction stf;
     LaneMixer& mixer = stf.getMixer();
     AudioEngine& engine = stf.getAudioEngine();
@@ -77,7 +80,7 @@ TEST_F (RendererFixture, StartPublishesTheFirstTableAndUpdatesTheVisualiserOnce)
     EXPECT_EQ (callbackCalls, 1);
 
     const auto expected = currentMix (mixer);
-    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy().data(), expected));
+    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy()->data(), expected));
     ASSERT_TRUE (adopt());
     EXPECT_EQ (engine.getReadTable()->version, mixer.getVersion());
     EXPECT_TRUE (tableEquals (engine.getReadTable()->table.data(), expected));
@@ -208,7 +211,7 @@ TEST_F (RendererFixture, HostThreadWeightWriteWakesTheRendererAndReachesTheVisua
     ASSERT_TRUE (grs_test::pumpUntil ([&] { return stf.getDispatcher()->getUpdateCount() > updates; }));
     ASSERT_TRUE (adopt());
     EXPECT_TRUE (tableEquals (engine.getReadTable()->table.data(), currentMix (mixer)));
-    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy().data(), currentMix (mixer)));
+    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy()->data(), currentMix (mixer)));
 }
 
 TEST_F (RendererFixture, SelectingALaneRefreshesItsSamples)
@@ -220,7 +223,7 @@ TEST_F (RendererFixture, SelectingALaneRefreshesItsSamples)
     stf.setSelectedLaneIndex (2);
     ASSERT_TRUE (grs_test::pumpUntil ([&] { return stf.getDispatcher()->getUpdateCount() > updates; }));
     const auto& curve = mixer.getLane (2)->curve;
-    const auto& samples = stf.getSelectedLaneSamples();
+    const auto& samples = *stf.getSelectedLaneSamples();
     EXPECT_EQ (samples[0], curve[0]);
     EXPECT_EQ (samples[1023], curve[(size_t) LUTBuffer::kLastIndex]);
     const double c = 512.0 / 1023.0 * 16383.0;
@@ -238,12 +241,12 @@ TEST_F (RendererFixture, WithoutASelectedLaneTheSamplesAreLeftAlone)
     ASSERT_TRUE (waitForRenders (2));
     stf.renderLUTImmediate();
     grs_test::pumpMessages (50);
-    for (double v : stf.getSelectedLaneSamples())
+    for (double v : *stf.getSelectedLaneSamples())
         ASSERT_EQ (v, 0.0);
 
     stf.setSelectedLaneIndex (42); // beyond the lanes in use: also left alone
     grs_test::pumpMessages (50);
-    for (double v : stf.getSelectedLaneSamples())
+    for (double v : *stf.getSelectedLaneSamples())
         ASSERT_EQ (v, 0.0);
 }
 
@@ -278,8 +281,8 @@ TEST_F (RendererFixture, ImmediateRenderReplacesATableNotYetAdopted)
     EXPECT_TRUE (engine.isNewLUTReady());
     EXPECT_EQ (stf.getDispatcher()->getUpdateCount(), updates + 1);
     EXPECT_EQ (callbackCalls, calls + 1);
-    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy().data(), expected));
-    EXPECT_EQ (stf.getSelectedLaneSamples()[700], -0.5);
+    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy()->data(), expected));
+    EXPECT_EQ ((*stf.getSelectedLaneSamples())[700], -0.5);
 
     // One adoption brings the newest table; the replaced one is never heard.
     ASSERT_TRUE (adopt());
@@ -300,7 +303,7 @@ TEST_F (RendererFixture, ImmediateRenderKeepsTheVisualiserCopyCurrent)
     const auto updates = stf.getDispatcher()->getUpdateCount();
     stf.setSelectedLaneIndex (1);
     ASSERT_TRUE (grs_test::pumpUntil ([&] { return stf.getDispatcher()->getUpdateCount() > updates; }));
-    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy().data(), expected));
+    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy()->data(), expected));
 }
 
 TEST_F (RendererFixture, ImmediateRenderBeforeStartAndInsideAStructuralEdit)
@@ -388,3 +391,51 @@ TEST (SeamlessTransferFunction, RestartReplacesTheRendererAndDestructionJoinsIt)
     EXPECT_EQ (clockCalls.use_count(), 1) << "nothing of either renderer outlives the destruction";
 }
 } // namespace
+
+// Without an editor nothing but the audio side's tables exists: no copies, no samples, and
+// renders and visualiser updates go on without them. Opening shows the current table and
+// the selected lane at once; closing frees them again.
+TEST (VisualizerBuffers, ExistOnlyWhileAttachedAndShowTheCurrentPictureWhenAttached)
+{
+    SeamlessTransferFunction stf;
+    auto& mixer = stf.getMixer();
+    int calls = 0;
+    stf.setVisualizerCallback ([&] { ++calls; });
+    stf.startSeamlessUpdates();
+    stf.setSelectedLaneIndex (2);
+
+    std::vector<double> scratch ((size_t) LUTBuffer::kTableSize);
+    EXPECT_EQ (stf.getDispatcher()->getTableCopy(), nullptr);
+    EXPECT_EQ (stf.getSelectedLaneSamples(), nullptr);
+    EXPECT_FALSE (stf.getRenderer()->copyVisualizerTable (scratch.data()));
+
+    mixer.setLaneCurveData (2, std::vector<double> ((size_t) LUTBuffer::kTableSize, 0.75));
+    stf.renderLUTImmediate();
+    EXPECT_EQ (stf.getDispatcher()->getTableCopy(), nullptr);
+    EXPECT_FALSE (stf.getRenderer()->copyVisualizerTable (scratch.data()));
+
+    const int callsBefore = calls;
+    stf.attachVisualizerBuffers();
+    ASSERT_NE (stf.getDispatcher()->getTableCopy(), nullptr);
+    ASSERT_NE (stf.getSelectedLaneSamples(), nullptr);
+    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy()->data(), currentMix (mixer)));
+    EXPECT_EQ ((*stf.getSelectedLaneSamples())[500], 0.75);
+    EXPECT_EQ (calls, callsBefore + 1);
+
+    // Renders keep the copies current from here on.
+    mixer.setLaneCurveData (2, std::vector<double> ((size_t) LUTBuffer::kTableSize, -0.25));
+    stf.renderLUTImmediate();
+    ASSERT_TRUE (stf.getRenderer()->copyVisualizerTable (scratch.data()));
+    EXPECT_TRUE (tableEquals (scratch.data(), currentMix (mixer)));
+    EXPECT_TRUE (tableEquals (stf.getDispatcher()->getTableCopy()->data(), currentMix (mixer)));
+    EXPECT_EQ ((*stf.getSelectedLaneSamples())[500], -0.25);
+
+    stf.detachVisualizerBuffers();
+    EXPECT_EQ (stf.getDispatcher()->getTableCopy(), nullptr);
+    EXPECT_EQ (stf.getSelectedLaneSamples(), nullptr);
+    EXPECT_FALSE (stf.getRenderer()->copyVisualizerTable (scratch.data()));
+    const auto updates = stf.getDispatcher()->getUpdateCount();
+    mixer.setLaneAmplitude (1, 0.5);
+    stf.renderLUTImmediate();
+    ASSERT_TRUE (grs_test::pumpUntil ([&] { return stf.getDispatcher()->getUpdateCount() > updates; }));
+}

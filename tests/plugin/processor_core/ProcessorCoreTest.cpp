@@ -172,9 +172,18 @@ TEST (ProcessorCore, OversamplingIndexIsClampedWhenSet)
 TEST (ProcessorCore, EditorRegistersWhileOpenAndUnregistersWhenClosed)
 {
     PluginAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getInputCapture(), nullptr);
+    EXPECT_EQ (p.getTransferFunction().getSelectedLaneSamples(), nullptr);
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
         ASSERT_NE (editor, nullptr);
+        // The buffers only an editor reads, for as long as one is open.
+        ASSERT_NE (p.getInputCapture(), nullptr);
+        EXPECT_EQ (p.getInputCapture()->getNumChannels(), 2);
+        EXPECT_NE (p.getTransferFunction().getSelectedLaneSamples(), nullptr);
+        EXPECT_NE (p.getTransferFunction().getDispatcher()->getTableCopy(), nullptr);
+
         EXPECT_EQ (editor->getWidth(), 530);
         EXPECT_EQ (editor->getHeight(), 615);
         EXPECT_TRUE (static_cast<bool> (ProcessorProbe::onTransferFunctionRestored (p)));
@@ -183,9 +192,18 @@ TEST (ProcessorCore, EditorRegistersWhileOpenAndUnregistersWhenClosed)
         p.setMixerMode (PluginAudioProcessor::MixerMode::Scan); // reaches the open editor
         p.applyOverflowMode (OverflowMode::Soft);               // a settings change message for it
         grs_test::pumpMessages (20);
+        {
+            // A second editor shares the buffers: its closing must not take them away.
+            std::unique_ptr<juce::AudioProcessorEditor> second (p.createEditor());
+        }
+        EXPECT_NE (p.getInputCapture(), nullptr);
+        EXPECT_NE (p.getTransferFunction().getDispatcher()->getTableCopy(), nullptr);
     }
     EXPECT_FALSE (static_cast<bool> (ProcessorProbe::onTransferFunctionRestored (p)));
     EXPECT_FALSE (static_cast<bool> (ProcessorProbe::onMixerModeChanged (p)));
+    EXPECT_EQ (p.getInputCapture(), nullptr);
+    EXPECT_EQ (p.getTransferFunction().getSelectedLaneSamples(), nullptr);
+    EXPECT_EQ (p.getTransferFunction().getDispatcher()->getTableCopy(), nullptr);
     // A settings change after the editor closed reaches nobody.
     p.applyOverflowMode (OverflowMode::Hard);
     grs_test::pumpMessages (20);

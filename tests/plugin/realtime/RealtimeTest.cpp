@@ -4,11 +4,15 @@
 #include "plugin/PluginAudioProcessor.h"
 
 #include "RealtimeWatch.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -102,4 +106,53 @@ TEST (Realtime, AnOversamplingChangeIsTakenUpWithoutAllocatingOrLocking)
         EXPECT_EQ (watch.allocations(), 0) << watch.describeAllocationSites();
         EXPECT_EQ (watch.locks(), 0);
     }
+}
+
+// The editor attaches the buffers only it reads when it opens and frees them when it
+// closes; the audio thread meanwhile only skips or writes, and the meter reads what it
+// wrote.
+TEST (Realtime, TheEditorOpeningAndClosingWhileAudioRunsCostsTheAudioThreadNothing)
+{
+    PluginAudioProcessor p;
+    makeBusy (p, 1);
+    p.prepareToPlay (kRate, kBlock);
+
+    grs_host_test::RealtimeWatch watch;
+    std::atomic<bool> stop { false };
+    std::atomic<long> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<double> buffer (4, kBlock);
+        juce::MidiBuffer midi;
+        for (int b = 0; ! stop.load (std::memory_order_acquire); ++b)
+        {
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < kBlock; ++i)
+                    buffer.setSample (ch, i, 0.8 * std::sin (0.03 * (b * kBlock + i) + ch));
+            if (b == 1)
+                watch.begin();
+            p.processBlock (buffer, midi);
+            blocks.fetch_add (1, std::memory_order_release);
+        }
+        watch.end();
+    });
+
+    int captured = 0;
+    std::vector<double> left (8192), right (8192);
+    double* dest[2] = { left.data(), right.data() };
+    for (int round = 0; round < 20; ++round)
+    {
+        EXPECT_EQ (p.getInputCapture(), nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+        ASSERT_NE (p.getInputCapture(), nullptr);
+        const long until = blocks.load() + 3;
+        while (blocks.load() < until)
+            grs_test::pumpMessages (1);
+        captured += p.getInputCapture()->read (dest, 2, 8192);
+    }
+    stop.store (true, std::memory_order_release);
+    audio.join();
+
+    EXPECT_GT (captured, 0);
+    EXPECT_EQ (watch.allocations(), 0) << watch.describeAllocationSites();
+    EXPECT_EQ (watch.locks(), 0);
 }
