@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace ui_core
+{
+// Full: trace, accumulate and blur run each frame. Reduced: the glow only decays and composites.
+enum class GlowQuality
+{
+    Full = 0,
+    Reduced = 1
+};
+
+// The phosphor glow of one curve, drawn in software at half resolution: each frame the held
+// glow fades, the current curve is added, the sum is blurred and composited under the curve.
+// Message thread only.
+class CpuPhosphorRenderer
+{
+public:
+    // Draws the glow of `path` (target coordinates) for one frame. Tracing is skipped once the
+    // clock has passed `deadline` (ms) or at the Reduced tier; decay and composite always run.
+    void submit (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea, double deadline,
+                 GlowQuality quality);
+
+    // The millisecond clock of the deadline check and the phase profile, shared by every
+    // renderer (the profile is process-wide); the high-resolution counter when empty.
+    static void setClock (std::function<double()> nowMs);
+    static double now();
+    // Clears the phase totals and the frame counter of the profile.
+    static void resetProfile();
+
+    juce::Colour colour { 0xFFFFFFFF };
+    float width = 1.0f;
+    float intensity = 0.0f;
+    float radius = 0.0f;
+    float radiusScale = 1.0f;
+    float opacity = 1.0f;
+
+    juce::Image glowBuffer;
+    juce::Image compositeBuffer;
+    juce::Rectangle<float> bufferArea;
+    int decayFrames = 0;
+};
+
+// Byte operations of the glow, over all four channels of every pixel. Empty images are left alone.
+namespace glow_ops
+{
+// Every byte times 198/256.
+void decay (juce::Image& image);
+// t = min (255, t + (gain * s) >> 8) with s the byte at the same place in `source`.
+void accumulateAddScalar (juce::Image& target, const juce::Image& source, int gain);
+// Stack blur in place (horizontal, then vertical pass; edge pixels repeat); radius 1..15.
+void stackBlurScalar (juce::Image& image, int radius);
+// The accumulate gain for a glow strength: 100 .. 150.
+int accumulateGain (float intensity, float opacity);
+// The blur radius of a glow intensity.
+int blurRadius (float intensity);
+} // namespace glow_ops
+} // namespace ui_core
