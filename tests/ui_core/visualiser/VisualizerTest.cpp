@@ -6,6 +6,7 @@
 
 #include "support/MessagePump.h"
 #include "support/Screen.h"
+#include "support/VisualizerFixture.h"
 #include "support/VisualizerStyle.h"
 
 #include <cmath>
@@ -375,20 +376,7 @@ protected:
 
     ui_core::SplineAnchor& addDot (int id, juce::Point<double> position)
     {
-        auto& overlay = *plot.anchorOverlay;
-        overlay.dots.push_back (std::make_unique<ui_core::SplineAnchor>());
-        auto* dot = overlay.dots.back().get();
-        dot->style = overlay.style;
-        dot->position = position;
-        dot->interactive = true;
-        dot->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        overlay.setupAnchorCallbacks (dot);
-        overlay.addAndMakeVisible (*dot);
-        overlay.updateAnchorPosition (dot);
-        overlay.anchorByIndex[id] = dot;
-        overlay.indexByAnchor[dot] = id;
-        plot.anchorIndices[dot] = id;
-        return *dot;
+        return grs_test::addAnchorDot (plot, id, position);
     }
 
     std::vector<double> table = identityTable();
@@ -404,7 +392,6 @@ TEST_F (VisualizerScreenTest, IdentityTableDrawsTheDiagonalSnapLinesAndDots)
     addDot (9, { 0.75, 0.75 });
 
     const auto image = grs_test::snapshot (plot);
-    const auto& area = plot.plotArea;
     const auto curve = DesignTokens::Scale::primary (6);
     // The curve runs along the diagonal: a curve-coloured pixel near (x, 1 - x) of the plot.
     for (double x : { 0.1, 0.4, 0.6, 0.9 })
