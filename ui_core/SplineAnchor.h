@@ -33,7 +33,7 @@ public:
     std::function<void (SplineAnchor*, juce::Point<double>)> onPressed, onDragged, onReleased;
     std::function<void (SplineAnchor*)> onNotify;
 
-    AnchorStyle style;
+    AnchorStyle style = AnchorStyle::from();
     juce::Point<double> position;
     // Screen position of the pointer in the current drag, as the event gave it (the system
     // pointer may be elsewhere when events are replayed or synthesised).
@@ -60,7 +60,7 @@ public:
 
     std::vector<std::unique_ptr<SplineAnchor>> dots;
     std::set<int> selectedIds;
-    AnchorStyle style;
+    AnchorStyle style = AnchorStyle::from();
     juce::Rectangle<float> plotArea;
     DisplayScale xScale = DisplayScale::Linear, yScale = DisplayScale::Linear;
     std::map<int, SplineAnchor*> anchorByIndex;

@@ -94,20 +94,16 @@ struct WaveformVisualizerStyle
 // spline-anchor dot and the overlay hold.
 struct AnchorStyle
 {
-    juce::Colour fillColour { 0xFFD3D3D3 };
-    juce::Colour outlineColour { 0xFF555555 };
-    float radius = 4.0f;
-    float outlineThickness = 1.5f;
-    juce::Colour reservedColour { 0xFF0000FF };
-    float reservedValue = 0.4f;
-    float hitRadius = 8.0f;
-    juce::Colour haloColour { 0xFF0000FF };
-    float haloAlpha = 1.0f;
-    float haloSelectedAlpha = 1.0f;
-    float haloRadius = 6.0f;
-    juce::Colour accentColour { 0x00000000 };
+    juce::Colour fillColour, outlineColour;
+    float radius, outlineThickness;
+    juce::Colour reservedColour;
+    float reservedValue, hitRadius;
+    juce::Colour haloColour;
+    float haloAlpha, haloSelectedAlpha, haloRadius;
+    juce::Colour accentColour;
 
-    static AnchorStyle from (const WaveformVisualizerStyle& style);
+    // The style's own defaults when none is given.
+    static AnchorStyle from (const WaveformVisualizerStyle& style = {});
     bool operator== (const AnchorStyle& other) const;
     bool operator!= (const AnchorStyle& other) const { return ! (*this == other); }
 };
