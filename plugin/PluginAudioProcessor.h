@@ -347,12 +347,16 @@ private:
     void cacheRawParameters();
     double modulated (const std::atomic<float>* base, const std::atomic<float>* depth1,
                       const std::atomic<float>* depth2, double minimum, double maximum) const noexcept;
+    static double withModulation (double unmodulated, double offset, double minimum, double maximum) noexcept;
     void updateModulatorSlot (int slotIndex);
     void publishModulationValue (int slotIndex, double output);
 
-    // The unmodulated morph into the mixer's scan position (Scan) or blend amount (others).
-    void applyMorphValueForCurrentMode();
+    // The one writer of the mixer's morph: the value into the scan position (Scan) or the
+    // blend amount (others). Every caller hands it the modulated morph (modulatedMorph).
     void routeMorph (double morph);
+    // Routes the morph in force now: the parameter plus the modulation of the last block.
+    void applyMorphValueForCurrentMode();
+    double modulatedMorph() const noexcept;
     // Hands a morph value to the controller for display. Only atomics are touched, so the
     // audio thread may call it; the controller picks it up on the message thread.
     void publishMorphToController (double morph) noexcept;
@@ -450,6 +454,9 @@ private:
     void initialiseControllerForPreset();
 
     RawParameters raw;
+    // What the modulators added to the morph in the last block, so that routing off the
+    // audio thread (automation, mode changes, restores) uses the same modulated morph.
+    std::atomic<double> morphModulation { 0.0 };
     juce::AudioBuffer<double> sidechainView; // the routed part of sidechainBuffer
     int preparedBlockSize = 0;               // 0 until the first preparation
     std::shared_ptr<RestoreGuard> restoreGuard;

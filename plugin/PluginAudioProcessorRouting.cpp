@@ -82,14 +82,24 @@ void PluginAudioProcessor::cacheRawParameters()
 double PluginAudioProcessor::modulated (const std::atomic<float>* base, const std::atomic<float>* depth1,
                                         const std::atomic<float>* depth2, double minimum, double maximum) const noexcept
 {
-    const double unmodulated = load (base);
-    double value = unmodulated + (load (depth1) * modulatorOutput1 + load (depth2) * modulatorOutput2) * (maximum - minimum);
+    const double offset = (load (depth1) * modulatorOutput1 + load (depth2) * modulatorOutput2) * (maximum - minimum);
+    return withModulation (load (base), offset, minimum, maximum);
+}
+
+double PluginAudioProcessor::withModulation (double unmodulated, double offset, double minimum, double maximum) noexcept
+{
+    double value = unmodulated + offset;
     // A modulator fault (a NaN output, or infinities that cancel) must not reach a stage.
     if (std::isnan (value))
         value = unmodulated;
     if (! (value >= minimum))
         return minimum;
     return std::min (value, maximum);
+}
+
+double PluginAudioProcessor::modulatedMorph() const noexcept
+{
+    return withModulation (load (raw.morph), morphModulation.load (std::memory_order_relaxed), 0.0, 1.0);
 }
 
 double PluginAudioProcessor::computeModulatedValue (const char* baseId, const char* depth1Id, const char* depth2Id,
@@ -133,7 +143,9 @@ void PluginAudioProcessor::updatePipelineParameters()
 
     if (morphRawValue != nullptr)
     {
-        const double morph = modulated (raw.morph, d1.morph, d2.morph, 0.0, 1.0);
+        morphModulation.store (load (d1.morph) * modulatorOutput1 + load (d2.morph) * modulatorOutput2,
+                               std::memory_order_relaxed);
+        const double morph = modulatedMorph();
         routeMorph (morph);
         if (std::abs (morph - lastPublishedMorph) > kMorphPublishThreshold)
         {
@@ -193,12 +205,12 @@ void PluginAudioProcessor::parameterChanged (const juce::String& parameterId, fl
 {
     if (parameterId == ids::kMorph)
     {
-        auto& mixer = getLaneMixer();
-        if (mixer.getMixerMode() == MixerMode::Scan)
-            mixer.setScanPosition (newValue);
-        else
-            mixer.setBlendAmount (newValue);
-        publishMorphToController (newValue);
+        // The same value the next block routes: with a modulator on Morph, automation moves
+        // the mix from one modulated position to the next, never through the bare knob value.
+        juce::ignoreUnused (newValue);
+        const double morph = modulatedMorph();
+        routeMorph (morph);
+        publishMorphToController (morph);
         return;
     }
 
@@ -247,7 +259,7 @@ void PluginAudioProcessor::routeMorph (double morph)
 void PluginAudioProcessor::applyMorphValueForCurrentMode()
 {
     if (morphRawValue != nullptr)
-        routeMorph (morphRawValue->load());
+        routeMorph (modulatedMorph());
 }
 
 void PluginAudioProcessor::setMixerMode (MixerMode mode)

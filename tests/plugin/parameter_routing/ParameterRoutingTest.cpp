@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using grs_test::ProcessorProbe;
 
@@ -292,10 +294,11 @@ TEST_F (Routing, MorphGoesToTheBlendAmountOrInScanModeToTheScanPosition)
     EXPECT_NEAR (mixer.getScanPosition(), 0.4, 1e-6);
     EXPECT_EQ (mixer.getBlendAmount(), 0.0);
 
+    // A parameter change routes as the next block does: the blend amount goes to 0 at once.
     mixer.setBlendAmount (0.3);
     set (ids::kMorph, 0.6f);
     EXPECT_NEAR (mixer.getScanPosition(), 0.6, 1e-6);
-    EXPECT_NEAR (mixer.getBlendAmount(), 0.3, 1e-9); // untouched until the next block
+    EXPECT_EQ (mixer.getBlendAmount(), 0.0);
     p.updatePipelineParameters();
     EXPECT_EQ (mixer.getBlendAmount(), 0.0);
 
@@ -307,7 +310,39 @@ TEST_F (Routing, MorphGoesToTheBlendAmountOrInScanModeToTheScanPosition)
     EXPECT_NEAR (get (ids::kMorph), 0.6f, 1e-6);
 }
 
-TEST_F (Routing, MixerModeChangesRouteTheUnmodulatedMorph)
+TEST_F (Routing, AutomatingAModulatedMorphMovesTheMixOnlyBetweenModulatedValues)
+{
+    // Modulator 1 adds 0.25 to the morph; every mixer position written from then on is a
+    // modulated one, whichever thread changes the parameter.
+    set (ids::kDepthSlot1.morph, 0.5f);
+    p.modulatorOutput1 = 0.5;
+    struct Case { MixerMode mode; float morph; double routed; };
+    for (const auto c : { Case { MixerMode::Blend, 0.2f, 0.45 }, Case { MixerMode::Blend, 0.9f, 1.0 },
+                          Case { MixerMode::Scan, 0.3f, 0.55 }, Case { MixerMode::Series, 0.1f, 0.35 } })
+    {
+        SCOPED_TRACE (c.morph);
+        p.setMixerMode (c.mode);
+        p.updatePipelineParameters();
+        const auto position = [&] { return c.mode == MixerMode::Scan ? mixer.getScanPosition() : mixer.getBlendAmount(); };
+
+        std::vector<double> seen;
+        mixer.setOnChange ([&] { seen.push_back (position()); });
+        std::thread host ([&] { set (ids::kMorph, c.morph); });
+        host.join();
+        EXPECT_NEAR (position(), c.routed, 1e-6);
+        const auto version = mixer.getVersion();
+        p.updatePipelineParameters();
+        mixer.setOnChange (nullptr);
+
+        EXPECT_EQ (mixer.getVersion(), version); // the block finds the mix where it belongs
+        ASSERT_FALSE (seen.empty());
+        for (const double v : seen)
+            EXPECT_NEAR (v, c.routed, 1e-6);
+        EXPECT_NEAR (p.modulatedMorph(), c.routed, 1e-6);
+    }
+}
+
+TEST_F (Routing, MixerModeChangesRouteTheMorph)
 {
     MixerMode reported = MixerMode::Series;
     int reports = 0;
