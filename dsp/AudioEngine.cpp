@@ -116,8 +116,17 @@ void AudioEngine::prepareToPlay (double newSampleRate) noexcept
         sampleRate = newSampleRate;
     // At least one sample, so the crossfade weight is always defined.
     crossfadeLength = std::max (1, (int) (sampleRate * kCrossfadeMilliseconds / 1000.0));
-    if (crossfadePosition >= crossfadeLength)
-        crossfadeActive.exchange (false, std::memory_order_acq_rel);
+    if (crossfadePosition >= crossfadeLength && crossfadeActive.exchange (false, std::memory_order_seq_cst))
+        notifyHandOverFree();
+}
+
+bool AudioEngine::isHandOverFreeElseWakeWhenFree() noexcept
+{
+    renderWaiting.store (true, std::memory_order_seq_cst);
+    if (handOverState.load (std::memory_order_seq_cst) != kIdle || crossfadeActive.load (std::memory_order_seq_cst))
+        return false;
+    renderWaiting.store (false, std::memory_order_relaxed);
+    return true;
 }
 
 LUTBuffer* AudioEngine::claimWriteSlot (bool revokePending) noexcept

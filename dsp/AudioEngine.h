@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/IRenderTrigger.h"
 #include "dsp/LUTBuffer.h"
 #include "dsp/Smoothstep.h"
 
@@ -107,6 +108,14 @@ public:
     // A table is published and not yet adopted.
     bool isNewLUTReady() const noexcept { return handOverState.load (std::memory_order_acquire) != kIdle; }
 
+    // Whether the audio side has adopted the last published table and finished fading to
+    // it, so that a new one may be rendered. When not, the audio thread fires the hand-over
+    // trigger as soon as that crossfade ends: a render held back by the hand-over is
+    // retried then, not at some later wake-up.
+    bool isHandOverFreeElseWakeWhenFree() noexcept;
+    // The renderer's wake-up; set once by the owner before audio runs (null: none).
+    void setHandOverTrigger (IRenderTrigger* trigger) noexcept { handOverTrigger = trigger; }
+
     // The slot the render side may fill, or nullptr while a table is published (or being
     // adopted). With revokePending, a published table that the audio thread has not yet
     // claimed is taken back (and will be replaced); an adoption in progress is waited out.
@@ -139,6 +148,9 @@ private:
         double fraction;
     };
 
+    // Audio side, when a crossfade has ended: wakes a renderer that waits for it.
+    void notifyHandOverFree() const noexcept;
+
     static bool mapToPosition (const LUTBuffer& table, double x, Position& position) noexcept;
     static void fetchNodes (const LUTBuffer& table, int mode, int index, double* nodes) noexcept;
     static double catmullRom (const double* p, double f) noexcept;
@@ -157,6 +169,8 @@ private:
     mutable const LUTBuffer* fadeFrom = nullptr;
     mutable const LUTBuffer* fadeTo = nullptr;
     std::function<void (const LUTBuffer&)> publishObserver;
+    IRenderTrigger* handOverTrigger = nullptr;
+    mutable std::atomic<bool> renderWaiting { false }; // a render waits for the hand-over
 
     static_assert (std::atomic<int>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);
@@ -310,6 +324,17 @@ inline void AudioEngine::advanceCrossfade() const noexcept
     if (! crossfadeActive.load (std::memory_order_relaxed))
         return;
     if (++crossfadePosition >= crossfadeLength)
-        crossfadeActive.exchange (false, std::memory_order_acq_rel);
+    {
+        crossfadeActive.exchange (false, std::memory_order_seq_cst);
+        notifyHandOverFree();
+    }
+}
+
+inline void AudioEngine::notifyHandOverFree() const noexcept
+{
+    // Pairs with isHandOverFreeElseWakeWhenFree: either the renderer sees the crossfade
+    // over, or this sees its request (both sequentially consistent).
+    if (renderWaiting.exchange (false, std::memory_order_seq_cst) && handOverTrigger != nullptr)
+        handOverTrigger->requestRender();
 }
 } // namespace dsp_core

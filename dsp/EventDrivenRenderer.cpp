@@ -111,8 +111,9 @@ void EventDrivenRenderer::processWake()
     }
 
     // The audio side must have adopted the previous table and finished fading to it;
-    // otherwise a later wake-up (at the latest the fallback timer) retries.
-    if (! engine->isNewLUTReady() && ! engine->isCrossfadeActive())
+    // otherwise the end of that crossfade wakes this thread again (the fallback timer only
+    // matters while no audio runs).
+    if (engine->isHandOverFreeElseWakeWhenFree())
         doRender();
 }
 

@@ -20,11 +20,12 @@ class LaneMixer;
 class VisualizerUpdateDispatcher;
 
 // The renderer thread "GRS-LUTRenderer": sleeps on its wake-up event (signalled by model
-// changes, host automation and a 200 ms timer), handles a wake no sooner than 8.33 ms
-// after the previous one, and mixes the lanes into the audio engine's write slot when the
-// mixer's version moved and the audio side has adopted the previous table and finished
-// its crossfade. A change of weights alone in Scan mode with the scan position unchanged
-// is recorded without rendering.
+// changes, host automation, the end of a crossfade it waits for and a 200 ms timer),
+// handles a wake no sooner than 8.33 ms after the previous one, and mixes the lanes into
+// the audio engine's write slot when the mixer's version moved and the audio side has
+// adopted the previous table and finished its crossfade. A render held back by that
+// hand-over is retried when the crossfade ends. A change of weights alone in Scan mode
+// with the scan position unchanged is recorded without rendering.
 //
 // Locks, always in this order: the mixer's structure lock, then renderLock, then
 // visualizerCopyLock. The thread holds the first two from the version check through the

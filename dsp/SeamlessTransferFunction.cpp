@@ -8,6 +8,7 @@ SeamlessTransferFunction::SeamlessTransferFunction()
     : state (std::make_unique<State>())
 {
     state->rendererClock = EventDrivenRenderer::realClock();
+    state->audioEngine.setHandOverTrigger (&state->trigger);
 }
 
 SeamlessTransferFunction::~SeamlessTransferFunction()

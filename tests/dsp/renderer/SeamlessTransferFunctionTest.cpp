@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -143,7 +145,7 @@ TEST_F (RendererFixture, WithoutAdoptionOnlyOneTableIsRenderedAndLaterEditsAreNo
     grs_test::pumpMessages (300); // wake-ups and at least one fallback tick
     EXPECT_EQ (renders(), 1u);
 
-    // Once the audio side adopts, the next wake-up (here the 200 ms timer) renders both edits.
+    // Once the audio side adopts and its crossfade ends, one render takes both edits.
     ASSERT_TRUE (adopt());
     ASSERT_TRUE (waitForRenders (2));
     ASSERT_TRUE (adopt());
@@ -163,6 +165,41 @@ TEST_F (RendererFixture, NoRenderWhileTheCrossfadeRuns)
     while (engine.isCrossfadeActive())
         engine.advanceCrossfade();
     ASSERT_TRUE (waitForRenders (2));
+}
+
+TEST_F (RendererFixture, ARenderHeldBackByTheHandOverRunsAsSoonAsTheCrossfadeEnds)
+{
+    // The message loop is not run here, so the fallback timer cannot be what retries: the
+    // audio side's end of the crossfade wakes the renderer itself.
+    const auto waitWithoutMessages = [] (const std::function<bool()>& condition) {
+        for (int i = 0; i < 5000 && ! condition(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return condition();
+    };
+    struct Case { const char* name; bool adoptedBeforeTheEdit; };
+    for (const auto c : { Case { "a table waits for adoption", false }, Case { "a crossfade runs", true } })
+    {
+        SCOPED_TRACE (c.name);
+        SeamlessTransferFunction local;
+        auto& m = local.getMixer();
+        auto& e = local.getAudioEngine();
+        local.startSeamlessUpdates(); // published
+        if (c.adoptedBeforeTheEdit)
+            e.checkForNewLUT(); // adopted, crossfade running
+        const auto* renderer = local.getRenderer();
+        const auto wakes = renderer->getWakeCount();
+
+        m.setLaneAmplitude (1, 0.5);
+        ASSERT_TRUE (waitWithoutMessages ([&] { return renderer->getWakeCount() > wakes; }));
+        EXPECT_EQ (renderer->getRenderCount(), 1u); // held back
+
+        e.checkForNewLUT();
+        while (e.isCrossfadeActive())
+            e.advanceCrossfade();
+        ASSERT_TRUE (waitWithoutMessages ([&] { return renderer->getRenderCount() == 2u; }));
+        e.checkForNewLUT();
+        EXPECT_EQ (e.getReadTable()->version, m.getVersion());
+    }
 }
 
 TEST_F (RendererFixture, RendersAreSpacedByTheMinimumInterval)
