@@ -221,6 +221,24 @@ public:
     // ---- State tree and regeneration (dsp/LaneMixerState.cpp) ---------------------------------
     juce::ValueTree toValueTree() const;
     void fromValueTree(const juce::ValueTree& tree);
+
+    // The id and weights of one lane as a "LaneMixer" tree holds them.
+    struct StoredLaneWeights
+    {
+        std::int32_t laneId = 0;
+        double amplitude = 0.0;
+        double blendDepth = 0.0;
+        std::array<double, 2> modulationDepth {};
+    };
+    // What fromValueTree gives lanes 0..numLanes-1, read from the tree alone (any thread):
+    // a restore that cannot touch the lanes yet can tell the host what they will be. A
+    // lane without an entry reads with its index as id and zero weights. Empty for a tree
+    // of another type.
+    static std::vector<StoredLaneWeights> readStoredLaneWeights(const juce::ValueTree& tree);
+    // Writes the weights of lane laneIndex into the tree's entry for it, each only where it
+    // differs from what the entry reads now; an entry the format cannot hold a weight in
+    // keeps what it has. Nothing without an entry.
+    static void writeStoredLaneWeights(juce::ValueTree& tree, int laneIndex, const StoredLaneWeights& weights);
     void resynthesizeMorphableLanes(double morph);
     static void resampleLinearInto(const double* samples, std::size_t count, std::vector<double>& out);
 

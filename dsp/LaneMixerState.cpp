@@ -485,6 +485,79 @@ juce::ValueTree LaneMixer::toValueTree() const
     return tree;
 }
 
+namespace
+{
+int formatOf(const juce::ValueTree& tree)
+{
+    return readInt(tree, ids::formatVersion, kLegacyFormatVersion);
+}
+
+// Trees of the oldest format give every lane its index as id and a fixed lane count.
+int storedLaneCount(const juce::ValueTree& tree, int format)
+{
+    return format > kLegacyFormatVersion ? std::clamp(readInt(tree, ids::numLanes, LaneMixer::kNumDefaultLanes), 1, LaneMixer::kMaxLanes)
+                                         : kLegacyLaneCount;
+}
+
+LaneMixer::StoredLaneWeights readLaneWeights(const juce::ValueTree& lane, int format, int index)
+{
+    LaneMixer::StoredLaneWeights weights;
+    weights.laneId = format > kLegacyFormatVersion ? readInt(lane, ids::laneId, index) : index;
+    weights.amplitude = readDouble(lane, ids::amplitude, 0.0);
+    weights.blendDepth = readDouble(lane, ids::blendDepth, 0.0);
+    if (format < kSplitModulationVersion)
+        weights.modulationDepth = { readDouble(lane, ids::modulationDepth, 0.0), 0.0 };
+    else
+        weights.modulationDepth = { readDouble(lane, ids::modulationDepthSlot1, 0.0),
+                                    readDouble(lane, ids::modulationDepthSlot2, 0.0) };
+    return weights;
+}
+} // namespace
+
+std::vector<LaneMixer::StoredLaneWeights> LaneMixer::readStoredLaneWeights(const juce::ValueTree& tree)
+{
+    if (!tree.hasType(ids::laneMixer))
+        return {};
+    const int format = formatOf(tree);
+    const int laneCount = storedLaneCount(tree, format);
+    std::vector<StoredLaneWeights> result(static_cast<std::size_t>(laneCount));
+    for (int i = 0; i < laneCount; ++i)
+        result[static_cast<std::size_t>(i)].laneId = i;
+    for (const auto& child : tree)
+    {
+        const int index = child.hasType(ids::lane) ? readInt(child, ids::index, -1) : -1;
+        if (index >= 0 && index < laneCount)
+            result[static_cast<std::size_t>(index)] = readLaneWeights(child, format, index);
+    }
+    return result;
+}
+
+void LaneMixer::writeStoredLaneWeights(juce::ValueTree& tree, int laneIndex, const StoredLaneWeights& weights)
+{
+    if (!tree.hasType(ids::laneMixer))
+        return;
+    const int format = formatOf(tree);
+    for (auto child : tree)
+    {
+        if (!child.hasType(ids::lane) || readInt(child, ids::index, -1) != laneIndex)
+            continue;
+        const auto stored = readLaneWeights(child, format, laneIndex);
+        auto update = [&child](const juce::Identifier& id, double now, double wanted) {
+            if (now != wanted)
+                child.setProperty(id, wanted, nullptr);
+        };
+        update(ids::amplitude, stored.amplitude, weights.amplitude);
+        update(ids::blendDepth, stored.blendDepth, weights.blendDepth);
+        if (format < kSplitModulationVersion)
+            update(ids::modulationDepth, stored.modulationDepth[0], weights.modulationDepth[0]);
+        else
+        {
+            update(ids::modulationDepthSlot1, stored.modulationDepth[0], weights.modulationDepth[0]);
+            update(ids::modulationDepthSlot2, stored.modulationDepth[1], weights.modulationDepth[1]);
+        }
+    }
+}
+
 void LaneMixer::fromValueTree(const juce::ValueTree& tree)
 {
     if (!tree.hasType(ids::laneMixer))
@@ -492,7 +565,7 @@ void LaneMixer::fromValueTree(const juce::ValueTree& tree)
 
     ScopedStructuralEdit edit(*this);
 
-    const int format = readInt(tree, ids::formatVersion, kLegacyFormatVersion);
+    const int format = formatOf(tree);
     // Curve data is never inflated past what a table holds, whatever the tree says.
     const int declaredTableSize = readInt(tree, ids::tableSize, N);
     const std::int64_t tableSamples = declaredTableSize <= 0 ? N : std::min(declaredTableSize, N);
@@ -522,20 +595,12 @@ void LaneMixer::fromValueTree(const juce::ValueTree& tree)
             continue;
 
         auto& lane = lanes[static_cast<std::size_t>(index)];
-        if (format > kLegacyFormatVersion)
-            lane.laneId = readInt(child, ids::laneId, index);
-        storeWeight(lane.amplitude, readDouble(child, ids::amplitude, 0.0));
-        storeWeight(lane.blendDepth, readDouble(child, ids::blendDepth, 0.0));
-        if (format < kSplitModulationVersion)
-        {
-            storeWeight(lane.modulationDepth[0], readDouble(child, ids::modulationDepth, 0.0));
-            storeWeight(lane.modulationDepth[1], 0.0);
-        }
-        else
-        {
-            storeWeight(lane.modulationDepth[0], readDouble(child, ids::modulationDepthSlot1, 0.0));
-            storeWeight(lane.modulationDepth[1], readDouble(child, ids::modulationDepthSlot2, 0.0));
-        }
+        const auto weights = readLaneWeights(child, format, index);
+        lane.laneId = weights.laneId;
+        storeWeight(lane.amplitude, weights.amplitude);
+        storeWeight(lane.blendDepth, weights.blendDepth);
+        storeWeight(lane.modulationDepth[0], weights.modulationDepth[0]);
+        storeWeight(lane.modulationDepth[1], weights.modulationDepth[1]);
         lane.contentType = static_cast<LaneContentType>(readInt(child, ids::contentType, 0));
         lane.harmonicNumber = readInt(child, ids::harmonicNumber, 0);
         lane.harmonicStrength = std::clamp(readDouble(child, ids::harmonicStrength, 1.0), -1.0, 1.0);

@@ -1,5 +1,6 @@
 #include "plugin/AutomationSlot.h"
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -92,11 +93,19 @@ float AutomationSlot::toNormalised(float value) const
     return juce::jlimit(0.0f, 1.0f, range.convertTo0to1(juce::jlimit(range.start, range.end, value)));
 }
 
+float AutomationSlot::getPlainValue() const noexcept
+{
+    const auto window = restoreWindow.load(std::memory_order_acquire);
+    if ((window & kWindowOpen) != 0)
+        return windowValue(window);
+    if (auto* bound = lane.load(std::memory_order_acquire))
+        return static_cast<float>(loadField(accessor(bound)));
+    return unboundValue.load(std::memory_order_relaxed);
+}
+
 float AutomationSlot::getValue() const
 {
-    if (auto* bound = lane.load(std::memory_order_acquire))
-        return toNormalised(static_cast<float>(loadField(accessor(bound))));
-    return toNormalised(unboundValue.load(std::memory_order_relaxed));
+    return toNormalised(getPlainValue());
 }
 
 void AutomationSlot::setValue(float normalised)
@@ -106,6 +115,16 @@ void AutomationSlot::setValue(float normalised)
         return;
 
     const float value = range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, normalised));
+    auto window = restoreWindow.load(std::memory_order_acquire);
+    while ((window & kWindowOpen) != 0)
+        if (restoreWindow.compare_exchange_weak(window, packWindow(value, kWindowOpen | kWindowWritten),
+                                                std::memory_order_acq_rel, std::memory_order_acquire))
+            return; // kept for the close of the window
+    applyValue(value);
+}
+
+void AutomationSlot::applyValue(float value) noexcept
+{
     auto* bound = lane.load(std::memory_order_acquire);
     if (bound == nullptr)
     {
@@ -171,6 +190,38 @@ void AutomationSlot::unbind()
     boundLaneId = 0;
     boundName = {};
     unboundValue.store(0.0f, std::memory_order_relaxed);
+}
+
+std::uint64_t AutomationSlot::packWindow(float value, std::uint64_t flags) noexcept
+{
+    return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value)) | flags;
+}
+
+float AutomationSlot::windowValue(std::uint64_t window) noexcept
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(window & 0xffffffffull));
+}
+
+void AutomationSlot::openRestoreWindow(float restoredValue) noexcept
+{
+    restoreWindow.store(packWindow(std::isfinite(restoredValue) ? restoredValue : 0.0f, kWindowOpen),
+                        std::memory_order_release);
+}
+
+std::optional<float> AutomationSlot::closeRestoreWindow() noexcept
+{
+    auto window = restoreWindow.load(std::memory_order_acquire);
+    while ((window & kWindowOpen) != 0)
+    {
+        // The kept value reaches the lane while the window is still open, so a host write
+        // that lands meanwhile makes the exchange fail and is applied in its turn; once the
+        // window is closed, host writes go to the lane themselves and are newer.
+        if ((window & kWindowWritten) != 0)
+            applyValue(windowValue(window));
+        if (restoreWindow.compare_exchange_weak(window, 0, std::memory_order_acq_rel, std::memory_order_acquire))
+            return toNormalised(windowValue(window));
+    }
+    return std::nullopt;
 }
 
 void AutomationSlot::pushValueFromModel(double value)

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // A fixed host parameter bound to one lane field by the lane's stable id. Hosts can only
 // automate parameters that exist at creation, while lanes come and go: the slots stay, their
@@ -39,6 +40,19 @@ public:
     static double* accessMod2(dsp_core::Lane* lane) noexcept { return &lane->modulationDepth[1]; }
     static double* accessMorph(dsp_core::Lane* lane) noexcept { return &lane->blendDepth; }
     static Accessor accessorFor(Kind kind) noexcept;
+    // The kind's field of a lane or of any record with the lane's weight fields.
+    template <typename LaneWeights>
+    static auto& weightOf(LaneWeights& lane, Kind kind) noexcept
+    {
+        switch (kind)
+        {
+            case Kind::Mod1: return lane.modulationDepth[0];
+            case Kind::Mod2: return lane.modulationDepth[1];
+            case Kind::Morph: return lane.blendDepth;
+            case Kind::Amplitude:
+            default: return lane.amplitude;
+        }
+    }
 
     static juce::String idPrefixFor(Kind kind);
     static juce::String nameSuffixFor(Kind kind);
@@ -70,6 +84,23 @@ public:
     // lane alone meanwhile.
     void pushValueFromModel(double value);
 
+    // ---- Restore window ----------------------------------------------------------------------
+    // A host restores a state, reads every parameter at once and tells itself those values,
+    // while the lanes and bindings are applied later on the message thread. From
+    // openRestoreWindow until closeRestoreWindow the slot reads `restoredValue` (in the
+    // slot's range: what it will hold once bound to its restored lane) and keeps the host's
+    // writes for the close, touching no lane. Lock-free; any thread. A newer restore opens
+    // the window again, dropping what the older one kept.
+    void openRestoreWindow(float restoredValue) noexcept;
+    // Message thread, once the slot is bound as the restore decided: a value the host wrote
+    // meanwhile goes to the bound lane (or the unbound value) now. Returns the normalised
+    // value the host last read from the window, or nothing when no window was open.
+    std::optional<float> closeRestoreWindow() noexcept;
+    bool isRestoreWindowOpen() const noexcept { return (restoreWindow.load() & kWindowOpen) != 0; }
+    // The slot's value in its range: the window's while one is open, else the bound lane's
+    // field or the unbound value.
+    float getPlainValue() const noexcept;
+
     bool isBound() const noexcept { return lane.load() != nullptr; }
     int getIndex() const noexcept { return index; }
     Kind getKind() const noexcept { return kind; }
@@ -81,6 +112,15 @@ public:
 
 private:
     float toNormalised(float value) const;
+    // The value into the bound lane (counters bumped, renderer woken) or the unbound value.
+    void applyValue(float value) noexcept;
+
+    // The restore window in one word, so that a host write and the close never miss each
+    // other: the value's bits, kWindowOpen and kWindowWritten.
+    static constexpr std::uint64_t kWindowOpen = 1ull << 32;
+    static constexpr std::uint64_t kWindowWritten = 1ull << 33;
+    static std::uint64_t packWindow(float value, std::uint64_t flags) noexcept;
+    static float windowValue(std::uint64_t window) noexcept;
 
     const int index;
     const Kind kind;
@@ -93,9 +133,11 @@ private:
     juce::NormalisableRange<float> range;
     std::atomic<float> unboundValue { 0.0f };
     std::atomic<bool> updatingFromModel { false };
+    std::atomic<std::uint64_t> restoreWindow { 0 };
 
     static_assert(std::atomic<dsp_core::Lane*>::is_always_lock_free);
     static_assert(std::atomic<float>::is_always_lock_free);
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
     static_assert(std::atomic_ref<double>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AutomationSlot)

@@ -73,24 +73,55 @@ bool AutomationSlotBank::rebindKind(Kind kind)
     return changed;
 }
 
-bool AutomationSlotBank::mapKind(Kind kind)
+bool AutomationSlotBank::mapUnmappedLanes(SlotLanes& slotLanes, const std::vector<int>& laneIds)
 {
     bool changed = false;
-    const auto& array = slotsOf(kind);
-    const int count = juce::jmin(mixer.getNumLanes(), AutomationSlot::kSlotsPerKind);
+    const int count = juce::jmin(static_cast<int>(laneIds.size()), AutomationSlot::kSlotsPerKind);
+    const auto isMapped = [&](int laneId) {
+        for (const int lane : slotLanes)
+            if (lane >= 0 && lane < static_cast<int>(laneIds.size()) && laneIds[static_cast<std::size_t>(lane)] == laneId)
+                return true;
+        return false;
+    };
     for (int j = 0; j < count; ++j)
     {
-        if (findBoundSlot(kind, mixer.getLane(j)->laneId) != nullptr)
+        if (isMapped(laneIds[static_cast<std::size_t>(j)]))
             continue;
-        for (auto* slot : array)
-            if (slot != nullptr && ! slot->isBound())
+        for (auto& lane : slotLanes)
+            if (lane < 0)
             {
-                bindSlot(*slot, j);
+                lane = j;
                 changed = true;
                 break;
             }
     }
     return changed;
+}
+
+bool AutomationSlotBank::mapKind(Kind kind)
+{
+    const int numLanes = mixer.getNumLanes();
+    std::vector<int> laneIds(static_cast<std::size_t>(numLanes));
+    for (int j = 0; j < numLanes; ++j)
+        laneIds[static_cast<std::size_t>(j)] = mixer.getLane(j)->laneId;
+
+    // A slot that is missing, or bound to a lane not found, is not free and maps no lane.
+    const int taken = numLanes;
+    auto& array = slotsOf(kind);
+    SlotLanes before;
+    for (std::size_t i = 0; i < array.size(); ++i)
+    {
+        const auto* slot = array[i];
+        const int lane = slot != nullptr && slot->isBound() ? mixer.findLaneIndexById(slot->getBoundLaneId()) : -1;
+        before[i] = slot == nullptr || (slot->isBound() && lane < 0) ? taken : lane;
+    }
+    auto after = before;
+    if (! mapUnmappedLanes(after, laneIds))
+        return false;
+    for (std::size_t i = 0; i < array.size(); ++i)
+        if (before[i] != after[i])
+            bindSlot(*array[i], after[i]);
+    return true;
 }
 
 bool AutomationSlotBank::refreshAutomationSlotPointers()

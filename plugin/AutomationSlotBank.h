@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
 namespace transfer_function_editor::Controllers
 {
@@ -21,6 +22,8 @@ class AutomationSlotBank
 {
 public:
     using SlotArray = std::array<AutomationSlot*, AutomationSlot::kSlotsPerKind>;
+    // The lane index each slot of one kind is bound to, -1 for none.
+    using SlotLanes = std::array<int, AutomationSlot::kSlotsPerKind>;
 
     AutomationSlotBank(juce::AudioProcessor& processor, dsp_core::LaneMixer& mixer);
     ~AutomationSlotBank();
@@ -47,6 +50,10 @@ public:
     bool refreshAutomationSlotPointers();
     // Binds every unmapped lane (up to index 99) to the first free slot of each kind.
     void autoMapUnmappedLanes();
+    // The rule of that mapping for one kind, on slot lanes instead of slots: each lane j
+    // (up to index 99) whose id laneIds[j] no slot's lane has gets the first free slot.
+    // Returns whether it mapped any.
+    static bool mapUnmappedLanes(SlotLanes& slotLanes, const std::vector<int>& laneIds);
 
     // Binds one slot to lane laneIndex (the state restore uses it).
     void bindSlot(AutomationSlot& slot, int laneIndex);

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace grs_test
 {
@@ -147,6 +149,10 @@ public:
     void loadTransferFunctionsAsLanes (const juce::Array<juce::File>& files);
     // Posts a copy of onTransferFunctionRestored to the message loop when it is set.
     void notifyTransferFunctionRestored() const;
+
+    //==============================================================================
+    // The lane index of every slot after a host-state restore, kind by kind (-1: unbound).
+    using RestoredBindings = std::array<AutomationSlotBank::SlotLanes, AutomationSlot::kKinds.size()>;
 
     //==============================================================================
     // The audio path. Hands the oversampling setting to the audio path (taken up at its next
@@ -390,6 +396,7 @@ private:
         int editingMode = 1;
         juce::uint64 generation = 0;
         bool active = false;
+        std::optional<RestoredBindings> bindings; // for a "LaneMixer" tree
     };
     std::mutex pendingRestoreLock;
     PendingHostRestore pendingRestore;
@@ -401,6 +408,14 @@ private:
                                         const juce::ValueTree& mappings, int restoredEditingMode);
     // The posted form: runs only while `generation` is still the pending restore.
     void applyPendingHostRestore (juce::uint64 generation);
+    // Opens every slot's restore window at the value the restore gives it (for a "LaneMixer"
+    // tree, predicted from the trees by the rules of the step) and returns those bindings.
+    std::optional<RestoredBindings> openRestoreWindows (const juce::ValueTree& laneTree, const juce::ValueTree& mappings);
+    // Closes every open window; returns the slots whose value now differs from what the
+    // host read from the window.
+    std::vector<AutomationSlot*> closeRestoreWindows();
+    // Writes the slots' values into the lanes of a pending lane tree they will be bound to.
+    void writeSlotValuesInto (juce::ValueTree& laneTree, const RestoredBindings& bindings) const;
     // Posts the host notification that parameter names changed; dropped if the processor
     // is gone by then.
     void postParameterInfoChanged();

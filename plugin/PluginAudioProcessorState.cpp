@@ -14,7 +14,10 @@
 #include "plugin/state/StateTreeReading.h"
 #include "services/common/ValueTreeStreamReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -79,6 +82,40 @@ juce::ValueTree writeMappings (AutomationSlotBank& slots)
     return mappings;
 }
 
+// Lane index per slot, kind by kind (-1: unbound).
+using SlotPlan = PluginAudioProcessor::RestoredBindings;
+
+// The saved bindings, on slot lanes: entries with an index outside 0..99 or for a lane id
+// no lane has are skipped, a kind outside 0..3 reads as Amplitude, and a later entry for
+// the same slot wins.
+void planSavedMappings (SlotPlan& plan, const std::vector<int>& laneIds, const juce::ValueTree& mappings)
+{
+    if (! mappings.isValid() || ! mappings.hasType (kMappingsType))
+        return;
+    for (const auto& child : mappings)
+    {
+        const int index = st::readInt (child, kSlotIndex, -1);
+        if (index < 0 || index >= AutomationSlot::kSlotsPerKind)
+            continue;
+        const auto lane = std::find (laneIds.begin(), laneIds.end(), st::readInt (child, kSlotLaneId, 0));
+        if (lane == laneIds.end())
+            continue;
+        const int kindValue = st::readInt (child, kSlotKind, static_cast<int> (Kind::Amplitude));
+        const auto kind = kindValue >= 0 && kindValue < static_cast<int> (AutomationSlot::kKinds.size())
+                              ? static_cast<Kind> (kindValue)
+                              : Kind::Amplitude;
+        plan[static_cast<size_t> (kind)][static_cast<size_t> (index)] = static_cast<int> (lane - laneIds.begin());
+    }
+}
+
+SlotPlan unboundPlan()
+{
+    SlotPlan plan;
+    for (auto& lanes : plan)
+        lanes.fill (-1);
+    return plan;
+}
+
 bool isOnMessageThread()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -100,6 +137,7 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::ValueTree laneTree;
     juce::ValueTree mappings;
     int modeToWrite = editingMode;
+    std::optional<RestoredBindings> pendingBindings;
     {
         const std::lock_guard<std::mutex> lock (pendingRestoreLock);
         if (pendingRestore.active)
@@ -113,8 +151,13 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             // Mappings that bind nothing: the slots are mapped automatically, as the step does.
             mappings = pendingRestore.mappings.hasType (kMappingsType) ? pendingRestore.mappings.createCopy()
                                                                        : juce::ValueTree (kMappingsType);
+            pendingBindings = pendingRestore.bindings;
         }
     }
+    // The host may have automated slots since the restore: the lanes they will be bound to
+    // hold those values.
+    if (pendingBindings && laneTree.hasType (kLaneMixerType))
+        writeSlotValuesInto (laneTree, *pendingBindings);
 
     if (! laneTree.isValid())
         laneTree = getLaneMixer().toValueTree();
@@ -156,6 +199,10 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     editingMode = restoredMode;
     const bool isLaneMixerTree = laneTree.hasType (kLaneMixerType);
 
+    // From here until the lanes are in, the slots read what the restore gives them (the
+    // host reads every parameter as this returns) and keep what the host writes.
+    const auto bindings = openRestoreWindows (laneTree, mappings);
+
     if (isOnMessageThread())
     {
         {
@@ -172,7 +219,7 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     {
         const std::lock_guard<std::mutex> lock (pendingRestoreLock);
         generation = ++restoreGeneration;
-        pendingRestore = { laneTree, mappings, restoredMode, generation, true };
+        pendingRestore = { laneTree, mappings, restoredMode, generation, true, bindings };
     }
 
     std::weak_ptr<RestoreGuard> weakGuard = restoreGuard;
@@ -190,8 +237,94 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
         // No message loop will run the step: the lanes stay as they are, and so must a save.
         const std::lock_guard<std::mutex> lock (pendingRestoreLock);
         if (pendingRestore.generation == generation)
+        {
             pendingRestore = {};
+            closeRestoreWindows();
+        }
     }
+}
+
+std::optional<PluginAudioProcessor::RestoredBindings>
+PluginAudioProcessor::openRestoreWindows (const juce::ValueTree& laneTree, const juce::ValueTree& mappings)
+{
+    if (! laneTree.hasType (kLaneMixerType))
+    {
+        // Older trees are converted on the message thread; until then the slots read what
+        // they hold now, and the host is told of the converted values afterwards.
+        for (const auto kind : AutomationSlot::kKinds)
+            for (auto* slot : automationSlots->slotsOf (kind))
+                if (slot != nullptr)
+                    slot->openRestoreWindow (slot->getPlainValue());
+        return std::nullopt;
+    }
+
+    // The bindings and lane weights the message-thread step will produce, by the same rules.
+    const auto lanes = dsp_core::LaneMixer::readStoredLaneWeights (laneTree);
+    std::vector<int> laneIds;
+    for (const auto& lane : lanes)
+        laneIds.push_back (lane.laneId);
+    auto bindings = unboundPlan();
+    planSavedMappings (bindings, laneIds, mappings);
+    for (auto& slotLanes : bindings)
+        AutomationSlotBank::mapUnmappedLanes (slotLanes, laneIds);
+
+    for (const auto kind : AutomationSlot::kKinds)
+    {
+        const auto& slotLanes = bindings[static_cast<size_t> (kind)];
+        auto& slots = automationSlots->slotsOf (kind);
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            if (slots[i] == nullptr)
+                continue;
+            const int lane = slotLanes[i];
+            // An unbound slot holds 0, as unbinding leaves it.
+            const double value = lane >= 0 ? AutomationSlot::weightOf (lanes[static_cast<size_t> (lane)], kind) : 0.0;
+            slots[i]->openRestoreWindow (static_cast<float> (value));
+        }
+    }
+    return bindings;
+}
+
+std::vector<AutomationSlot*> PluginAudioProcessor::closeRestoreWindows()
+{
+    std::vector<AutomationSlot*> changed;
+    for (const auto kind : AutomationSlot::kKinds)
+        for (auto* slot : automationSlots->slotsOf (kind))
+            if (slot != nullptr)
+                if (const auto hostRead = slot->closeRestoreWindow(); hostRead && *hostRead != slot->getValue())
+                    changed.push_back (slot);
+    return changed;
+}
+
+void PluginAudioProcessor::writeSlotValuesInto (juce::ValueTree& laneTree, const RestoredBindings& bindings) const
+{
+    const auto stored = dsp_core::LaneMixer::readStoredLaneWeights (laneTree);
+    auto lanes = stored;
+    std::vector<bool> touched (lanes.size(), false);
+    for (const auto kind : AutomationSlot::kKinds)
+    {
+        const auto& slotLanes = bindings[static_cast<size_t> (kind)];
+        const auto& slots = automationSlots->slotsOf (kind);
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const int lane = slotLanes[i];
+            if (slots[i] == nullptr || lane < 0 || lane >= static_cast<int> (lanes.size()))
+                continue;
+            // Only a value that differs from the stored one as the slot sees it (32-bit) is
+            // written, so that a save without host writes keeps the stored numbers exactly,
+            // and a second slot on the same lane does not undo the first one's write.
+            const auto j = static_cast<size_t> (lane);
+            const float value = slots[i]->getPlainValue();
+            if (static_cast<float> (AutomationSlot::weightOf (stored[j], kind)) != value)
+            {
+                AutomationSlot::weightOf (lanes[j], kind) = value;
+                touched[j] = true;
+            }
+        }
+    }
+    for (size_t j = 0; j < lanes.size(); ++j)
+        if (touched[j])
+            dsp_core::LaneMixer::writeStoredLaneWeights (laneTree, static_cast<int> (j), lanes[j]);
 }
 
 void PluginAudioProcessor::applyPendingHostRestore (juce::uint64 generation)
@@ -229,14 +362,11 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings (const juce::ValueTree&
     // 2. The morph in force after the restore drives the lanes that morph.
     mixer.resynthesizeMorphableLanes (morphValueFromParameterTree (apvts.copyState()));
 
-    // 3. The first block after the restore plays the restored curve.
-    transferFunction->renderLUTImmediate();
-
-    // 4. The curve-preset path, when the state has one.
+    // 3. The curve-preset path, when the state has one.
     if (controller != nullptr && laneTree.hasProperty (kCurrentPresetPath))
         controller->setCurrentPresetPath (laneTree.getProperty (kCurrentPresetPath).toString());
 
-    // 5.-7. The saved bindings replace all others; lanes left without a slot get free ones.
+    // 4. The saved bindings replace all others; lanes left without a slot get free ones.
     // The host rereads the slot names only when one changed: the notice reaches the host's
     // edit controller from this thread, and hosts that release an instance right after
     // recalling a state (validators do) must not meet it half-way through their teardown.
@@ -250,8 +380,19 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings (const juce::ValueTree&
     if (slotNames() != namesBefore)
         postParameterInfoChanged();
 
-    // 8. The mixer's scan position or blend amount from the morph, by mode.
+    // 5. What the host wrote to slots since the restore reaches their lanes now.
+    const auto changedForHost = closeRestoreWindows();
+
+    // 6. The mixer's scan position or blend amount from the morph in force, by mode, before
+    // the render: the saved blend amount and mode just read must not be what is heard.
     applyMorphValueForCurrentMode();
+
+    // 7. The first block after the restore plays the restored curve with all of the above.
+    transferFunction->renderLUTImmediate();
+
+    // 8. Slots whose value differs from what the host read at the restore tell it so.
+    for (auto* slot : changedForHost)
+        slot->pushValueFromModel (slot->getPlainValue());
 
     // 9. The editor refreshes from the model.
     if (onMixerModeChanged)
@@ -262,25 +403,21 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings (const juce::ValueTree&
 
 void PluginAudioProcessor::restoreAutomationMappings (const juce::ValueTree& mappings)
 {
-    if (! mappings.isValid() || ! mappings.hasType (kMappingsType))
-        return;
-
     const auto& mixer = getLaneMixer();
-    for (const auto& child : mappings)
+    std::vector<int> laneIds;
+    for (int j = 0; j < mixer.getNumLanes(); ++j)
+        laneIds.push_back (mixer.getLane (j)->laneId);
+    auto bindings = unboundPlan();
+    planSavedMappings (bindings, laneIds, mappings);
+
+    // The slot takes the lane's name.
+    for (const auto kind : AutomationSlot::kKinds)
     {
-        const int index = st::readInt (child, kSlotIndex, -1);
-        if (index < 0 || index >= AutomationSlot::kSlotsPerKind)
-            continue;
-        const int laneIndex = mixer.findLaneIndexById (st::readInt (child, kSlotLaneId, 0));
-        if (laneIndex < 0)
-            continue;
-        const int kindValue = st::readInt (child, kSlotKind, static_cast<int> (Kind::Amplitude));
-        const auto kind = kindValue >= 0 && kindValue < static_cast<int> (AutomationSlot::kKinds.size())
-                              ? static_cast<Kind> (kindValue)
-                              : Kind::Amplitude;
-        // A later entry for the same slot rebinds it. The slot takes the lane's name.
-        if (auto* slot = automationSlots->slotsOf (kind)[static_cast<size_t> (index)])
-            automationSlots->bindSlot (*slot, laneIndex);
+        const auto& slotLanes = bindings[static_cast<size_t> (kind)];
+        auto& slots = automationSlots->slotsOf (kind);
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i] != nullptr && slotLanes[i] >= 0)
+                automationSlots->bindSlot (*slots[i], slotLanes[i]);
     }
 }
 

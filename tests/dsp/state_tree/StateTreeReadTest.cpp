@@ -633,3 +633,96 @@ TEST(StateTreeRead, ManyDrawnLanesRoundTrip)
             EXPECT_EQ(b[k], static_cast<double>(static_cast<float>(a[k]))) << "lane " << i << " sample " << k;
     }
 }
+
+TEST(StateTreeRead, StoredLaneWeightsAreWhatReadingTheTreeGivesTheLanes)
+{
+    // Trees of each form, with a lane missing, an index out of range, a repeated index and
+    // non-finite weights; the weights read alone must equal those a fresh mixer gets.
+    auto withLanes = [](int format, juce::var numLanes) {
+        auto tree = fx::root(format);
+        if (!numLanes.isVoid())
+            tree.setProperty("numLanes", numLanes, nullptr);
+        for (const int index : { 0, 2, 2, 7, 250 })
+        {
+            auto lane = fx::lane(index);
+            lane.setProperty("laneId", 40 + index, nullptr);
+            lane.setProperty("amplitude", index == 7 ? kNaN : 0.1 * (index + 1), nullptr);
+            lane.setProperty("blendDepth", -0.3, nullptr);
+            lane.setProperty("modulationDepth", 0.4, nullptr);
+            lane.setProperty("modulationDepth_slot1", 0.6, nullptr);
+            lane.setProperty("modulationDepth_slot2", -0.7, nullptr);
+            lane.setProperty("harmonicNumber", 1, nullptr);
+            tree.appendChild(lane, nullptr);
+        }
+        return tree;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::ValueTree tree;
+    };
+    const Case cases[] {
+        { "current", withLanes(9, 8) },
+        { "one modulation depth", withLanes(6, 3) },
+        { "forty-one lanes", withLanes(2, 5) },
+        { "lane count clamped", withLanes(9, 400) },
+        { "default lane count", withLanes(9, {}) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto stored = LaneMixer::readStoredLaneWeights(c.tree);
+        LaneMixer mixer;
+        mixer.fromValueTree(c.tree);
+        ASSERT_EQ(static_cast<int>(stored.size()), mixer.getNumLanes());
+        for (int i = 0; i < mixer.getNumLanes(); ++i)
+        {
+            const auto& lane = *mixer.getLane(i);
+            const auto& s = stored[static_cast<size_t>(i)];
+            if (i != 0 && i != 2 && i != 7)
+                continue; // a lane without an entry keeps what the mixer had
+            EXPECT_EQ(s.laneId, lane.laneId) << i;
+            EXPECT_EQ(s.amplitude, lane.amplitude) << i;
+            EXPECT_EQ(s.blendDepth, lane.blendDepth) << i;
+            EXPECT_EQ(s.modulationDepth, lane.modulationDepth) << i;
+        }
+    }
+    EXPECT_TRUE(LaneMixer::readStoredLaneWeights(juce::ValueTree("Other")).empty());
+    const auto sparse = LaneMixer::readStoredLaneWeights(withLanes(9, 8));
+    EXPECT_EQ(sparse[5].laneId, 5);
+    EXPECT_EQ(sparse[5].amplitude, 0.0);
+}
+
+TEST(StateTreeRead, WrittenLaneWeightsReadBackAndLeaveTheRestAlone)
+{
+    for (const int format : { 9, 6 })
+    {
+        SCOPED_TRACE(format);
+        auto tree = fx::root(format);
+        tree.setProperty("numLanes", 2, nullptr);
+        for (const int index : { 0, 1 })
+        {
+            auto lane = fx::lane(index);
+            lane.setProperty("amplitude", 1, nullptr); // an int: kept as it is when unchanged
+            lane.setProperty("harmonicNumber", 1, nullptr);
+            tree.appendChild(lane, nullptr);
+        }
+        const auto before = tree.createCopy();
+
+        auto weights = LaneMixer::readStoredLaneWeights(tree)[1];
+        LaneMixer::writeStoredLaneWeights(tree, 1, weights); // nothing differs
+        EXPECT_TRUE(tree.isEquivalentTo(before));
+
+        weights.blendDepth = 0.25;
+        weights.modulationDepth = { -0.5, 0.75 };
+        LaneMixer::writeStoredLaneWeights(tree, 1, weights);
+        LaneMixer::writeStoredLaneWeights(tree, 5, weights); // no entry: nothing
+        const auto read = LaneMixer::readStoredLaneWeights(tree);
+        EXPECT_EQ(read[1].blendDepth, 0.25);
+        EXPECT_EQ(read[1].modulationDepth[0], -0.5);
+        // The older form holds one modulation depth only.
+        EXPECT_EQ(read[1].modulationDepth[1], format == 9 ? 0.75 : 0.0);
+        EXPECT_TRUE(tree.getChild(1)["amplitude"].isInt());
+        EXPECT_TRUE(tree.getChild(0).isEquivalentTo(before.getChild(0)));
+    }
+}

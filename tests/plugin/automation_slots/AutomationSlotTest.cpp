@@ -348,3 +348,65 @@ TEST_F(SlotFixture, HostWritesDuringRebindingLandInValidStorage)
     for (int j = 0; j < mixer.getNumLanes(); ++j)
         EXPECT_NE(bank.findBoundSlot(Kind::Amplitude, mixer.getLane(j)->laneId), nullptr) << j;
 }
+
+TEST_F(SlotFixture, ARestoreWindowShowsTheRestoredValueAndKeepsHostWritesForItsClose)
+{
+    bindAll();
+    auto& amount = slot(Kind::Amplitude, 2);
+    auto& depth = slot(Kind::Mod1, 2);
+    mixer.setLaneAmplitude(2, 0.1);
+    const auto version = mixer.getVersion();
+
+    amount.openRestoreWindow(0.6f);
+    depth.openRestoreWindow(-0.5f);
+    EXPECT_FLOAT_EQ(amount.getValue(), 0.6f);
+    EXPECT_FLOAT_EQ(depth.getValue(), 0.25f);
+    amount.setValue(0.8f); // kept: no lane touched, no render asked
+    EXPECT_FLOAT_EQ(amount.getValue(), 0.8f);
+    EXPECT_EQ(mixer.getLaneAmplitude(2), 0.1);
+    EXPECT_EQ(mixer.getVersion(), version);
+    EXPECT_EQ(trigger.requests.load(), 0);
+
+    // Closing applies the write to the lane bound now; an untouched window leaves the lane.
+    const auto read = amount.closeRestoreWindow();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FLOAT_EQ(*read, 0.8f);
+    EXPECT_EQ(mixer.getLaneAmplitude(2), static_cast<double>(0.8f));
+    EXPECT_GT(mixer.getVersion(), version);
+    EXPECT_EQ(trigger.requests.load(), 1);
+    EXPECT_FLOAT_EQ(*depth.closeRestoreWindow(), 0.25f);
+    EXPECT_FLOAT_EQ(depth.getValue(), 0.5f); // the lane's own depth, 0
+    EXPECT_FALSE(amount.closeRestoreWindow().has_value());
+
+    // Unbound slots keep a write in their unbound value.
+    auto& spare = slot(Kind::Amplitude, 50);
+    spare.openRestoreWindow(0.0f);
+    spare.setValue(0.3f);
+    spare.closeRestoreWindow();
+    EXPECT_FLOAT_EQ(spare.getUnboundValue(), 0.3f);
+}
+
+TEST_F(SlotFixture, AHostWriteRacingTheCloseOfARestoreWindowIsNeverLost)
+{
+    bindAll();
+    auto& amount = slot(Kind::Amplitude, 1);
+    for (int round = 0; round < 300; ++round)
+    {
+        amount.openRestoreWindow(0.0f);
+        std::atomic<bool> go { false };
+        const float last = static_cast<float>(round % 7 + 1) / 8.0f;
+        std::thread hostThread([&] {
+            while (! go.load())
+            {
+            }
+            for (int i = 0; i < 50; ++i)
+                amount.setValue(0.01f * static_cast<float>(i));
+            amount.setValue(last);
+        });
+        go.store(true);
+        amount.closeRestoreWindow();
+        hostThread.join();
+        ASSERT_EQ(mixer.getLaneAmplitude(1), static_cast<double>(last)) << round;
+        ASSERT_FALSE(amount.isRestoreWindowOpen());
+    }
+}

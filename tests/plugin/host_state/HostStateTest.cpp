@@ -12,8 +12,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using grs_test::ProcessorProbe;
 
@@ -824,4 +827,216 @@ TEST(HostStatePending, AProcessorDestroyedBeforeThePostedStepIsLeftAlone)
     juce::MessageManager::callAsync([&] { later = true; });
     ASSERT_TRUE(grs_test::pumpUntil([&] { return later; }));
     EXPECT_EQ(restored, 0) << "the step found no processor and did nothing";
+}
+
+//==============================================================================
+// What the host sees of a restore from its own thread: it reads every parameter as
+// setStateInformation returns, and may write slots before the posted step has run.
+namespace
+{
+// The value of every host parameter as the host was last told it, and on which thread.
+struct HostView : juce::AudioProcessorListener
+{
+    explicit HostView(PluginAudioProcessor& p) : processor(p)
+    {
+        values = currentValues(p);
+        p.addListener(this);
+    }
+    ~HostView() override { processor.removeListener(this); }
+
+    static std::vector<float> currentValues(PluginAudioProcessor& p)
+    {
+        std::vector<float> v;
+        for (auto* parameter : p.getParameters())
+            v.push_back(parameter->getValue());
+        return v;
+    }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        values[static_cast<size_t>(index)] = value;
+        if (index >= 42)
+        {
+            ++slotNotices;
+            const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+            offMessageThread |= mm == nullptr || !mm->isThisTheMessageThread();
+        }
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    // The host reads everything at once, as the framework's wrapper does after a restore.
+    void readAll()
+    {
+        const auto now = currentValues(processor);
+        const std::lock_guard<std::mutex> lock(mutex);
+        values = now;
+    }
+
+    PluginAudioProcessor& processor;
+    std::mutex mutex;
+    std::vector<float> values;
+    int slotNotices = 0;
+    bool offMessageThread = false;
+};
+
+// Restores on a thread of the host's and reads every parameter there as the call returns.
+void restoreFromHostThread(PluginAudioProcessor& p, HostView& host, const juce::MemoryBlock& state,
+                           const std::function<void()>& thenOnHostThread = {})
+{
+    std::thread thread([&] {
+        restoreState(p, state);
+        host.readAll();
+        if (thenOnHostThread)
+            thenOnHostThread();
+    });
+    thread.join();
+}
+
+// What the audio side plays once it has taken up every table published so far.
+std::vector<double> heardTable(PluginAudioProcessor& p)
+{
+    auto& engine = p.transferFunction->getAudioEngine();
+    engine.checkForNewLUT();
+    while (engine.isCrossfadeActive())
+        engine.advanceCrossfade();
+    const auto& table = engine.getReadTable()->table;
+    return { table.begin(), table.end() };
+}
+
+std::vector<double> mixOf(PluginAudioProcessor& p)
+{
+    std::vector<double> mix(16384);
+    p.getLaneMixer().computeMix(mix.data(), 16384);
+    return mix;
+}
+
+bool stepHasRun(PluginAudioProcessor& p)
+{
+    return p.getLaneMixer().getLane(4)->customName == "Grit";
+}
+} // namespace
+
+TEST(HostStatePending, EverySlotReadsItsRestoredValueAsTheRestoreReturns)
+{
+    PluginAudioProcessor a;
+    editEverything(a);
+    const auto saved = saveState(a);
+    const auto expected = HostView::currentValues(a);
+
+    PluginAudioProcessor b;
+    HostView host(b);
+    restoreFromHostThread(b, host, saved);
+    ASSERT_FALSE(stepHasRun(b));
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(host.values[i], expected[i]) << b.getParameters()[static_cast<int>(i)]->getName(64);
+
+    // The step changes none of them, so the host hears nothing more of the slots.
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return stepHasRun(b); }));
+    grs_test::pumpMessages(20);
+    EXPECT_EQ(HostView::currentValues(b), expected);
+    EXPECT_EQ(host.slotNotices, 0);
+    EXPECT_EQ(saveState(b), saved);
+}
+
+TEST(HostStatePending, ASlotWrittenBeforeOrAfterTheStepIsWhatSoundsAndWhatSavesHold)
+{
+    PluginAudioProcessor a;
+    editEverything(a);
+    const auto saved = saveState(a);
+    // The amplitude slot the restore binds to the lane at position 4 (id of a's lane 4).
+    const int laneId = a.getLaneMixer().getLane(4)->laneId;
+    const int slotIndex = a.getAutomationSlots().findBoundSlot(Kind::Amplitude, laneId)->getIndex();
+
+    for (const bool beforeTheStep : { true, false })
+    {
+        SCOPED_TRACE(beforeTheStep ? "before the step" : "after the step");
+        PluginAudioProcessor b;
+        HostView host(b);
+        auto& slot = slotOf(b, Kind::Amplitude, slotIndex);
+        const auto write = [&] {
+            std::thread hostThread([&] { slot.setValueNotifyingHost(0.9f); });
+            hostThread.join();
+        };
+        restoreFromHostThread(b, host, saved, beforeTheStep ? std::function<void()>(write) : nullptr);
+        if (beforeTheStep)
+        {
+            ASSERT_FALSE(stepHasRun(b));
+            EXPECT_EQ(slot.getValue(), 0.9f);
+            const auto early = readTrees(saveState(b))[2];
+            EXPECT_EQ(static_cast<double>(early.getChild(4)["amplitude"]), static_cast<double>(0.9f));
+        }
+        ASSERT_TRUE(grs_test::pumpUntil([&] { return stepHasRun(b); }));
+        if (!beforeTheStep)
+            write();
+        grs_test::pumpMessages(20);
+
+        EXPECT_EQ(b.getLaneMixer().getLaneAmplitude(4), static_cast<double>(0.9f));
+        EXPECT_EQ(slot.getValue(), 0.9f);
+        EXPECT_EQ(static_cast<double>(readTrees(saveState(b))[2].getChild(4)["amplitude"]), static_cast<double>(0.9f));
+        EXPECT_TRUE(grs_test::pumpUntil([&] { return heardTable(b) == mixOf(b); }));
+        // Every other slot kept the value the host read (but those on the same lane).
+        const auto values = HostView::currentValues(b);
+        for (size_t i = 42; i < values.size(); ++i)
+        {
+            const auto* other = dynamic_cast<AutomationSlot*>(b.getParameters()[static_cast<int>(i)]);
+            if (other->getKind() != Kind::Amplitude || other->getBoundLaneId() != laneId)
+            {
+                EXPECT_EQ(values[i], host.values[i]) << i;
+            }
+        }
+    }
+}
+
+TEST(HostStatePending, WhenTheStepChangesAValueTheHostReadTheHostIsToldOnTheMessageThread)
+{
+    // An older single-curve state is converted by the step alone, so the slots cannot know
+    // their values before it runs.
+    PluginAudioProcessor p;
+    auto trees = readTrees(saveState(p));
+    juce::ValueTree legacy("LayeredTransferFunction");
+    juce::Array<juce::var> coefficients;
+    for (int n = 0; n <= 40; ++n)
+        coefficients.add(0.5 + n / 100.0);
+    legacy.setProperty("coefficients", coefficients, nullptr);
+    legacy.setProperty("oddSymmetryEnabled", true, nullptr);
+
+    HostView host(p);
+    restoreFromHostThread(p, host, writeTrees({ trees[0], trees[1], legacy, mappings({}) }));
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return p.getLaneMixer().getNumLanes() == 21; }));
+    grs_test::pumpMessages(20);
+
+    EXPECT_GT(host.slotNotices, 0);
+    EXPECT_FALSE(host.offMessageThread);
+    const auto values = HostView::currentValues(p);
+    for (size_t i = 42; i < values.size(); ++i)
+        EXPECT_EQ(host.values[i], values[i]) << p.getParameters()[static_cast<int>(i)]->getName(64);
+}
+
+TEST(HostStatePending, TheFirstTableAfterTheStepPlaysTheMorphInForce)
+{
+    // The stored blend amount is stale (a modulated morph when it was saved); the morph
+    // parameter is what must be heard, in Blend as the blend amount, in Scan as the
+    // position.
+    for (const int mode : { 0, 1 })
+    {
+        SCOPED_TRACE(mode == 0 ? "Blend" : "Scan");
+        PluginAudioProcessor a;
+        auto trees = readTrees(saveState(a));
+        trees[0].getChildWithProperty("id", ids::kMorph).setProperty("value", 0.7, nullptr);
+        trees[2].setProperty("mixerMode", mode, nullptr);
+        trees[2].setProperty("blendAmount", 0.0, nullptr);
+        trees[2].getChild(4).setProperty("customName", "Grit", nullptr);
+
+        PluginAudioProcessor b;
+        HostView host(b);
+        restoreFromHostThread(b, host, writeTrees({ trees[0], trees[1], trees[2], trees[3] }));
+        ASSERT_TRUE(grs_test::pumpUntil([&] { return stepHasRun(b); }));
+
+        auto& mixer = b.getLaneMixer();
+        EXPECT_NEAR(mode == 0 ? mixer.getBlendAmount() : mixer.getScanPosition(), 0.7, 1e-6);
+        EXPECT_EQ(mode == 0 ? mixer.getScanPosition() : mixer.getBlendAmount(), 0.0);
+        // No block has run: the table the step published is the one heard first.
+        EXPECT_EQ(heardTable(b), mixOf(b));
+    }
 }
