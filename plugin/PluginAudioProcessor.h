@@ -82,7 +82,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program hosts list is the plug-in as it is; hosts show a nameless one as an
+    // empty preset entry, so it carries the name the preset bar shows without a preset.
+    const juce::String getProgramName (int) override { return "Init"; }
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;

@@ -38,7 +38,10 @@ TEST (ProcessorCore, AnswersTheFixedQuestions)
     EXPECT_EQ (p.getName(), "Grisan Vazododavi");
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), "Init");
+    p.changeProgramName (0, "Other"); // the one program keeps its name
+    p.setCurrentProgram (0);
+    EXPECT_EQ (p.getProgramName (0), "Init");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
     EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
     EXPECT_TRUE (p.hasEditor());
