@@ -192,6 +192,17 @@ void AutomationSlot::unbind()
     unboundValue.store(0.0f, std::memory_order_relaxed);
 }
 
+float AutomationSlot::limitToRange(float value) const noexcept
+{
+    return std::isfinite(value) ? juce::jlimit(range.start, range.end, value) : 0.0f;
+}
+
+void AutomationSlot::restoreUnboundValue(float value) noexcept
+{
+    if (! isBound())
+        unboundValue.store(limitToRange(value), std::memory_order_relaxed);
+}
+
 std::uint64_t AutomationSlot::packWindow(float value, std::uint64_t flags) noexcept
 {
     return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(value)) | flags;

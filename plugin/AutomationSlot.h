@@ -100,6 +100,10 @@ public:
     // The slot's value in its range: the window's while one is open, else the bound lane's
     // field or the unbound value.
     float getPlainValue() const noexcept;
+    // A value within the slot's range (0 for one that is no finite number).
+    float limitToRange(float value) const noexcept;
+    // Gives an unbound slot back the value a saved state holds for it; nothing while bound.
+    void restoreUnboundValue(float value) noexcept;
 
     bool isBound() const noexcept { return lane.load() != nullptr; }
     int getIndex() const noexcept { return index; }

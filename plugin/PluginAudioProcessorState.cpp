@@ -1,5 +1,6 @@
 // Host state: four value trees written one after the other, "PARAMETERS", "PluginSettings",
-// "LaneMixer" (with the editing mode and the curve-preset path) and "AutomationMappings".
+// "LaneMixer" (with the editing mode and the curve-preset path) and "AutomationMappings"
+// (the slot bindings, and the values of slots bound to no lane).
 // Position 3 of an older state holds a "LayeredTransferFunction" tree instead.
 //
 // The bytes come from host projects and are untrusted: every tree is read with the bounded
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +38,9 @@ const juce::Identifier kParamValue ("value");
 const juce::Identifier kSlotIndex ("index");
 const juce::Identifier kSlotLaneId ("laneId");
 const juce::Identifier kSlotKind ("kind");
+const juce::Identifier kUnboundValuesType ("UnboundValues");
+const juce::Identifier kValueType ("Value");
+const juce::Identifier kSlotValue ("value");
 
 constexpr int kHarmonicMode = static_cast<int> (EditingTool::Harmonic);
 
@@ -80,6 +85,57 @@ juce::ValueTree writeMappings (AutomationSlotBank& slots)
             mappings.appendChild (child, nullptr);
         }
     return mappings;
+}
+
+// Hosts expect every parameter back from a state, also a slot bound to no lane: the values
+// of those that are not 0 go in one "UnboundValues" child. It has no "index", so readers
+// that know only bindings pass over it. `isUnbound` tells which slots count as unbound.
+void appendUnboundValues (juce::ValueTree& mappings, const AutomationSlotBank& slots,
+                          const std::function<bool (Kind, size_t)>& isUnbound)
+{
+    juce::ValueTree values (kUnboundValuesType);
+    for (const auto kind : AutomationSlot::kKinds)
+    {
+        const auto& array = slots.slotsOf (kind);
+        for (size_t i = 0; i < array.size(); ++i)
+        {
+            if (array[i] == nullptr || ! isUnbound (kind, i))
+                continue;
+            const float value = array[i]->getPlainValue();
+            if (value == 0.0f)
+                continue;
+            juce::ValueTree child (kValueType);
+            child.setProperty (kSlotIndex, static_cast<int> (i), nullptr);
+            if (kind != Kind::Amplitude)
+                child.setProperty (kSlotKind, static_cast<int> (kind), nullptr);
+            child.setProperty (kSlotValue, value, nullptr);
+            values.appendChild (child, nullptr);
+        }
+    }
+    if (values.getNumChildren() > 0)
+        mappings.appendChild (values, nullptr);
+}
+
+using SlotValues = std::array<std::array<float, AutomationSlot::kSlotsPerKind>, AutomationSlot::kKinds.size()>;
+
+// The saved values of unbound slots, 0 for those the tree does not name; entries out of
+// range are skipped, a kind outside 0..3 reads as Amplitude, non-numbers as 0.
+SlotValues readUnboundValues (const juce::ValueTree& mappings)
+{
+    SlotValues result {};
+    if (! mappings.isValid() || ! mappings.hasType (kMappingsType))
+        return result;
+    for (const auto& child : mappings.getChildWithName (kUnboundValuesType))
+    {
+        const int index = st::readInt (child, kSlotIndex, -1);
+        if (index < 0 || index >= AutomationSlot::kSlotsPerKind)
+            continue;
+        const int kindValue = st::readInt (child, kSlotKind, static_cast<int> (Kind::Amplitude));
+        const int kind = kindValue >= 0 && kindValue < static_cast<int> (AutomationSlot::kKinds.size()) ? kindValue : 0;
+        result[static_cast<size_t> (kind)][static_cast<size_t> (index)]
+            = static_cast<float> (st::readDouble (child, kSlotValue, 0.0));
+    }
+    return result;
 }
 
 // Lane index per slot, kind by kind (-1: unbound).
@@ -168,7 +224,20 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     laneTree.writeToStream (out);
 
     if (! mappings.isValid())
+    {
         mappings = writeMappings (*automationSlots);
+        appendUnboundValues (mappings, *automationSlots, [this] (Kind kind, size_t i) {
+            return ! automationSlots->slotsOf (kind)[i]->isBound();
+        });
+    }
+    else if (pendingBindings)
+    {
+        // The unbound values the pending restore gives, as the slots show them now.
+        mappings.removeChild (mappings.getChildWithName (kUnboundValuesType), nullptr);
+        appendUnboundValues (mappings, *automationSlots, [&pendingBindings] (Kind kind, size_t i) {
+            return (*pendingBindings)[static_cast<size_t> (kind)][i] < 0;
+        });
+    }
     mappings.writeToStream (out);
 }
 
@@ -268,18 +337,19 @@ PluginAudioProcessor::openRestoreWindows (const juce::ValueTree& laneTree, const
     for (auto& slotLanes : bindings)
         AutomationSlotBank::mapUnmappedLanes (slotLanes, laneIds);
 
+    const auto unboundValues = readUnboundValues (mappings);
     for (const auto kind : AutomationSlot::kKinds)
     {
-        const auto& slotLanes = bindings[static_cast<size_t> (kind)];
+        const auto k = static_cast<size_t> (kind);
         auto& slots = automationSlots->slotsOf (kind);
         for (size_t i = 0; i < slots.size(); ++i)
         {
             if (slots[i] == nullptr)
                 continue;
-            const int lane = slotLanes[i];
-            // An unbound slot holds 0, as unbinding leaves it.
-            const double value = lane >= 0 ? AutomationSlot::weightOf (lanes[static_cast<size_t> (lane)], kind) : 0.0;
-            slots[i]->openRestoreWindow (static_cast<float> (value));
+            const int lane = bindings[k][i];
+            slots[i]->openRestoreWindow (
+                lane >= 0 ? static_cast<float> (AutomationSlot::weightOf (lanes[static_cast<size_t> (lane)], kind))
+                          : slots[i]->limitToRange (unboundValues[k][i]));
         }
     }
     return bindings;
@@ -379,8 +449,17 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings (const juce::ValueTree&
     autoMapUnmappedLanes();
     if (slotNames() != namesBefore)
         postParameterInfoChanged();
+    const auto unboundValues = readUnboundValues (mappings);
+    for (const auto kind : AutomationSlot::kKinds)
+    {
+        auto& slots = automationSlots->slotsOf (kind);
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i] != nullptr)
+                slots[i]->restoreUnboundValue (unboundValues[static_cast<size_t> (kind)][i]);
+    }
 
-    // 5. What the host wrote to slots since the restore reaches their lanes now.
+    // 5. What the host wrote to slots since the restore reaches their lanes (or their
+    // unbound values) now.
     const auto changedForHost = closeRestoreWindows();
 
     // 6. The mixer's scan position or blend amount from the morph in force, by mode, before

@@ -1040,3 +1040,71 @@ TEST(HostStatePending, TheFirstTableAfterTheStepPlaysTheMorphInForce)
         EXPECT_EQ(heardTable(b), mixOf(b));
     }
 }
+
+TEST(HostStateRestore, SlotsBoundToNoLaneGetTheirValuesBack)
+{
+    PluginAudioProcessor p;
+    slotOf(p, Kind::Amplitude, 50).setValueNotifyingHost(0.3f);
+    slotOf(p, Kind::Mod2, 70).setValueNotifyingHost(0.1f);
+    slotOf(p, Kind::Morph, 99).setValueNotifyingHost(0.5f); // 0: nothing to store
+    const auto saved = saveState(p);
+    const auto savedMappings = readTrees(saved)[3];
+    const auto values = savedMappings.getChildWithName("UnboundValues");
+    ASSERT_EQ(values.getNumChildren(), 2);
+    EXPECT_EQ(static_cast<int>(values.getChild(1)["kind"]), 2);
+    EXPECT_EQ(savedMappings.getNumChildren(), 40 + 1); // the bindings of ten lanes, then the values
+
+    for (const bool fromHostThread : { false, true })
+    {
+        SCOPED_TRACE(fromHostThread ? "from a host thread" : "on the message thread");
+        PluginAudioProcessor q;
+        std::vector<float> readAtOnce;
+        std::thread host([&] {
+            if (!fromHostThread)
+                return;
+            restoreState(q, saved);
+            readAtOnce = { slotOf(q, Kind::Amplitude, 50).getValue(), slotOf(q, Kind::Mod2, 70).getValue() };
+        });
+        host.join();
+        if (!fromHostThread)
+            restoreState(q, saved);
+        else
+        {
+            ASSERT_EQ(readAtOnce.size(), 2u);
+            EXPECT_FLOAT_EQ(readAtOnce[0], 0.3f);
+            EXPECT_FLOAT_EQ(readAtOnce[1], 0.1f);
+        }
+        grs_test::pumpMessages(50);
+        EXPECT_FLOAT_EQ(slotOf(q, Kind::Amplitude, 50).getValue(), 0.3f);
+        EXPECT_FLOAT_EQ(slotOf(q, Kind::Mod2, 70).getValue(), 0.1f);
+        EXPECT_FLOAT_EQ(slotOf(q, Kind::Morph, 99).getValue(), 0.5f);
+        EXPECT_EQ(bindingsOf(q), bindingsOf(p));
+        EXPECT_EQ(saveState(q), saved);
+    }
+
+    // Entries that name no slot are skipped; values are held within the slot's range.
+    auto trees = readTrees(saved);
+    juce::ValueTree damaged("UnboundValues");
+    const struct { juce::var index, kind, value; } entries[] {
+        { 100, {}, 0.5 }, { 12, 7, 0.25 }, { 13, {}, "x" }, { 14, 1, 5.0 }, { 15, {}, -3.0 },
+    };
+    for (const auto& e : entries)
+    {
+        juce::ValueTree child("Value");
+        child.setProperty("index", e.index, nullptr);
+        if (!e.kind.isVoid())
+            child.setProperty("kind", e.kind, nullptr);
+        child.setProperty("value", e.value, nullptr);
+        damaged.appendChild(child, nullptr);
+    }
+    trees[3].removeChild(trees[3].getChildWithName("UnboundValues"), nullptr);
+    trees[3].appendChild(damaged, nullptr);
+    PluginAudioProcessor r;
+    restoreState(r, writeTrees({ trees[0], trees[1], trees[2], trees[3] }));
+    EXPECT_FLOAT_EQ(slotOf(r, Kind::Amplitude, 12).getUnboundValue(), 0.25f);
+    EXPECT_FLOAT_EQ(slotOf(r, Kind::Amplitude, 13).getUnboundValue(), 0.0f);
+    EXPECT_FLOAT_EQ(slotOf(r, Kind::Mod1, 14).getUnboundValue(), 1.0f);
+    EXPECT_FLOAT_EQ(slotOf(r, Kind::Amplitude, 15).getUnboundValue(), 0.0f);
+    EXPECT_FLOAT_EQ(slotOf(r, Kind::Amplitude, 50).getUnboundValue(), 0.0f);
+    EXPECT_EQ(bindingsOf(r), bindingsOf(p));
+}

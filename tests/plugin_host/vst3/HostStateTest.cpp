@@ -421,3 +421,178 @@ TEST (HostParameters, SlotRangesReachTheLanes)
     for (int kind = 0; kind < 4; ++kind)
         EXPECT_NEAR (slotParameter (*plugin, kind, 3)->getValue(), 0.25f, 1e-6f) << kind;
 }
+
+//==============================================================================
+// A recall as a host does it: the host reads every parameter the moment the state is set,
+// while the plug-in applies the lanes on its own message thread a moment later.
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 256;
+constexpr int kTestLength = 8192;
+constexpr int kSettled = 4096; // where the outputs are compared: well past every crossfade
+
+juce::AudioBuffer<float> playSine (juce::AudioPluginInstance& plugin)
+{
+    return process (plugin, makeSine<float> (kRate, 220.0, 0.8, kTestLength), kBlock);
+}
+
+float tailDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = kSettled; i < a.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+
+// A fresh instance's host state with the plug-in's trees changed by `edit`.
+juce::MemoryBlock editedState (const std::function<void (std::vector<juce::ValueTree>&)>& edit)
+{
+    auto plugin = loadPlugin();
+    if (plugin == nullptr)
+        return {};
+    const auto host = hostStateOf (*plugin);
+    auto state = splitComponentState (componentStateOf (host));
+    edit (state.trees);
+    return withComponentState (host, joinComponentState (state.trees, state.trailer));
+}
+
+// An instance that recalled the state and has had its say, prepared for audio.
+std::unique_ptr<juce::AudioPluginInstance> settledInstance (const juce::MemoryBlock& state)
+{
+    auto plugin = loadPlugin (kRate, kBlock);
+    if (plugin == nullptr)
+        return plugin;
+    plugin->prepareToPlay (kRate, kBlock);
+    recallAndSettle (*plugin, state);
+    return plugin;
+}
+} // namespace
+
+TEST (HostRecall, TheRecalledMorphIsWhatSoundsInBlendAndInScanMode)
+{
+    // The stored blend amount is stale (a modulated morph at the time of the save): the
+    // Morph parameter is what must be heard, as the blend amount or as the scan position.
+    for (const int mode : { 0, 1 })
+    {
+        SCOPED_TRACE (mode == 0 ? "Blend" : "Scan");
+        const auto stateWithMorph = [mode] (double morph) {
+            return editedState ([=] (std::vector<juce::ValueTree>& trees) {
+                trees[0].getChildWithProperty ("id", "morph").setProperty ("value", morph, nullptr);
+                trees[2].setProperty ("mixerMode", mode, nullptr);
+                trees[2].setProperty ("blendAmount", 0.0, nullptr);
+            });
+        };
+
+        // What Morph 0.8 sounds like when the host moves it there after the recall.
+        auto reference = settledInstance (stateWithMorph (0.0));
+        ASSERT_NE (reference, nullptr);
+        const auto atZero = playSine (*reference);
+        setParameter (*reference, "Morph", 0.8f);
+        playSine (*reference);
+        pumpHostMessages (100);
+        reference->prepareToPlay (kRate, kBlock); // the stages start afresh, as in the recalled one
+        const auto expected = playSine (*reference);
+        const float morphEffect = tailDifference (expected, atZero);
+        ASSERT_GT (morphEffect, 0.1f); // the morph is clearly audible
+
+        // The recalled instance plays it from its first blocks on, without any later render.
+        auto recalled = settledInstance (stateWithMorph (0.8));
+        ASSERT_NE (recalled, nullptr);
+        EXPECT_NEAR (findParameter (*recalled, "Morph")->getValue(), 0.8f, 1e-6f);
+        // (The stages' own history, the DC blocker's above all, leaves a small difference.)
+        EXPECT_LT (tailDifference (playSine (*recalled), expected), 0.02f * morphEffect);
+
+        reference->releaseResources();
+        recalled->releaseResources();
+    }
+}
+
+TEST (HostRecall, ALaneSlotWrittenRightAfterTheRecallIsWhatSoundsAndWhatTheNextSaveHolds)
+{
+    // Amplitude slot 0 is bound by the crafted mappings to the lane at position 3.
+    const auto crafted = editedState ([] (std::vector<juce::ValueTree>& trees) {
+        trees[2] = craftedLanes();
+        trees[3] = craftedMappings();
+    });
+    for (const float value : { 0.3f, 0.55f, 0.8f })
+    {
+        SCOPED_TRACE (value);
+        auto reference = settledInstance (editedState ([value] (std::vector<juce::ValueTree>& trees) {
+            trees[2] = craftedLanes();
+            trees[2].getChild (3).setProperty ("amplitude", (double) value, nullptr);
+            trees[3] = craftedMappings();
+        }));
+        ASSERT_NE (reference, nullptr);
+        const auto expected = playSine (*reference);
+
+        auto plugin = loadPlugin (kRate, kBlock);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (kRate, kBlock);
+        recall (*plugin, crafted);
+        slotParameter (*plugin, 0, 0)->setValueNotifyingHost (value); // before the plug-in's step, as a rule
+        ASSERT_TRUE (pumpUntil ([&] { return slotParameter (*plugin, 0, 0)->getName (64) == laneName (3, 0); }));
+        pumpHostMessages (100);
+
+        EXPECT_FLOAT_EQ (slotParameter (*plugin, 0, 0)->getValue(), value);
+        const auto lanes = pluginStateOf (*plugin).trees[2];
+        EXPECT_NEAR ((double) lanes.getChild (3)["amplitude"], value, 1e-6);
+        EXPECT_LT (tailDifference (playSine (*plugin), expected), 1e-5f);
+
+        reference->releaseResources();
+        plugin->releaseResources();
+    }
+}
+
+TEST (HostRecall, EveryParameterReadsItsSavedValueAsTheStateIsRecalled)
+{
+    // As plug-in validators test recall: every automatable parameter to a random value,
+    // save, every one to another value, recall, and read them all at once.
+    auto plugin = loadCrafted();
+    ASSERT_NE (plugin, nullptr);
+    juce::Random random (20240917);
+    const auto& params = plugin->getParameters();
+    const auto setAllRandomly = [&] {
+        for (auto* p : params)
+        {
+            if (! p->isAutomatable())
+                continue;
+            // Stepped parameters get a value on their grid, which the plug-in keeps as it is.
+            const int steps = p->getNumSteps();
+            const float value = steps > 1 && steps < 1000 ? (float) random.nextInt (steps) / (float) (steps - 1)
+                                                          : random.nextFloat();
+            p->setValueNotifyingHost (value);
+        }
+    };
+
+    setAllRandomly();
+    pumpHostMessages (50);
+    std::vector<float> saved;
+    for (auto* p : params)
+        saved.push_back (p->getValue());
+    const auto state = hostStateOf (*plugin);
+
+    setAllRandomly();
+    recall (*plugin, state);
+    // Parameters that are continuous to the host but keep a grid of their own (1 dB, 1 ms)
+    // read back on that grid: the same value, as its text shows. The lane slots have no grid.
+    const auto expectAllSaved = [&] (const char* when) {
+        SCOPED_TRACE (when);
+        int mismatches = 0;
+        for (int i = 0; i < params.size(); ++i)
+        {
+            auto* p = params[i];
+            const float was = saved[(size_t) i];
+            const bool isSlot = i >= kFirstSlot && i < kFirstSlot + 400;
+            const bool same = p->getText (p->getValue(), 64) == p->getText (was, 64)
+                           && (! isSlot || std::abs (p->getValue() - was) <= 1e-6f);
+            if (p->isAutomatable() && ! same && ++mismatches <= 10)
+                ADD_FAILURE() << p->getName (64) << " saved " << was << ", read back " << p->getValue();
+        }
+        EXPECT_EQ (mismatches, 0);
+    };
+    expectAllSaved ("as the recall returns");
+    pumpHostMessages (300);
+    expectAllSaved ("after the plug-in applied the lanes");
+}
