@@ -1,6 +1,6 @@
 // How soon the last edit of a gesture, and the state after a host recall, are heard while
-// audio runs: an audio thread plays 256-sample blocks at 48 kHz in real time through the
-// processor while
+// audio runs: an audio thread plays blocks of 256, 512 and 1024 samples at 48 kHz in real
+// time through the processor while
 //   - the editor drags a lane amplitude on the message thread (20 edits, 4 ms apart),
 //   - the host automates a lane slot from its own thread (20 writes, 4 ms apart),
 //   - the host recalls a state from its own thread (the lanes follow on the message thread),
@@ -28,7 +28,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
 constexpr int kEditsPerGesture = 20;
 constexpr auto kEditSpacing = std::chrono::milliseconds (4);
 constexpr int kGestures = 150;
@@ -45,9 +44,9 @@ double msBetween (Clock::time_point a, Clock::time_point b)
 class AudioThread
 {
 public:
-    explicit AudioThread (PluginAudioProcessor& p) : processor (p)
+    AudioThread (PluginAudioProcessor& p, int blockSize) : processor (p), block (blockSize)
     {
-        processor.prepareToPlay (kRate, kBlock);
+        processor.prepareToPlay (kRate, block);
         thread = std::thread ([this] { run(); });
     }
 
@@ -63,15 +62,15 @@ public:
 private:
     void run()
     {
-        juce::AudioBuffer<float> buffer (2, kBlock);
+        juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (kBlock / kRate));
+        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (block / kRate));
         auto next = Clock::now();
         double phase = 0.0;
         const auto& engine = processor.transferFunction->getAudioEngine();
         while (! stop.load())
         {
-            for (int i = 0; i < kBlock; ++i)
+            for (int i = 0; i < block; ++i)
             {
                 const auto v = (float) (0.5 * std::sin (phase));
                 phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / kRate;
@@ -86,6 +85,7 @@ private:
     }
 
     PluginAudioProcessor& processor;
+    const int block;
     std::atomic<bool> stop { false };
     std::atomic<std::uint64_t> adopted { 0 };
     std::thread thread;
@@ -218,16 +218,18 @@ int main()
     std::setlocale (LC_ALL, "C");
     juce::ScopedJuceInitialiser_GUI framework;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    std::printf ("Time from the last edit until it is heard, audio running at 48 kHz\n");
+    std::printf ("target: p95 at most %.0f ms\n", kTargetMs);
+    for (const int blockSize : { 256, 512, 1024 })
     {
         PluginAudioProcessor processor;
-        AudioThread audio (processor);
+        AudioThread audio (processor, blockSize);
         pumpFor (std::chrono::milliseconds (200));
 
-        std::printf ("Time from the last edit until it is heard, audio running (256 samples at 48 kHz)\n");
-        std::printf ("target: p95 at most %.0f ms\n", kTargetMs);
-        report ("editor drag, last edit", editorGestures (processor, audio));
-        report ("host automation, last write", hostGestures (processor, audio));
-        report ("host recall from its thread", recalls (processor, audio));
+        std::printf ("blocks of %d samples (%.1f ms)\n", blockSize, 1000.0 * blockSize / kRate);
+        report ("  editor drag, last edit", editorGestures (processor, audio));
+        report ("  host automation, last write", hostGestures (processor, audio));
+        report ("  host recall from its thread", recalls (processor, audio));
     }
     return 0;
 }
