@@ -98,12 +98,18 @@ bool AutomationSlotBank::mapUnmappedLanes(SlotLanes& slotLanes, const std::vecto
     return changed;
 }
 
+std::vector<int> AutomationSlotBank::currentLaneIds() const
+{
+    std::vector<int> laneIds(static_cast<std::size_t>(mixer.getNumLanes()));
+    for (std::size_t j = 0; j < laneIds.size(); ++j)
+        laneIds[j] = mixer.getLane(static_cast<int>(j))->laneId;
+    return laneIds;
+}
+
 bool AutomationSlotBank::mapKind(Kind kind)
 {
     const int numLanes = mixer.getNumLanes();
-    std::vector<int> laneIds(static_cast<std::size_t>(numLanes));
-    for (int j = 0; j < numLanes; ++j)
-        laneIds[static_cast<std::size_t>(j)] = mixer.getLane(j)->laneId;
+    const auto laneIds = currentLaneIds();
 
     // A slot that is missing, or bound to a lane not found, is not free and maps no lane.
     const int taken = numLanes;

@@ -54,6 +54,8 @@ public:
     // (up to index 99) whose id laneIds[j] no slot's lane has gets the first free slot.
     // Returns whether it mapped any.
     static bool mapUnmappedLanes(SlotLanes& slotLanes, const std::vector<int>& laneIds);
+    // The ids of the mixer's lanes in use, by position.
+    std::vector<int> currentLaneIds() const;
 
     // Binds one slot to lane laneIndex (the state restore uses it).
     void bindSlot(AutomationSlot& slot, int laneIndex);

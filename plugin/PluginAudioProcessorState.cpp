@@ -44,6 +44,14 @@ const juce::Identifier kSlotValue ("value");
 
 constexpr int kHarmonicMode = static_cast<int> (EditingTool::Harmonic);
 
+// An entry's "kind"; one outside 0..3 (or none) reads as Amplitude.
+Kind readKind (const juce::ValueTree& entry)
+{
+    const int value = st::readInt (entry, kSlotKind, static_cast<int> (Kind::Amplitude));
+    return value >= 0 && value < static_cast<int> (AutomationSlot::kKinds.size()) ? static_cast<Kind> (value)
+                                                                                   : Kind::Amplitude;
+}
+
 // The tree's "editingMode", or Harmonic without one. A value that names no editing tool
 // reads as Harmonic too, so the editor never opens with a tool that does not exist.
 int readEditingMode (const juce::ValueTree& laneTree)
@@ -130,9 +138,7 @@ SlotValues readUnboundValues (const juce::ValueTree& mappings)
         const int index = st::readInt (child, kSlotIndex, -1);
         if (index < 0 || index >= AutomationSlot::kSlotsPerKind)
             continue;
-        const int kindValue = st::readInt (child, kSlotKind, static_cast<int> (Kind::Amplitude));
-        const int kind = kindValue >= 0 && kindValue < static_cast<int> (AutomationSlot::kKinds.size()) ? kindValue : 0;
-        result[static_cast<size_t> (kind)][static_cast<size_t> (index)]
+        result[static_cast<size_t> (readKind (child))][static_cast<size_t> (index)]
             = static_cast<float> (st::readDouble (child, kSlotValue, 0.0));
     }
     return result;
@@ -156,11 +162,7 @@ void planSavedMappings (SlotPlan& plan, const std::vector<int>& laneIds, const j
         const auto lane = std::find (laneIds.begin(), laneIds.end(), st::readInt (child, kSlotLaneId, 0));
         if (lane == laneIds.end())
             continue;
-        const int kindValue = st::readInt (child, kSlotKind, static_cast<int> (Kind::Amplitude));
-        const auto kind = kindValue >= 0 && kindValue < static_cast<int> (AutomationSlot::kKinds.size())
-                              ? static_cast<Kind> (kindValue)
-                              : Kind::Amplitude;
-        plan[static_cast<size_t> (kind)][static_cast<size_t> (index)] = static_cast<int> (lane - laneIds.begin());
+        plan[static_cast<size_t> (readKind (child))][static_cast<size_t> (index)] = static_cast<int> (lane - laneIds.begin());
     }
 }
 
@@ -482,12 +484,8 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings (const juce::ValueTree&
 
 void PluginAudioProcessor::restoreAutomationMappings (const juce::ValueTree& mappings)
 {
-    const auto& mixer = getLaneMixer();
-    std::vector<int> laneIds;
-    for (int j = 0; j < mixer.getNumLanes(); ++j)
-        laneIds.push_back (mixer.getLane (j)->laneId);
     auto bindings = unboundPlan();
-    planSavedMappings (bindings, laneIds, mappings);
+    planSavedMappings (bindings, automationSlots->currentLaneIds(), mappings);
 
     // The slot takes the lane's name.
     for (const auto kind : AutomationSlot::kKinds)
