@@ -67,7 +67,7 @@ private:
         const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (block / kRate));
         auto next = Clock::now();
         double phase = 0.0;
-        const auto& engine = processor.transferFunction->getAudioEngine();
+        const auto& engine = processor.getTransferFunction().getAudioEngine();
         while (! stop.load())
         {
             for (int i = 0; i < block; ++i)
@@ -185,7 +185,7 @@ Latencies recalls (PluginAudioProcessor& p, const AudioThread& audio)
     for (int s = 0; s < 2; ++s)
     {
         PluginAudioProcessor source;
-        source.apvts.getParameter ("morph")->setValueNotifyingHost (s == 0 ? 0.2f : 0.9f);
+        source.getValueTreeState().getParameter ("morph")->setValueNotifyingHost (s == 0 ? 0.2f : 0.9f);
         source.getLaneMixer().setLaneAmplitude (3, s == 0 ? 0.1 : 0.7);
         source.getLaneMixer().setMixerMode (s == 0 ? dsp_core::LaneMixer::MixerMode::Blend
                                                    : dsp_core::LaneMixer::MixerMode::Scan);
@@ -194,7 +194,7 @@ Latencies recalls (PluginAudioProcessor& p, const AudioThread& audio)
 
     Latencies l;
     std::atomic<std::uint64_t> restoredVersion { 0 };
-    p.onTransferFunctionRestored = [&] { restoredVersion.store (p.getLaneMixer().getVersion()); };
+    p.setOnTransferFunctionRestored ([&] { restoredVersion.store (p.getLaneMixer().getVersion()); });
     for (int r = 0; r < kRecalls; ++r)
     {
         restoredVersion.store (0);
@@ -208,7 +208,7 @@ Latencies recalls (PluginAudioProcessor& p, const AudioThread& audio)
         waitUntilHeard (audio, [&] { return restoredVersion.load(); }, returned, l);
         pumpFor (std::chrono::milliseconds (50));
     }
-    p.onTransferFunctionRestored = nullptr;
+    p.setOnTransferFunctionRestored (nullptr);
     return l;
 }
 } // namespace

@@ -896,7 +896,7 @@ void restoreFromHostThread(PluginAudioProcessor& p, HostView& host, const juce::
 // What the audio side plays once it has taken up every table published so far.
 std::vector<double> heardTable(PluginAudioProcessor& p)
 {
-    auto& engine = p.transferFunction->getAudioEngine();
+    auto& engine = p.getTransferFunction().getAudioEngine();
     engine.checkForNewLUT();
     while (engine.isCrossfadeActive())
         engine.advanceCrossfade();

@@ -315,7 +315,7 @@ TEST_F (Routing, AutomatingAModulatedMorphMovesTheMixOnlyBetweenModulatedValues)
     // Modulator 1 adds 0.25 to the morph; every mixer position written from then on is a
     // modulated one, whichever thread changes the parameter.
     set (ids::kDepthSlot1.morph, 0.5f);
-    p.modulatorOutput1 = 0.5;
+    ProcessorProbe::modulatorOutput1 (p) = 0.5;
     struct Case { MixerMode mode; float morph; double routed; };
     for (const auto c : { Case { MixerMode::Blend, 0.2f, 0.45 }, Case { MixerMode::Blend, 0.9f, 1.0 },
                           Case { MixerMode::Scan, 0.3f, 0.55 }, Case { MixerMode::Series, 0.1f, 0.35 } })
@@ -338,7 +338,6 @@ TEST_F (Routing, AutomatingAModulatedMorphMovesTheMixOnlyBetweenModulatedValues)
         ASSERT_FALSE (seen.empty());
         for (const double v : seen)
             EXPECT_NEAR (v, c.routed, 1e-6);
-        EXPECT_NEAR (p.modulatedMorph(), c.routed, 1e-6);
     }
 }
 

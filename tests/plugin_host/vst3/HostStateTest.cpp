@@ -525,7 +525,14 @@ TEST (HostRecall, ALaneSlotWrittenRightAfterTheRecallIsWhatSoundsAndWhatTheNextS
             trees[3] = craftedMappings();
         }));
         ASSERT_NE (reference, nullptr);
-        const auto expected = playSine (*reference);
+        // Both play the same before the comparison: a write that came after the plug-in's
+        // step is rendered once the table the step published has been taken up.
+        const auto playAfterAWhile = [] (juce::AudioPluginInstance& instance) {
+            playSine (instance);
+            pumpHostMessages (100);
+            return playSine (instance);
+        };
+        const auto expected = playAfterAWhile (*reference);
 
         auto plugin = loadPlugin (kRate, kBlock);
         ASSERT_NE (plugin, nullptr);
@@ -538,7 +545,7 @@ TEST (HostRecall, ALaneSlotWrittenRightAfterTheRecallIsWhatSoundsAndWhatTheNextS
         EXPECT_FLOAT_EQ (slotParameter (*plugin, 0, 0)->getValue(), value);
         const auto lanes = pluginStateOf (*plugin).trees[2];
         EXPECT_NEAR ((double) lanes.getChild (3)["amplitude"], value, 1e-6);
-        EXPECT_LT (tailDifference (playSine (*plugin), expected), 1e-5f);
+        EXPECT_LT (tailDifference (playAfterAWhile (*plugin), expected), 1e-5f);
 
         reference->releaseResources();
         plugin->releaseResources();
