@@ -80,53 +80,54 @@ void forEachRow (juce::Image& image, juce::Image::BitmapData::ReadWriteMode mode
 // One line of 4-channel pixels, `step` bytes apart, blurred in place with edge pixels repeated.
 void blurPixels (std::uint8_t* pixels, int count, int step, int radius)
 {
+    // The line padded by `radius + 1` repeated edge pixels on each side, so the loop reads
+    // without bounds checks.
     auto& line = blurLine();
-    line.resize ((size_t) count * 4);
-    for (int i = 0; i < count; ++i)
-        std::memcpy (line.data() + (size_t) i * 4, pixels + (size_t) i * (size_t) step, 4);
+    const int pad = radius + 1;
+    line.resize ((size_t) (count + 2 * pad) * 4);
+    for (int i = -pad; i < count + pad; ++i)
+        std::memcpy (line.data() + (size_t) (i + pad) * 4, pixels + (size_t) std::clamp (i, 0, count - 1) * (size_t) step,
+                     4);
+    const std::uint8_t* in = line.data() + (size_t) pad * 4;
 
     const int div = 2 * radius + 1;
     const int mul = kStackBlurMul[(size_t) radius];
     const int shift = kStackBlurShift[(size_t) radius];
-    const int last = count - 1;
     auto& stack = blurStack();
     stack.resize ((size_t) div * 4);
 
-    for (int c = 0; c < 4; ++c)
-    {
-        auto at = [&] (int i) { return (int) line[(size_t) std::clamp (i, 0, last) * 4 + (size_t) c]; };
-        int sum = 0, sumIn = 0, sumOut = 0;
-        for (int i = 0; i <= radius; ++i)
+    int sum[4] {}, sumIn[4] {}, sumOut[4] {};
+    for (int i = -radius; i <= radius; ++i)
+        for (int c = 0; c < 4; ++c)
         {
-            const int v = at (0);
-            stack[(size_t) i * 4 + (size_t) c] = v;
-            sum += v * (i + 1);
-            sumOut += v;
-        }
-        for (int i = 1; i <= radius; ++i)
-        {
-            const int v = at (i);
+            const int v = in[i * 4 + c];
             stack[(size_t) (i + radius) * 4 + (size_t) c] = v;
-            sum += v * (radius + 1 - i);
-            sumIn += v;
+            sum[c] += v * (radius + 1 - std::abs (i));
+            (i <= 0 ? sumOut : sumIn)[c] += v;
         }
 
-        int sp = radius;
-        for (int x = 0; x < count; ++x)
+    int sp = radius;
+    int slot = 0; // (sp + div - radius) % div
+    for (int x = 0; x < count; ++x)
+    {
+        auto* out = pixels + (size_t) x * (size_t) step;
+        const auto* incoming = in + (x + radius + 1) * 4;
+        if (++sp == div)
+            sp = 0;
+        for (int c = 0; c < 4; ++c)
         {
-            pixels[(size_t) x * (size_t) step + (size_t) c] = (std::uint8_t) ((sum * mul) >> shift);
-            sum -= sumOut;
-            int slot = (sp + div - radius) % div;
-            sumOut -= stack[(size_t) slot * 4 + (size_t) c];
-            const int incoming = at (x + radius + 1);
-            stack[(size_t) slot * 4 + (size_t) c] = incoming;
-            sumIn += incoming;
-            sum += sumIn;
-            sp = (sp + 1) % div;
+            out[c] = (std::uint8_t) ((sum[c] * mul) >> shift);
+            sum[c] -= sumOut[c];
+            sumOut[c] -= stack[(size_t) slot * 4 + (size_t) c];
+            stack[(size_t) slot * 4 + (size_t) c] = incoming[c];
+            sumIn[c] += incoming[c];
+            sum[c] += sumIn[c];
             const int centre = stack[(size_t) sp * 4 + (size_t) c];
-            sumOut += centre;
-            sumIn -= centre;
+            sumOut[c] += centre;
+            sumIn[c] -= centre;
         }
+        if (++slot == div)
+            slot = 0;
     }
 }
 
@@ -146,20 +147,25 @@ void upsample (const juce::Image& source, juce::Image& target)
     const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (target, juce::Image::BitmapData::writeOnly);
     const int w = src.width, h = src.height;
-    auto px = [&] (int x, int y) {
+    auto row = [&] (int y) { return src.getLinePointer (std::clamp (y, 0, h - 1)); };
+    auto px = [] (const std::uint8_t* line, int x) {
         std::uint32_t v;
-        std::memcpy (&v, src.getPixelPointer (std::clamp (x, 0, w - 1), std::clamp (y, 0, h - 1)), 4);
+        std::memcpy (&v, line + (size_t) x * 4, 4);
         return v;
     };
     for (int y = 0; y < h; ++y)
     {
+        const auto* above = row (y - 1);
+        const auto* here = row (y);
+        const auto* below = row (y + 1);
         auto* top = dst.getLinePointer (2 * y);
         auto* bottom = dst.getLinePointer (2 * y + 1);
         for (int x = 0; x < w; ++x)
         {
-            const auto p = px (x, y), l = px (x - 1, y), r = px (x + 1, y);
-            const auto up = threeQuarters (p, px (x, y - 1));
-            const auto down = threeQuarters (p, px (x, y + 1));
+            const int xl = x > 0 ? x - 1 : 0, xr = x + 1 < w ? x + 1 : w - 1;
+            const auto p = px (here, x), l = px (here, xl), r = px (here, xr);
+            const auto up = threeQuarters (p, px (above, x));
+            const auto down = threeQuarters (p, px (below, x));
             const std::uint32_t out[4] = { threeQuarters (up, l), threeQuarters (up, r), threeQuarters (down, l),
                                            threeQuarters (down, r) };
             std::memcpy (top + (size_t) x * 8, out, 8);
