@@ -23,10 +23,15 @@ namespace allocation_probe_detail
 {
 inline std::atomic<bool> armed { false };
 inline std::atomic<std::size_t> largest { 0 };
+// When set, only the threads that armed a ThreadAllocationProbe are counted.
+inline std::atomic<bool> oneThreadOnly { false };
+inline thread_local bool probedThread = false;
 
 inline void record(std::size_t size) noexcept
 {
     if (!armed.load(std::memory_order_relaxed))
+        return;
+    if (oneThreadOnly.load(std::memory_order_relaxed) && !probedThread)
         return;
     auto seen = largest.load(std::memory_order_relaxed);
     while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed))
@@ -60,6 +65,30 @@ public:
     AllocationProbe& operator=(const AllocationProbe&) = delete;
 
     std::size_t largestBlock() const { return allocation_probe_detail::largest.load(); }
+};
+
+/** An AllocationProbe that counts only the thread it was made on (a host-style thread
+    while the message thread and the framework's timer thread go on). */
+class ThreadAllocationProbe
+{
+public:
+    ThreadAllocationProbe()
+    {
+        allocation_probe_detail::probedThread = true;
+        allocation_probe_detail::oneThreadOnly.store(true);
+        allocation_probe_detail::largest.store(0); // what other threads did before the filter
+    }
+
+    ~ThreadAllocationProbe()
+    {
+        allocation_probe_detail::oneThreadOnly.store(false);
+        allocation_probe_detail::probedThread = false;
+    }
+
+    std::size_t largestBlock() const { return probe.largestBlock(); }
+
+private:
+    AllocationProbe probe;
 };
 } // namespace grs_test
 
