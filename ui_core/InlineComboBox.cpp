@@ -112,6 +112,19 @@ void InlineComboBox::enablementChanged()
 
 void InlineComboBox::paint (juce::Graphics& g)
 {
+    paintContent (g, selectedText(), true);
+}
+
+juce::String InlineComboBox::selectedText() const
+{
+    for (const auto& option : options)
+        if (option.id == selectedId)
+            return option.shortText.isNotEmpty() ? option.shortText : option.text;
+    return {};
+}
+
+void InlineComboBox::paintContent (juce::Graphics& g, const juce::String& valueText, bool withLabel)
+{
     const auto bounds = getLocalBounds().toFloat();
     const bool enabled = isEnabled();
     const float alphaScale = enabled ? 1.0f : 0.4f;
@@ -131,24 +144,21 @@ void InlineComboBox::paint (juce::Graphics& g)
     const auto labelH = juce::jmin (innerH, (innerH - (float) style.labelValueGap) * 0.5f);
     const auto gap = juce::jmin (innerH - labelH, (float) style.labelValueGap);
     const juce::Rectangle<float> labelRow (left, top, innerW, labelH);
-    const juce::Rectangle<float> valueRow (left, top + labelH + gap, innerW, innerH - labelH - gap);
+    const auto valueRow = withLabel ? juce::Rectangle<float> (left, top + labelH + gap, innerW, innerH - labelH - gap)
+                                    : juce::Rectangle<float> (left, top, innerW, innerH);
     const juce::Justification justification (style.justification);
 
-    if (label.isNotEmpty())
+    if (withLabel && label.isNotEmpty())
     {
         g.setColour (style.labelColour.withMultipliedAlpha (alphaScale));
         g.setFont (style.labelFont);
         g.drawText (label.toUpperCase(), labelRow, justification, true);
     }
-
-    for (const auto& option : options)
+    if (valueText.isNotEmpty())
     {
-        if (option.id != selectedId)
-            continue;
         g.setColour (style.valueColour.withMultipliedAlpha (alphaScale));
         g.setFont (style.valueFont);
-        g.drawText (option.shortText.isNotEmpty() ? option.shortText : option.text, valueRow, justification, true);
-        break;
+        g.drawText (valueText, valueRow, justification, true);
     }
 }
 } // namespace ui_core

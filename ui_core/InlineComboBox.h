@@ -100,6 +100,12 @@ public:
     void enablementChanged() override;
     void paint (juce::Graphics& g) override;
 
+protected:
+    // The hover box and the texts; without the label row the value takes the padded box.
+    void paintContent (juce::Graphics& g, const juce::String& valueText, bool withLabel);
+    // The selected option's short text (else its text), empty when none is selected.
+    juce::String selectedText() const;
+
 private:
     void choose (int id);
 
