@@ -2,6 +2,8 @@
 // and ticks, silent setters, callbacks on every pick, and a pick through the real menu.
 #include "ui_core/ChoiceCombos.h"
 
+#include "PointerAt.h"
+
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
@@ -157,11 +159,6 @@ TEST_F (ChoiceCombosTest, CompactComboDrawsNoLabelAndDimsWhenDisabled)
     EXPECT_GT (grs_test::countNear (image, { 0, 12, 80, 8 }, style.valueColour, 40), 0);
 
     parent.setEnabled (false);
-    const auto dim = grs_test::snapshot (compact);
-    int strongest = 0;
-    for (int y = 0; y < dim.getHeight(); ++y)
-        for (int x = 0; x < dim.getWidth(); ++x)
-            strongest = juce::jmax (strongest, (int) grs_test::pixel (dim, x, y).getAlpha());
-    EXPECT_NEAR (strongest, 102, 6);
+    EXPECT_NEAR (value_widgets_test::strongestAlpha (grs_test::snapshot (compact)), 102, 6);
 }
 } // namespace

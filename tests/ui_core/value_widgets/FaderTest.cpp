@@ -2,6 +2,8 @@
 // clamping, the modulated fill, the marker's colour, the thumb's hit box and depth drags.
 #include "ui_core/VerticalSlider.h"
 
+#include "PointerAt.h"
+
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
@@ -11,25 +13,14 @@ class FaderTest : public grs_test::ScreenTest
 {
 };
 
-// Mouse events at points of a component through the window's peer.
+// Mouse events at points of one component.
 struct Pointer
 {
     grs_test::TestWindow& window;
     juce::Component& target;
     juce::ModifierKeys extra {};
 
-    void send (juce::Point<float> local, bool down)
-    {
-        const auto at = window.content().getLocalPoint (&target, local);
-        const auto buttons = down ? extra.withFlags (juce::ModifierKeys::leftButtonModifier) : extra;
-        // Drag events read the keyboard modifiers from the framework's current ones.
-        auto& mods = juce::ModifierKeys::currentModifiers;
-        mods = mods.withoutFlags (juce::ModifierKeys::allKeyboardModifiers).withFlags (extra.getRawFlags());
-        window.peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                        juce::MouseInputSource::defaultPressure,
-                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-        mods = mods.withoutFlags (juce::ModifierKeys::allKeyboardModifiers);
-    }
+    void send (juce::Point<float> local, bool down) { value_widgets_test::mouseAt (window, target, local, down, extra); }
 };
 
 TEST_F (FaderTest, DragCoversTheRangeOverTheInnerHeight)

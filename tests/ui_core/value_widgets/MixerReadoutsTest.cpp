@@ -6,6 +6,8 @@
 
 #include "ui_core/MixerReadouts.h"
 
+#include "PointerAt.h"
+
 #include "support/BareProcessor.h"
 #include "support/MessagePump.h"
 #include "support/Screen.h"
@@ -163,16 +165,17 @@ TEST_F (MixerReadoutsTest, HoverShowsControlsAndThePollHidesThem)
     display.isControlsHovered = [&] { return panelHovered; };
     display.isIndicatorHovered = [&] { probed = true; return false; };
 
-    // The readout asks the pointer where it is, so the real one moves along.
-    auto hover = [&] (juce::Component& c) {
-        juce::Desktop::setMousePosition (c.getScreenBounds().getCentre());
-        window.moveTo (c);
-    };
-    hover (display);
+    // The readout asks where the real pointer is: the window is moved so that the readout
+    // lies under it (the pointer is never warped: other test programs share the display).
+    const auto pointer = juce::Desktop::getMousePosition();
+    window.content().setTopLeftPosition (pointer - juce::Point<int> (96, 40));
+    grs_test::pumpMessages (20);
+    window.moveTo (display);
     EXPECT_EQ (shown, 1) << "shown at once";
     EXPECT_TRUE (display.areControlsVisible());
     panelHovered = true;
-    hover (other);
+    window.moveTo (other);
+    display.setTopLeftPosition (20, 120); // from under the real pointer
     grs_test::pumpMessages (250);
     EXPECT_EQ (hidden, 0) << "the mouse is over the controls panel";
     EXPECT_TRUE (probed) << "every set probe is asked";
@@ -185,17 +188,6 @@ TEST_F (MixerReadoutsTest, HoverShowsControlsAndThePollHidesThem)
     display.setControlsVisible (false);
     EXPECT_EQ (shown, 1);
     EXPECT_EQ (hidden, 1);
-}
-
-// A click at a point of the component (TestWindow clicks at the centre).
-void clickAt (grs_test::TestWindow& window, juce::Component& component, juce::Point<float> local)
-{
-    window.moveTo (component, local);
-    const auto at = window.content().getLocalPoint (&component, local);
-    for (const auto buttons : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        window.peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                        juce::MouseInputSource::defaultPressure,
-                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
 
 TEST_F (MixerReadoutsTest, PillboxHalvesAndSize)
@@ -226,7 +218,7 @@ TEST_F (MixerReadoutsTest, PillboxHalvesAndSize)
         asked.clear();
         pill.setNormalizeActive (c.normalize);
         pill.setLinkActive (c.link);
-        clickAt (window, pill, c.where);
+        value_widgets_test::clickAt (window, pill, c.where);
         ASSERT_EQ (asked.size(), 1u);
         EXPECT_EQ (asked[0], c.expected);
         EXPECT_EQ (pill.isNormalizeActive(), c.normalize) << "the pillbox only mirrors";

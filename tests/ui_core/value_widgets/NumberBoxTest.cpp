@@ -3,6 +3,8 @@
 #include "ui_core/NumberBox.h"
 #include "ui_core/SliderTextEntry.h"
 
+#include "PointerAt.h"
+
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
@@ -186,14 +188,7 @@ TEST_F (NumberBoxTest, DisabledBoxIgnoresPressesAndDimsText)
     window.add (parent, { 0, 0, 200, 100 });
     box.setBounds (20, 10, 120, 60);
 
-    auto reddest = [&] {
-        const auto image = grs_test::snapshot (box);
-        int best = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                best = juce::jmax (best, (int) grs_test::pixel (image, x, y).getAlpha());
-        return best;
-    };
+    auto reddest = [&] { return value_widgets_test::strongestAlpha (grs_test::snapshot (box)); };
     EXPECT_GT (reddest(), 240);
     parent.setEnabled (false);
     EXPECT_NEAR (reddest(), 102, 6); // 40 % of full alpha

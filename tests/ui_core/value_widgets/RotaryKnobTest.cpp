@@ -3,6 +3,8 @@
 // band, gap snapping, reachable depths and tooltip, and the typed entry over the knob.
 #include "ui_core/Rotary3DKnob.h"
 
+#include "PointerAt.h"
+
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
@@ -169,16 +171,12 @@ TEST_F (RotaryKnobTest, RingDepthsFromAKnobAtThreeQuartersAndTooltip)
     EXPECT_NEAR (ring.valueFromMouse (onRing (ring, pi - 0.1f, 34)), -0.75, 1e-5);
 
     // Pressed through the peer on the ring's top: the depth from 0.75 to 0.5.
-    window.moveTo (ring, onRing (ring, 0, 34));
-    const auto at = window.content().getLocalPoint (&ring, onRing (ring, 0, 34));
-    window.peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
-                                    juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    const auto top = onRing (ring, 0, 34);
+    window.moveTo (ring, top);
+    value_widgets_test::mouseAt (window, ring, top, true);
     EXPECT_NEAR (ring.getValue(), -0.25, 1e-5);
     EXPECT_EQ (knob.getActiveDragTooltip(), "Modulation Depth: -25%");
-    window.peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
+    value_widgets_test::mouseAt (window, ring, top, false);
     EXPECT_EQ (knob.getActiveDragTooltip(), "");
 
     struct Tip
