@@ -4,6 +4,7 @@
 
 #include "services/common/AtomicFileWriter.h"
 #include "services/community/CommunityJson.h"
+#include "services/community/CommunityReply.h"
 #include "services/community/DownloadFileName.h"
 #include "services/community/HttpStream.h"
 
@@ -100,9 +101,6 @@ juce::String tagsAsJson(const juce::String& tags)
 struct DownloadReply
 {
     std::unique_ptr<HttpStream> stream;
-    int status = 0;
-    juce::String error;
-    ErrorType errorType = ErrorType::None;
     /** As the service named it (or the slug with the fallback extension). */
     juce::String fileName;
     /** -1 when the reply does not say. */
@@ -110,37 +108,43 @@ struct DownloadReply
 };
 
 /** Reads the rest of the body in chunks into `sink` (which returns false to stop).
-    Fails with the kind and text of what stopped it. */
-struct BodyReadOutcome
-{
-    bool ok = false;
-    juce::String error;
-    ErrorType errorType = ErrorType::None;
-};
-
-BodyReadOutcome readCappedBody(DownloadReply& reply, std::size_t maxBytes,
-                               const std::function<bool(const void*, std::size_t)>& sink)
+    False after a failure, which is then in the result. */
+template <typename Result>
+bool readCappedBody(DownloadReply& reply, std::size_t maxBytes, const std::function<bool(const void*, std::size_t)>& sink,
+                    Result& result)
 {
     std::size_t total = 0;
     for (;;)
     {
         juce::MemoryBlock chunk;
         if (! reply.stream->readBody(chunk, kChunkBytes))
-            return { false, HttpResponse::kNetworkError, ErrorType::Network };
+        {
+            CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
+            return false;
+        }
         if (chunk.isEmpty())
             break;
 
         total += chunk.getSize();
         if (total > maxBytes)
-            return { false, kDownloadTooLarge, ErrorType::Other };
+        {
+            CommunityReply::fail(result, kDownloadTooLarge, ErrorType::Other);
+            return false;
+        }
         if (! sink(chunk.getData(), chunk.getSize()))
-            return { false, kCouldNotWrite, ErrorType::Other };
+        {
+            CommunityReply::fail(result, kCouldNotWrite, ErrorType::Other);
+            return false;
+        }
     }
 
     // A connection that broke off early reads like the end of the body.
     if (reply.contentLength >= 0 && (juce::int64) total != reply.contentLength)
-        return { false, HttpResponse::kNetworkError, ErrorType::Network };
-    return { true, {}, ErrorType::None };
+    {
+        CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -186,33 +190,16 @@ CommunityListResult KorvelCommunityClient::fetchPresetsSync(const ListQuery& que
     HttpRequest request;
     request.url = listingUrl(baseUrl, query);
     request.timeoutMs = kRequestTimeoutMs;
-    const auto response = send(request);
 
     CommunityListResult result;
-    if (response.isTransportFailure())
-    {
-        result.error = response.error;
-        result.errorType = ErrorType::Network;
+    const auto reply = CommunityReply::read(send(request), result);
+    if (! reply)
         return result;
-    }
 
-    result.status = response.status;
-    const auto reply = CommunityJson::parseObject(response.body);
-
-    if (! HttpResponse::isSuccessStatus(response.status))
-    {
-        result.error = CommunityJson::text(reply, "error");
-        if (result.error.isEmpty())
-            result.error = HttpResponse::statusText(response.status);
-        result.errorType = errorTypeForStatus(response.status);
-        return result;
-    }
-
-    const auto* presets = reply.getProperty("presets", {}).getArray();
+    const auto* presets = reply->getProperty("presets", {}).getArray();
     if (presets == nullptr)
     {
-        result.error = kMalformedResponse;
-        result.errorType = ErrorType::Other;
+        CommunityReply::fail(result, kMalformedResponse, ErrorType::Other);
         return result;
     }
 
@@ -282,7 +269,7 @@ void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> call
         ProfileResult result;
         if (currentAccessToken().isEmpty() && currentRefreshToken().isEmpty())
         {
-            result.error = kNotSignedIn;
+            CommunityReply::fail(result, kNotSignedIn, ErrorType::Other);
             return result;
         }
 
@@ -295,30 +282,8 @@ void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> call
             return send(request);
         });
 
-        if (response.isTransportFailure())
-        {
-            result.error = response.error;
-            return result;
-        }
-
-        result.status = response.status;
-        const auto reply = CommunityJson::parseObject(response.body);
-        if (HttpResponse::isSuccessStatus(response.status))
-        {
-            result.handle = CommunityJson::text(reply, "handle");
-        }
-        else if (response.status == 401)
-        {
-            result.error = unauthorisedErrorText();
-        }
-        else
-        {
-            result.error = CommunityJson::text(reply, "errorCode");
-            if (result.error.isEmpty())
-                result.error = CommunityJson::text(reply, "error");
-            if (result.error.isEmpty())
-                result.error = HttpResponse::statusText(response.status);
-        }
+        if (const auto reply = CommunityReply::read(response, result, { { "errorCode", "error" }, unauthorisedErrorText() }))
+            result.handle = CommunityJson::text(*reply, "handle");
         return result;
     },
     std::move(callback));
@@ -327,7 +292,10 @@ void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> call
 //==============================================================================
 namespace
 {
-DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& slug, const juce::String& fallbackExtension)
+/** Connects to the download endpoint; a failure goes into the result. */
+template <typename Result>
+DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& slug, const juce::String& fallbackExtension,
+                           Result& result)
 {
     DownloadReply reply;
     const auto url = juce::URL::createWithoutParsing(client.getBaseUrl() + "/api/download/"
@@ -337,18 +305,18 @@ DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& sl
 
     if (client.isClosing() || ! reply.stream->connect())
     {
-        reply.error = HttpResponse::kNetworkError;
-        reply.errorType = ErrorType::Network;
+        CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
         return reply;
     }
 
-    reply.status = reply.stream->getStatusCode();
-    if (! HttpResponse::isSuccessStatus(reply.status))
+    // A refusal is explained by its status alone: the body is not read.
+    const auto status = reply.stream->getStatusCode();
+    if (! HttpResponse::isSuccessStatus(status))
     {
-        reply.error = HttpResponse::statusText(reply.status);
-        reply.errorType = errorTypeForStatus(reply.status);
+        CommunityReply::failStatus(result, status);
         return reply;
     }
+    result.status = status;
 
     const auto headers = reply.stream->getResponseHeaders();
     reply.fileName = DownloadFileName::fromContentDisposition(headerValue(headers, "Content-Disposition"));
@@ -360,10 +328,7 @@ DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& sl
         reply.contentLength = length.getLargeIntValue();
 
     if (reply.contentLength > (juce::int64) KorvelCommunityClient::kMaxDownloadBytes)
-    {
-        reply.error = kDownloadTooLarge;
-        reply.errorType = ErrorType::Other;
-    }
+        CommunityReply::fail(result, kDownloadTooLarge, ErrorType::Other);
     return reply;
 }
 } // namespace
@@ -373,29 +338,20 @@ void KorvelCommunityClient::fetchPresetBytes(juce::String slug, std::function<vo
     queueRequest([this, slug]
     {
         CommunityFetchResult result;
-        auto reply = openDownload(*this, slug, {});
-        result.status = reply.status;
-        result.error = reply.error;
-        result.errorType = reply.errorType;
+        auto reply = openDownload(*this, slug, {}, result);
         if (result.error.isNotEmpty())
             return result;
 
-        BodyReadOutcome outcome;
+        bool complete;
         {
             // Scoped: the stream sets the block's size once more when it goes.
             juce::MemoryOutputStream out(result.data, false);
-            outcome = readCappedBody(reply, kMaxDownloadBytes, [&out](const void* data, std::size_t size)
-            {
-                return out.write(data, size);
-            });
+            const auto sink = [&out](const void* data, std::size_t size) { return out.write(data, size); };
+            complete = readCappedBody(reply, kMaxDownloadBytes, sink, result);
         }
 
-        if (! outcome.ok)
-        {
+        if (! complete)
             result.data.reset();
-            result.error = outcome.error;
-            result.errorType = outcome.errorType;
-        }
         return result;
     },
     std::move(callback));
@@ -411,16 +367,12 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
         {
             if (const auto created = targetFolder.createDirectory(); created.failed() || ! targetFolder.isDirectory())
             {
-                result.error = kCouldNotCreateFolder + created.getErrorMessage();
-                result.errorType = ErrorType::Other;
+                CommunityReply::fail(result, kCouldNotCreateFolder + created.getErrorMessage(), ErrorType::Other);
                 return result;
             }
         }
 
-        auto reply = openDownload(*this, slug, fallbackExtension);
-        result.status = reply.status;
-        result.error = reply.error;
-        result.errorType = reply.errorType;
+        auto reply = openDownload(*this, slug, fallbackExtension, result);
         if (result.error.isNotEmpty())
             return result;
 
@@ -432,31 +384,35 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
             target = target.getNonexistentSibling(true);
         if (target.getParentDirectory() != targetFolder || ! target.isAChildOf(targetFolder))
         {
-            result.error = kUnsafeFileName;
-            result.errorType = ErrorType::Other;
+            CommunityReply::fail(result, kUnsafeFileName, ErrorType::Other);
             return result;
         }
 
-        BodyReadOutcome outcome;
         std::size_t written = 0;
         // Streamed into a temporary sibling that replaces the target only when complete:
         // a failed download leaves no file.
         const auto replaced = AtomicFileWriter::replaceViaTmpSibling(target, [&](juce::OutputStream& out)
         {
-            outcome = readCappedBody(reply, kMaxDownloadBytes, [&](const void* data, std::size_t size)
+            const auto sink = [&](const void* data, std::size_t size)
             {
                 written += size;
                 return out.write(data, size);
-            });
-            if (outcome.ok && written == 0)
-                outcome = { false, kDownloadEmpty, ErrorType::Other };
-            return outcome.ok;
+            };
+            if (! readCappedBody(reply, kMaxDownloadBytes, sink, result))
+                return false;
+            if (written == 0)
+            {
+                CommunityReply::fail(result, kDownloadEmpty, ErrorType::Other);
+                return false;
+            }
+            return true;
         });
 
         if (! replaced)
         {
-            result.error = outcome.ok || outcome.error.isEmpty() ? kCouldNotWrite : outcome.error;
-            result.errorType = outcome.ok || outcome.error.isEmpty() ? ErrorType::Other : outcome.errorType;
+            // Nothing in the body failed: the file itself could not be written or moved into place.
+            if (result.error.isEmpty())
+                CommunityReply::fail(result, kCouldNotWrite, ErrorType::Other);
             return result;
         }
 
@@ -511,22 +467,19 @@ void KorvelCommunityClient::uploadPreset(juce::File file, juce::String title, ju
         CommunityUploadResult result;
         if (currentAccessToken().isEmpty() && currentRefreshToken().isEmpty())
         {
-            result.error = kNotSignedIn;
-            result.errorType = ErrorType::Other;
+            CommunityReply::fail(result, kNotSignedIn, ErrorType::Other);
             return result;
         }
         if (! file.existsAsFile())
         {
-            result.error = kFileNotFound;
-            result.errorType = ErrorType::Other;
+            CommunityReply::fail(result, kFileNotFound, ErrorType::Other);
             return result;
         }
 
         juce::MemoryBlock bytes;
         if (! file.loadFileAsData(bytes))
         {
-            result.error = kCouldNotRead;
-            result.errorType = ErrorType::Other;
+            CommunityReply::fail(result, kCouldNotRead, ErrorType::Other);
             return result;
         }
 
@@ -535,31 +488,8 @@ void KorvelCommunityClient::uploadPreset(juce::File file, juce::String title, ju
             return sendUploadRequest(*this, file, bytes, title, description, tags, type, token);
         });
 
-        if (response.isTransportFailure())
-        {
-            result.error = response.error;
-            result.errorType = ErrorType::Network;
-            return result;
-        }
-
-        result.status = response.status;
-        const auto reply = CommunityJson::parseObject(response.body);
-        if (HttpResponse::isSuccessStatus(response.status))
-        {
-            result.slug = CommunityJson::text(reply, "slug");
-        }
-        else if (response.status == 401)
-        {
-            result.error = unauthorisedErrorText();
-            result.errorType = ErrorType::ClientError;
-        }
-        else
-        {
-            result.error = CommunityJson::text(reply, "error");
-            if (result.error.isEmpty())
-                result.error = HttpResponse::statusText(response.status);
-            result.errorType = errorTypeForStatus(response.status);
-        }
+        if (const auto reply = CommunityReply::read(response, result, { { "error" }, unauthorisedErrorText() }))
+            result.slug = CommunityJson::text(*reply, "slug");
         return result;
     },
     std::move(callback));

@@ -2,6 +2,7 @@
 #include "services/community/KorvelCommunityClient.h"
 
 #include "services/community/CommunityJson.h"
+#include "services/community/CommunityReply.h"
 
 #include <algorithm>
 
@@ -44,30 +45,14 @@ void KorvelCommunityClient::startDeviceAuth(juce::String clientName, std::functi
         const auto response = send(makeJsonPost("/api/auth/device", body));
 
         DeviceAuthStartResult result;
-        if (response.isTransportFailure())
+        const auto reply = CommunityReply::read(response, result);
+        if (reply && reply->isObject())
         {
-            result.error = response.error;
-            return result;
-        }
-
-        result.status = response.status;
-        const auto reply = CommunityJson::parseObject(response.body);
-
-        if (! HttpResponse::isSuccessStatus(response.status))
-        {
-            result.error = CommunityJson::text(reply, "error");
-            if (result.error.isEmpty())
-                result.error = HttpResponse::statusText(response.status);
-            return result;
-        }
-
-        if (reply.isObject())
-        {
-            result.deviceCode = CommunityJson::text(reply, "deviceCode");
-            result.userCode = CommunityJson::text(reply, "userCode");
-            result.verificationUrl = CommunityJson::text(reply, "verificationUrl");
-            result.expiresIn = CommunityJson::int32(reply, "expiresIn");
-            result.intervalSeconds = std::max(2, CommunityJson::int32(reply, "intervalSeconds"));
+            result.deviceCode = CommunityJson::text(*reply, "deviceCode");
+            result.userCode = CommunityJson::text(*reply, "userCode");
+            result.verificationUrl = CommunityJson::text(*reply, "verificationUrl");
+            result.expiresIn = CommunityJson::int32(*reply, "expiresIn");
+            result.intervalSeconds = std::max(2, CommunityJson::int32(*reply, "intervalSeconds"));
         }
         return result;
     },
@@ -81,29 +66,17 @@ void KorvelCommunityClient::pollDeviceAuth(juce::String deviceCode, std::functio
         const auto response = send(makeJsonPost("/api/auth/device/poll", makeObject({ { "deviceCode", deviceCode } })));
 
         DeviceAuthPollResult result;
-        if (response.isTransportFailure())
-        {
-            result.error = response.error;
-            return result;
-        }
-
-        result.httpStatus = response.status;
-        if (! HttpResponse::isSuccessStatus(response.status))
-        {
-            result.error = HttpResponse::statusText(response.status);
-            return result;
-        }
-
-        const auto reply = CommunityJson::parseObject(response.body);
-        if (! reply.isObject())
+        // A refused poll is explained by its status alone.
+        const auto reply = CommunityReply::read(response, result, { {} });
+        if (! reply || ! reply->isObject())
             return result;
 
-        result.status = pollStatusFromWord(CommunityJson::text(reply, "status"));
+        result.status = pollStatusFromWord(CommunityJson::text(*reply, "status"));
         if (result.status == DeviceAuthPollResult::Status::Approved)
         {
-            result.accessToken = CommunityJson::text(reply, "accessToken");
-            result.refreshToken = CommunityJson::text(reply, "refreshToken");
-            result.accessExpiresIn = CommunityJson::int32(reply, "accessExpiresIn");
+            result.accessToken = CommunityJson::text(*reply, "accessToken");
+            result.refreshToken = CommunityJson::text(*reply, "refreshToken");
+            result.accessExpiresIn = CommunityJson::int32(*reply, "accessExpiresIn");
         }
         return result;
     },

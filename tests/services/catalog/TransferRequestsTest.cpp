@@ -263,6 +263,40 @@ TEST_F(TransferTest, PreviewKeepsTheBodyInMemory)
     EXPECT_FALSE(folder.exists());
 }
 
+TEST_F(TransferTest, PreviewFailuresCarryTheirKind)
+{
+    const auto limit = (int) KorvelCommunityClient::kMaxDownloadBytes;
+    struct Case
+    {
+        juce::String reply;
+        int status;
+        juce::String error;
+        ErrorType type;
+    };
+    const Case cases[] = {
+        { R"({"status": 503, "json": {"error": "down"}})", 503, "HTTP 503", ErrorType::ServerError },
+        { R"({"status": 304})", 304, "HTTP 304", ErrorType::Other },
+        { "{\"body_size\": " + juce::String(limit + 1) + "}", 200, "Download exceeds the size limit", ErrorType::Other },
+        // Broken off before the declared length (-1: the status may not have been read).
+        { R"({"body_size": 5000, "short_by": 100})", -1, "Network error", ErrorType::Network },
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(service.script("GET", "/api/download/s", c.reply));
+    makeClient();
+
+    for (const auto& expected : cases)
+    {
+        const auto result = await<CommunityFetchResult>([&](auto done) { client->fetchPresetBytes("s", done); });
+        if (expected.status >= 0)
+        {
+            EXPECT_EQ(result.status, expected.status) << expected.reply;
+        }
+        EXPECT_EQ(result.error, expected.error) << expected.reply;
+        EXPECT_EQ(result.errorType, expected.type) << expected.reply;
+        EXPECT_TRUE(result.data.isEmpty()) << expected.reply;
+    }
+}
+
 //==============================================================================
 TEST_F(TransferTest, UploadSendsTheExactMultipartBody)
 {
