@@ -6,6 +6,7 @@
 
 #include "dsp/LaneMixer.h"
 
+#include "dsp/StateTreeReading.h"
 #include "dsp/services/CompiledLaneEquation.h"
 #include "dsp/services/SplineLaneLUT.h"
 
@@ -14,13 +15,18 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <thread>
 
 namespace dsp_core
 {
 namespace
 {
+using state_tree::readBinary;
+using state_tree::readBool;
+using state_tree::readDouble;
+using state_tree::readInt;
+using state_tree::readString;
+
 constexpr int N = LaneMixer::kCurveSize;
 constexpr int kFormatVersion = 9;
 constexpr int kLegacyFormatVersion = 2;     // and older: no lane count or ids, 41 lanes
@@ -66,79 +72,6 @@ const juce::Identifier gesture { "Gesture" };
 const juce::Identifier samples { "samples" };
 const juce::Identifier count { "count" };
 } // namespace ids
-
-// ---- Reading properties safely ------------------------------------------------------------------
-
-// The number a property holds, or nothing (missing, not a number, or not finite).
-std::optional<double> readNumber(const juce::ValueTree& tree, const juce::Identifier& id)
-{
-    const juce::var* v = tree.getPropertyPointer(id);
-    if (v == nullptr)
-        return std::nullopt;
-    double d;
-    if (v->isInt())
-        d = static_cast<int>(*v);
-    else if (v->isInt64())
-        d = static_cast<double>(static_cast<juce::int64>(*v));
-    else if (v->isDouble())
-        d = static_cast<double>(*v);
-    else if (v->isBool())
-        d = static_cast<bool>(*v) ? 1.0 : 0.0;
-    else if (v->isString())
-        d = v->toString().getDoubleValue(); // the framework's int parse can overflow; this cannot
-    else
-        return std::nullopt;
-    if (!std::isfinite(d))
-        return std::nullopt;
-    return d;
-}
-
-double readDouble(const juce::ValueTree& tree, const juce::Identifier& id, double fallback)
-{
-    return readNumber(tree, id).value_or(fallback);
-}
-
-int readInt(const juce::ValueTree& tree, const juce::Identifier& id, int fallback)
-{
-    const juce::var* v = tree.getPropertyPointer(id);
-    if (v != nullptr && v->isInt())
-        return static_cast<int>(*v);
-    const auto d = readNumber(tree, id);
-    if (!d)
-        return fallback;
-    constexpr double lo = std::numeric_limits<int>::min();
-    constexpr double hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(std::trunc(*d), lo, hi));
-}
-
-bool readBool(const juce::ValueTree& tree, const juce::Identifier& id, bool fallback)
-{
-    const juce::var* v = tree.getPropertyPointer(id);
-    if (v == nullptr)
-        return fallback;
-    if (v->isString())
-    {
-        const auto text = v->toString().trim();
-        if (text.equalsIgnoreCase("true"))
-            return true;
-        if (text.equalsIgnoreCase("false"))
-            return false;
-    }
-    const auto d = readNumber(tree, id);
-    return d ? *d != 0.0 : fallback;
-}
-
-juce::String readString(const juce::ValueTree& tree, const juce::Identifier& id)
-{
-    const juce::var* v = tree.getPropertyPointer(id);
-    return v != nullptr && v->isString() ? v->toString() : juce::String();
-}
-
-const juce::MemoryBlock* readBinary(const juce::ValueTree& tree, const juce::Identifier& id)
-{
-    const juce::var* v = tree.getPropertyPointer(id);
-    return v != nullptr ? v->getBinaryData() : nullptr;
-}
 
 // ---- Byte encodings ---------------------------------------------------------------------------
 

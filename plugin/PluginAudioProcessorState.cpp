@@ -9,10 +9,10 @@
 
 #include "plugin/PluginAudioProcessor.h"
 
+#include "dsp/StateTreeReading.h"
 #include "editor_model/EditingTool.h"
 #include "plugin/PluginSettingsTree.h"
 #include "plugin/state/LegacyTransferFunctionConverter.h"
-#include "plugin/state/StateTreeReading.h"
 #include "services/common/ValueTreeStreamReader.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 
 namespace
 {
-namespace st = plugin_core::state_tree;
+namespace st = dsp_core::state_tree;
 using Kind = AutomationSlot::Kind;
 using transfer_function_editor::EditingTool;
 

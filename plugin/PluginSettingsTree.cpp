@@ -1,11 +1,13 @@
 #include "plugin/PluginSettingsTree.h"
 
-#include "plugin/state/StateTreeReading.h"
+#include "dsp/StateTreeReading.h"
 
 namespace plugin_core::settings_tree
 {
 namespace
 {
+namespace state_tree = dsp_core::state_tree;
+
 const juce::Identifier kOversampling ("oversampling");
 const juce::Identifier kDcBlocking ("dcBlocking");
 const juce::Identifier kOverflowMode ("overflowMode");

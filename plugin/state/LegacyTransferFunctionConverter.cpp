@@ -1,7 +1,7 @@
 #include "plugin/state/LegacyTransferFunctionConverter.h"
 
+#include "dsp/StateTreeReading.h"
 #include "editor_model/EditingTool.h"
-#include "plugin/state/StateTreeReading.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +15,7 @@ const juce::Identifier LegacyTransferFunctionConverter::kTreeType("LayeredTransf
 
 namespace
 {
-namespace st = plugin_core::state_tree;
+namespace st = dsp_core::state_tree;
 using dsp_core::Lane;
 using dsp_core::LaneContentType;
 using dsp_core::LaneMixer;

@@ -1,10 +1,10 @@
-#include "plugin/state/StateTreeReading.h"
+#include "dsp/StateTreeReading.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace plugin_core::state_tree
+namespace dsp_core::state_tree
 {
 std::optional<double> finiteNumber(const juce::var& value)
 {
@@ -65,4 +65,16 @@ bool readBool(const juce::ValueTree& tree, const juce::Identifier& key, bool fal
     const auto d = finiteNumber(*value);
     return d ? *d != 0.0 : fallback;
 }
-} // namespace plugin_core::state_tree
+
+juce::String readString(const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    const auto* value = tree.getPropertyPointer(key);
+    return value != nullptr && value->isString() ? value->toString() : juce::String();
+}
+
+const juce::MemoryBlock* readBinary(const juce::ValueTree& tree, const juce::Identifier& key)
+{
+    const auto* value = tree.getPropertyPointer(key);
+    return value != nullptr ? value->getBinaryData() : nullptr;
+}
+} // namespace dsp_core::state_tree

@@ -4,10 +4,11 @@
 
 #include <optional>
 
-// Reading numbers from trees that come from host projects: a property may hold any var
-// type (text, a 64-bit integer, a double beyond the int range, NaN, a block), and none of
-// them may overflow a conversion or leak a non-finite value into the model.
-namespace plugin_core::state_tree
+// Reading properties of trees that come from outside (host projects, preset files,
+// downloads): a property may hold any var type (text, a 64-bit integer, a double beyond the
+// int range, NaN, a block), and none of them may overflow a conversion or leak a
+// non-finite value into the model.
+namespace dsp_core::state_tree
 {
 // The finite number a var holds: ints, 64-bit ints, doubles, bools (0/1) and text that
 // reads as a number. Nothing for other types, NaN and infinities.
@@ -23,4 +24,10 @@ double readDouble(const juce::ValueTree& tree, const juce::Identifier& key, doub
 // The property as a bool: "true"/"false" text, or a finite number other than 0; the
 // fallback when missing or unreadable.
 bool readBool(const juce::ValueTree& tree, const juce::Identifier& key, bool fallback);
-} // namespace plugin_core::state_tree
+
+// The property when it holds text; empty otherwise.
+juce::String readString(const juce::ValueTree& tree, const juce::Identifier& key);
+
+// The property's block when it holds one; null otherwise.
+const juce::MemoryBlock* readBinary(const juce::ValueTree& tree, const juce::Identifier& key);
+} // namespace dsp_core::state_tree
