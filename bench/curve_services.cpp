@@ -7,6 +7,7 @@
 #include "dsp/services/CompiledLaneEquation.h"
 #include "dsp/services/SplineEvaluator.h"
 #include "dsp/services/SplineFitter.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -169,10 +170,5 @@ BENCHMARK(BM_StateTree_Read_100DrawnLanes)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithSummary(argc, argv);
 }

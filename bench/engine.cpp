@@ -15,6 +15,7 @@
 #include "dsp/audio_pipeline/AudioPipeline.h"
 #include "dsp/audio_pipeline/DryWetMixStage.h"
 #include "dsp/audio_pipeline/OversamplingWrapper.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -204,50 +205,23 @@ void BM_Bare (benchmark::State& state)
 }
 BENCHMARK (BM_Bare)->DenseRange (0, 4)->Unit (benchmark::kMicrosecond);
 
-// Keeps the CPU time per iteration of every benchmark for the ratio table: the median when
-// the run is repeated (--benchmark_repetitions), else the single run. CPU time, because the
-// machine may be shared and wall time then includes waits for a core.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const double scale = run.time_unit == benchmark::kMicrosecond ? 1.0 : 1e-3;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Iteration && medianUs.count (name) == 0)
-                timesUs[name] = run.GetAdjustedCPUTime() * scale;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medianUs[name] = timesUs[name] = run.GetAdjustedCPUTime() * scale;
-        }
-        ConsoleReporter::ReportRuns (runs);
-    }
-
-    std::map<std::string, double> timesUs;
-    std::map<std::string, double> medianUs;
-};
 } // namespace
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-
-    std::printf ("\nPipeline frame vs bare oversampler + plain lookup, 512-sample stereo block at 48 kHz\n");
-    std::printf ("%-8s %12s %12s %8s\n", "factor", "frame us", "bare us", "ratio");
-    for (int k = 0; k <= 4; ++k)
+    // CPU time, because the machine may be shared and wall time then includes waits for a core.
+    return runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out)
     {
-        const auto frame = reporter.timesUs.find ("BM_Frame/" + std::to_string (k));
-        const auto bare = reporter.timesUs.find ("BM_Bare/" + std::to_string (k));
-        if (frame == reporter.timesUs.end() || bare == reporter.timesUs.end())
-            continue;
-        std::printf ("%-8s %12.2f %12.2f %8.3f\n", (std::to_string (1 << k) + "x").c_str(), frame->second, bare->second,
-                     frame->second / bare->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+        std::fprintf (out, "\nPipeline frame vs bare oversampler + plain lookup, 512-sample stereo block at 48 kHz\n");
+        std::fprintf (out, "%-8s %12s %12s %8s\n", "factor", "frame us", "bare us", "ratio");
+        for (int k = 0; k <= 4; ++k)
+        {
+            const auto frame = reporter.cpuTimes.find ("BM_Frame/" + std::to_string (k));
+            const auto bare = reporter.cpuTimes.find ("BM_Bare/" + std::to_string (k));
+            if (frame == reporter.cpuTimes.end() || bare == reporter.cpuTimes.end())
+                continue;
+            std::fprintf (out, "%-8s %12.2f %12.2f %8.3f\n", (std::to_string (1 << k) + "x").c_str(), frame->second,
+                          bare->second, frame->second / bare->second);
+        }
+    });
 }

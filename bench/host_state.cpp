@@ -86,27 +86,25 @@ void benchSetState(benchmark::State& state)
     }
 }
 
-BENCHMARK(benchGetState)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(benchSetState)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(benchGetState)->Unit(benchmark::kMillisecond);
+BENCHMARK(benchSetState)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto result = runBenchmarksWithSummary(argc, argv, [](const SummaryReporter& reporter, std::FILE* out)
+    {
+        std::fprintf(out, "\nHost state with 100 drawn lanes (ms per call)\n");
+        const auto save = reporter.times.find("benchGetState");
+        const auto restore = reporter.times.find("benchSetState");
+        if (save != reporter.times.end())
+            std::fprintf(out, "%-22s %10.2f   target <= 100 ms: %s\n", "getStateInformation", save->second,
+                         save->second <= 100.0 ? "met" : "MISSED");
+        if (restore != reporter.times.end())
+            std::fprintf(out, "%-22s %10.2f   (reference)\n", "setStateInformation", restore->second);
+    }, 2.0);
     processor.reset();
-
-    std::printf("\nHost state with 100 drawn lanes (ms per call)\n");
-    const auto save = reporter.times.find("benchGetState");
-    const auto restore = reporter.times.find("benchSetState");
-    if (save != reporter.times.end())
-        std::printf("%-22s %10.2f   target <= 100 ms: %s\n", "getStateInformation", save->second,
-                    save->second <= 100.0 ? "met" : "MISSED");
-    if (restore != reporter.times.end())
-        std::printf("%-22s %10.2f   (reference)\n", "setStateInformation", restore->second);
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -1,5 +1,6 @@
 // Cost of one lane mix per call on one core, and proof that mixing allocates nothing.
 #include "dsp/LaneMixer.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,7 +128,7 @@ void BM_InitializeDefaults(benchmark::State& state)
 BENCHMARK(BM_InitializeDefaults)->Unit(benchmark::kMillisecond);
 
 // A plain check outside the timing loop: every mix mode over 100 lanes, counted.
-void reportAllocationsOfMixing()
+std::size_t allocationsOfMixing()
 {
     LaneMixer mixer;
     useHundredLanes(mixer);
@@ -141,18 +142,15 @@ void reportAllocationsOfMixing()
         mixer.computeSeries(out.data(), N);
         mixer.computeMix(out.data(), N);
     }
-    const auto count = gAllocations.load() - before;
-    std::printf("allocations during 40 mixes of 100 lanes: %zu\n", count);
+    return gAllocations.load() - before;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    reportAllocationsOfMixing();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const auto allocations = allocationsOfMixing();
+    return runBenchmarksWithSummary(argc, argv, [allocations](const SummaryReporter&, std::FILE* out)
+    {
+        std::fprintf(out, "allocations during 40 mixes of 100 lanes: %zu\n", allocations);
+    });
 }

@@ -117,31 +117,28 @@ void benchBaseline (benchmark::State& state)
     }
 }
 
-BENCHMARK (benchProcessor)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
-BENCHMARK (benchBaseline)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
+BENCHMARK (benchProcessor)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (benchBaseline)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond);
 
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-
-    std::printf ("\nprocessBlock, 512-sample stereo block at 48 kHz (ms per block)\n");
-    std::printf ("%-22s %10s %10s %8s   %s\n", "state", "chain", "baseline", "ratio", "target");
-    for (size_t i = 0; i < kConfigs.size(); ++i)
+    return runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out)
     {
-        const auto chain = reporter.times.find ("benchProcessor/" + std::to_string (i));
-        const auto bare = reporter.times.find ("benchBaseline/" + std::to_string (i));
-        if (chain == reporter.times.end() || bare == reporter.times.end())
-            continue;
-        const double chainMs = chain->second * 0.001;
-        const double bareMs = bare->second * 0.001;
-        const char* target = i == 0 ? "<= 0.1 ms" : (kConfigs[i].hysteresis ? "<= 3.5 ms" : "<= 1.5x baseline");
-        std::printf ("%-22s %10.4f %10.4f %8.2f   %s\n", kConfigs[i].name, chainMs, bareMs, chainMs / bareMs, target);
-    }
-    benchmark::Shutdown();
-    return 0;
+        std::fprintf (out, "\nprocessBlock, 512-sample stereo block at 48 kHz (ms per block)\n");
+        std::fprintf (out, "%-22s %10s %10s %8s   %s\n", "state", "chain", "baseline", "ratio", "target");
+        for (size_t i = 0; i < kConfigs.size(); ++i)
+        {
+            const auto chain = reporter.times.find ("benchProcessor/" + std::to_string (i));
+            const auto bare = reporter.times.find ("benchBaseline/" + std::to_string (i));
+            if (chain == reporter.times.end() || bare == reporter.times.end())
+                continue;
+            const double chainMs = chain->second * 0.001;
+            const double bareMs = bare->second * 0.001;
+            const char* target = i == 0 ? "<= 0.1 ms" : (kConfigs[i].hysteresis ? "<= 3.5 ms" : "<= 1.5x baseline");
+            std::fprintf (out, "%-22s %10.4f %10.4f %8.2f   %s\n", kConfigs[i].name, chainMs, bareMs, chainMs / bareMs, target);
+        }
+    }, 1.0);
 }

@@ -15,6 +15,7 @@
 #include "services/preset_library/PresetManager.h"
 #include "services/preset_library/PresetSerializationService.h"
 #include "tests/support/BareProcessor.h"
+#include "SummaryReporter.h"
 
 namespace
 {
@@ -146,11 +147,9 @@ int main(int argc, char** argv)
     defaultStateHolder() = std::make_unique<DefaultState>();
     buildLibrary();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const auto result = runBenchmarksWithSummary(argc, argv);
 
     defaultStateHolder().reset();
     libraryRoot().deleteRecursively();
-    return 0;
+    return result;
 }

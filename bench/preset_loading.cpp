@@ -141,23 +141,21 @@ int main (int argc, char** argv)
     ::setenv ("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
     fixture() = std::make_unique<Fixture>();
 
-    benchmark::Initialize (&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks (&reporter);
-
-    std::printf ("\nWhole preset of %d lanes, message thread (ms)\n", kLanes);
-    std::printf ("%-10s %10s   %s\n", "operation", "time", "target");
-    for (const auto& [name, label] : { std::pair<std::string, const char*> { "loadPreset", "load" },
-                                       { "undoLoad", "undo" }, { "redoLoad", "redo" } })
+    const auto result = runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out)
     {
-        const auto found = reporter.times.find (name);
-        if (found != reporter.times.end())
-            std::printf ("%-10s %10.3f   %s\n", label, found->second, "<= 50 ms");
-    }
-    benchmark::Shutdown();
+        std::fprintf (out, "\nWhole preset of %d lanes, message thread (ms)\n", kLanes);
+        std::fprintf (out, "%-10s %10s   %s\n", "operation", "time", "target");
+        for (const auto& [name, label] : { std::pair<std::string, const char*> { "loadPreset", "load" },
+                                           { "undoLoad", "undo" }, { "redoLoad", "redo" } })
+        {
+            const auto found = reporter.times.find (name);
+            if (found != reporter.times.end())
+                std::fprintf (out, "%-10s %10.3f   %s\n", label, found->second, "<= 50 ms");
+        }
+    });
 
     fixture().reset();
     drainMessages();
     homeFolder().deleteRecursively();
-    return 0;
+    return result;
 }

@@ -190,15 +190,14 @@ BENCHMARK (benchRestyle100)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    SummaryReporter reporter;
-    return runBenchmarksOnMessageThread (argc, argv, &reporter, [&reporter] {
-        std::printf ("\nPaint at 2x display scale (ms per paint; target well under 0.2 ms)\n");
+    return runBenchmarksOnMessageThread (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out) {
+        std::fprintf (out, "\nPaint at 2x display scale (ms per paint; target well under 0.2 ms)\n");
         for (const char* name : { "benchTextButton", "benchIconButton", "benchLogoButton", "benchTextLabel",
                                   "benchDynamicLabel", "benchTextEditor", "benchInlineComboBox", "benchErrorOverlay",
                                   "benchTooltipLine", "benchScrollBar" })
             if (const auto found = reporter.times.find (name); found != reporter.times.end())
-                std::printf ("  %-22s %8.4f\n", name + 5, found->second * 0.001);
+                std::fprintf (out, "  %-22s %8.4f\n", name + 5, found->second * 0.001);
         if (const auto found = reporter.times.find ("benchRestyle100"); found != reporter.times.end())
-            std::printf ("\nRestyle of 100 widgets after a theme change: %.3f ms\n", found->second * 0.001);
+            std::fprintf (out, "\nRestyle of 100 widgets after a theme change: %.3f ms\n", found->second * 0.001);
     });
 }

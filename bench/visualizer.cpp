@@ -82,14 +82,13 @@ BENCHMARK (benchGlowSubmit1024)->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
-    SummaryReporter reporter;
-    return runBenchmarksOnMessageThread (argc, argv, &reporter, [&reporter] {
-        auto show = [&reporter] (const char* label, const std::string& name, double target) {
+    return runBenchmarksOnMessageThread (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out) {
+        auto show = [&reporter, out] (const char* label, const std::string& name, double target) {
             if (const auto found = reporter.times.find (name); found != reporter.times.end())
-                std::printf ("  %-44s %8.3f ms%s\n", label, found->second,
-                             target > 0.0 ? (found->second <= target ? "  (within target)" : "  (OVER target)") : "");
+                std::fprintf (out, "  %-44s %8.3f ms%s\n", label, found->second,
+                              target > 0.0 ? (found->second <= target ? "  (within target)" : "  (OVER target)") : "");
         };
-        std::printf ("\nCurve plot, mean per paint\n");
+        std::fprintf (out, "\nCurve plot, mean per paint\n");
         show ("paint with glow, Full tier, 530 x 615", "benchPaintWithGlow/530/615", 6.0);
         show ("paint with glow, Full tier, 1600 x 2000", "benchPaintWithGlow/1600/2000", 0.0);
         show ("paint without glow from caches, 530 x 615", "benchPaintFromCaches/530/615", 1.0);
