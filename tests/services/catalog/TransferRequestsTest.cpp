@@ -28,6 +28,16 @@ juce::var bytesReply(const juce::MemoryBlock& bytes, const juce::String& disposi
     return juce::var(reply.release());
 }
 
+// A scripted reply of the download endpoint and the failure it gives; a status of -1 is
+// not checked.
+struct FailureCase
+{
+    juce::String reply;
+    int status;
+    juce::String error;
+    ErrorType type;
+};
+
 juce::MemoryBlock someBytes(int size = 300)
 {
     juce::MemoryBlock block((size_t) size);
@@ -136,14 +146,7 @@ TEST_F(TransferTest, DownloadSlugIsOnePathSegment)
 TEST_F(TransferTest, DownloadFailuresLeaveNoFile)
 {
     const auto limit = (int) KorvelCommunityClient::kMaxDownloadBytes;
-    struct Case
-    {
-        juce::String reply;
-        int status;
-        juce::String error;
-        ErrorType type;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         { R"({"status": 404, "json": {"error": "gone"}})", 404, "HTTP 404", ErrorType::ClientError },
         { R"({"status": 503})", 503, "HTTP 503", ErrorType::ServerError },
         { R"({"status": 304})", 304, "HTTP 304", ErrorType::Other },
@@ -266,14 +269,7 @@ TEST_F(TransferTest, PreviewKeepsTheBodyInMemory)
 TEST_F(TransferTest, PreviewFailuresCarryTheirKind)
 {
     const auto limit = (int) KorvelCommunityClient::kMaxDownloadBytes;
-    struct Case
-    {
-        juce::String reply;
-        int status;
-        juce::String error;
-        ErrorType type;
-    };
-    const Case cases[] = {
+    const FailureCase cases[] = {
         { R"({"status": 503, "json": {"error": "down"}})", 503, "HTTP 503", ErrorType::ServerError },
         { R"({"status": 304})", 304, "HTTP 304", ErrorType::Other },
         { "{\"body_size\": " + juce::String(limit + 1) + "}", 200, "Download exceeds the size limit", ErrorType::Other },
