@@ -2,15 +2,21 @@
 // (constructed, prepared at 48 kHz / 512, a state restored, a few blocks run), in the
 // default state and with a state of 100 drawn lanes. Each scenario runs in a child process
 // of its own, so that neither sees the other's memory.
-//   bench_instance_memory [instances]      prints both scenarios (8 instances by default)
+//   bench_instance_memory [instances] [benchmark flags]   both scenarios (8 instances by default)
+// Each scenario reports the first instance and the mean of every further one as counters
+// (MiB), and the summary lists every instance.
 #include "plugin/PluginAudioProcessor.h"
+#include "SummaryReporter.h"
 
+#include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -100,18 +106,66 @@ int measure (int instances, const juce::File& stateFile)
     return 0;
 }
 
-int runChild (const juce::StringArray& arguments)
+// Runs this program in a child process; false when it could not start or failed.
+bool runChild (const juce::StringArray& arguments, juce::String* output = nullptr)
 {
     const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     juce::StringArray command (exe);
     command.addArray (arguments);
     juce::ChildProcess child;
     if (! child.start (command))
-        return 1;
-    std::fputs (child.readAllProcessOutput().toRawUTF8(), stdout);
-    std::fflush (stdout);
-    return (int) child.getExitCode();
+        return false;
+    const auto text = child.readAllProcessOutput();
+    if (output != nullptr)
+        *output = text;
+    return child.getExitCode() == 0;
 }
+
+struct Run
+{
+    int instances = 8;
+    juce::File stateFile;
+    int failures = 0;
+    // What each scenario's child printed, for the summary.
+    std::map<std::string, juce::String> reports;
+};
+
+Run& run()
+{
+    static Run r;
+    return r;
+}
+
+// The figure of the line that starts with the label, e.g. "first instance:".
+double figure (const juce::String& report, const juce::String& label)
+{
+    for (const auto& line : juce::StringArray::fromLines (report))
+        if (line.trim().startsWith (label))
+            return line.fromFirstOccurrenceOf (label, false, false).getDoubleValue();
+    return 0.0;
+}
+
+void benchInstances (benchmark::State& state, bool drawnLanes)
+{
+    for (auto _ : state)
+    {
+        juce::StringArray arguments { "--measure", juce::String (run().instances) };
+        if (drawnLanes)
+            arguments.add (run().stateFile.getFullPathName());
+        juce::String report;
+        if (! runChild (arguments, &report))
+        {
+            ++run().failures;
+            state.SkipWithError ("the measuring process failed");
+            break;
+        }
+        run().reports[drawnLanes ? "drawn" : "default"] = report;
+        state.counters["first_instance_MiB"] = figure (report, "first instance:");
+        state.counters["each_further_MiB"] = figure (report, "each further (mean):");
+    }
+}
+BENCHMARK_CAPTURE (benchInstances, defaultState, false)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (benchInstances, drawnLanes100, true)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)
@@ -129,15 +183,25 @@ int main (int argc, char** argv)
     if (args[0] == "--measure")
         return measure (args[1].getIntValue(), args[2].isEmpty() ? juce::File() : juce::File (args[2]));
 
-    const int instances = juce::jmax (2, args[0].getIntValue() > 0 ? args[0].getIntValue() : 8);
-    const juce::TemporaryFile stateFile (".state");
-    int failures = runChild ({ "--make-state", stateFile.getFile().getFullPathName() });
+    // A leading number is the instance count; the rest are benchmark flags.
+    std::vector<char*> rest (argv, argv + argc);
+    if (args[0].isNotEmpty() && args[0].containsOnly ("0123456789"))
+    {
+        run().instances = juce::jmax (2, args[0].getIntValue());
+        rest.erase (rest.begin() + 1);
+    }
 
-    std::printf ("Default state, %d instances:\n", instances);
-    std::fflush (stdout);
-    failures += runChild ({ "--measure", juce::String (instances) });
-    std::printf ("100 drawn lanes, %d instances:\n", instances);
-    std::fflush (stdout);
-    failures += runChild ({ "--measure", juce::String (instances), stateFile.getFile().getFullPathName() });
-    return failures == 0 ? 0 : 1;
+    const juce::TemporaryFile stateFile (".state");
+    run().stateFile = stateFile.getFile();
+    if (! runChild ({ "--make-state", run().stateFile.getFullPathName() }))
+        ++run().failures;
+
+    const auto result = runBenchmarksWithSummary ((int) rest.size(), rest.data(), [] (const SummaryReporter&, std::FILE* out)
+    {
+        for (const auto& [key, title] : { std::pair<std::string, const char*> { "default", "Default state" },
+                                          { "drawn", "100 drawn lanes" } })
+            if (const auto found = run().reports.find (key); found != run().reports.end())
+                std::fprintf (out, "%s, %d instances:\n%s", title, run().instances, found->second.toRawUTF8());
+    });
+    return result != 0 ? result : (run().failures == 0 ? 0 : 1);
 }
