@@ -2,8 +2,6 @@
 
 #include "dsp/audio_pipeline/AudioProcessingStage.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <vector>
 
 namespace dsp_core::audio_pipeline
@@ -31,12 +29,25 @@ public:
     int getNumFilters() const noexcept { return (int) filters.size(); }
 
 private:
+    // One channel's filter in transposed direct form II, normalised (a0 = 1):
+    // y = b0 x + s, s = b1 x - a1 y. A new filter passes its input (b0 = 1) until the
+    // coefficients are designed.
+    struct FirstOrderSection
+    {
+        double b0 = 1.0, b1 = 0.0, a1 = 0.0;
+        double state = 0.0;
+
+        // Filters x through f (and z through g).
+        static void process (FirstOrderSection& f, double* x, int numSamples) noexcept;
+        static void process (FirstOrderSection& f, double* x, FirstOrderSection& g, double* z, int numSamples) noexcept;
+    };
+
     void resizeFilters (int count);
     void updateCoefficients() noexcept;
 
     bool enabled = true;
     double cutoffHz = kDefaultCutoffHz;
-    std::vector<juce::dsp::IIR::Filter<double>> filters;
+    std::vector<FirstOrderSection> filters;
     double sampleRate = 48000.0;
 };
 } // namespace dsp_core::audio_pipeline

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -104,6 +105,42 @@ TEST (DCBlockingFilter, RemovesDcAndHasItsCornerAtFiveHertz)
             peak = std::max (peak, buffer.getMagnitude (0, 0, 4800));
     }
     EXPECT_NEAR (peak, std::sqrt (0.5), 0.01);
+}
+
+// The filter advances its state two samples per step and a channel pair in the lanes of
+// one vector: its output must stay the first-order filter's (the framework's, sample by
+// sample), up to rounding, for odd block lengths and a channel without a partner.
+TEST (DCBlockingFilter, FollowsTheSampleBySampleFilter)
+{
+    constexpr double rate = 768000.0;
+    DCBlockingFilter filter;
+    filter.prepareToPlay (rate, 4096, 3);
+
+    const double a = std::tan (juce::MathConstants<double>::pi * DCBlockingFilter::kDefaultCutoffHz / rate);
+    auto coefficients = juce::dsp::IIR::Coefficients<double>::Ptr (new juce::dsp::IIR::Coefficients<double> (1.0, -1.0, a + 1.0, a - 1.0));
+    std::vector<juce::dsp::IIR::Filter<double>> reference;
+    for (int ch = 0; ch < 3; ++ch)
+        reference.emplace_back (coefficients);
+
+    int n = 0;
+    for (const int length : { 4096, 333, 1, 2, 1000, 77 })
+    {
+        juce::AudioBuffer<double> buffer (3, length);
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (ch, i, 0.3 + 0.6 * std::sin (0.001 * (n + i) * (ch + 1)) + 0.1 * std::sin (0.37 * (n + i)));
+        auto expected = buffer;
+        filter.process (buffer);
+        for (int ch = 0; ch < 3; ++ch)
+        {
+            for (int i = 0; i < length; ++i)
+                expected.setSample (ch, i, reference[(size_t) ch].processSample (expected.getSample (ch, i)));
+            reference[(size_t) ch].snapToZero();
+            for (int i = 0; i < length; ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), expected.getSample (ch, i), 1e-12) << "channel " << ch << ", sample " << n + i;
+        }
+        n += length;
+    }
 }
 
 TEST (DCBlockingFilter, DisabledPassesBitExactAndKeepsState)
