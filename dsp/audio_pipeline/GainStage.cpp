@@ -2,6 +2,7 @@
 
 #include "dsp/audio_pipeline/FiniteSamples.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace dsp_core::audio_pipeline
@@ -23,15 +24,34 @@ void GainStage::setGainLinear (double target) noexcept
 
 void GainStage::process (juce::AudioBuffer<double>& buffer)
 {
-    if (! prepared || buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+    const int numSamples = buffer.getNumSamples();
+    if (! prepared || buffer.getNumChannels() == 0 || numSamples == 0)
         return;
 
-    juce::dsp::AudioBlock<double> block (buffer);
-    gain.process (juce::dsp::ProcessContextReplacing<double> (block));
-
-    // A non-finite input (or an overflow) leaves the stage as silence.
+    // A ramp goes through the framework's per-sample gain; a steady gain is one factor for
+    // the whole block, applied in the pass that turns a non-finite input (or an overflow)
+    // into silence.
+    const bool ramping = gain.isSmoothing();
+    if (ramping)
+    {
+        juce::dsp::AudioBlock<double> block (buffer);
+        gain.process (juce::dsp::ProcessContextReplacing<double> (block));
+    }
+    const double factor = ramping ? 1.0 : gain.getGainLinear();
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        replaceNonFinite (buffer.getWritePointer (ch), buffer.getNumSamples());
+    {
+        double* x = buffer.getWritePointer (ch);
+        if (factor == 1.0)
+        {
+            replaceNonFinite (x, numSamples);
+            continue;
+        }
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double y = x[i] * factor;
+            x[i] = std::abs (y) <= DBL_MAX ? y : 0.0;
+        }
+    }
 }
 
 void GainStage::reset()
