@@ -30,5 +30,6 @@ void AutoLevelState::resetSignalState() noexcept
     weight = enabled ? 1.0 : 0.0;
     gain = 1.0;
     tailGain = 1.0;
+    unityGain = false;
 }
 } // namespace dsp_core::audio_pipeline

@@ -22,6 +22,10 @@ struct AutoLevelState
     double targetLevel = 0.9;          // written by the owner every block
 
     juce::AudioBuffer<double> gainBuffer { 1, 0 };
+    // Set by the squash stage when it applied exactly 1 to every sample of the block (the
+    // effect off and faded out): gainBuffer was not rewritten and there is nothing to
+    // divide back out.
+    bool unityGain = false;
     // Gain held for samples of a block longer than gainBuffer (outside the host's
     // contract): the squash stage applies it without growing the buffer on the audio
     // thread, and the restore stage divides it back out.

@@ -22,7 +22,7 @@ void AutoRestoreStage::process (juce::AudioBuffer<double>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    if (state == nullptr || numSamples <= 0 || numChannels <= 0)
+    if (state == nullptr || numSamples <= 0 || numChannels <= 0 || state->unityGain)
         return;
 
     const auto& gains = state->gainBuffer;

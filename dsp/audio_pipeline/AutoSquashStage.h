@@ -12,6 +12,10 @@ namespace dsp_core::audio_pipeline
 class AutoSquashStage final : public AudioProcessingStage
 {
 public:
+    // A gain this close below 1 no longer moves: the rise towards 1 is smaller than a
+    // rounding step there.
+    static constexpr double kSettledGainError = 1.0e-12;
+
     explicit AutoSquashStage (AutoLevelState* state);
 
     void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;

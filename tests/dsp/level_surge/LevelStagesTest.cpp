@@ -261,3 +261,34 @@ TEST (AutoSquash, EmptyBufferIsIgnored)
     f.restore.process (empty);
     EXPECT_EQ (f.state.gain, 1.0);
 }
+
+// Off, the normaliser skips its gain work but its envelope and hold must follow the
+// signal exactly as when it is on (the envelope is taken before the gain), so that
+// switching on later starts from the same state.
+TEST (AutoSquash, OffFollowsTheLevelExactlyAsOn)
+{
+    for (const int block : { 480, 37, 1 })
+    {
+        SCOPED_TRACE (block);
+        LevelFixture on (true, kRate, block), off (false, kRate, block);
+        std::mt19937 rng (99);
+        std::uniform_real_distribution<double> noise (-1.0, 1.0);
+        for (int b = 0; b < 48000 / block; ++b)
+        {
+            // Bursts and gaps: attack, hold expiring, release and renewed peaks.
+            const double level = ((b * block) / 2400) % 3 == 0 ? 0.02 : 0.8;
+            juce::AudioBuffer<double> a (2, block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    a.setSample (c, i, level * noise (rng));
+            if (b == 7)
+                a.setSample (0, 0, std::numeric_limits<double>::quiet_NaN());
+            auto b2 = a;
+            on.squash.process (a);
+            off.squash.process (b2);
+            ASSERT_EQ (on.state.envelope, off.state.envelope) << "block " << b;
+            ASSERT_EQ (on.state.holdCounter, off.state.holdCounter) << "block " << b;
+        }
+        EXPECT_EQ (off.state.gain, 1.0);
+    }
+}
