@@ -1,5 +1,7 @@
 #include "dsp/AudioEngine.h"
 
+#include "dsp/TableLookupKernel.h"
+
 #include <thread>
 
 namespace dsp_core
@@ -101,13 +103,9 @@ void AudioEngine::processBlock (double* const* channels, int numChannels, int nu
     if (start >= numSamples)
         return;
 
-    const LUTBuffer* table = &slots[(size_t) readIndex];
+    const LUTBuffer& table = slots[(size_t) readIndex];
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        double* data = channels[ch];
-        for (int i = start; i < numSamples; ++i)
-            data[i] = evaluateLUT (table, data[i]);
-    }
+        shapeThroughTable (*this, table, channels[ch] + start, numSamples - start);
 }
 
 void AudioEngine::prepareToPlay (double newSampleRate) noexcept

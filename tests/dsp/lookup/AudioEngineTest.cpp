@@ -1,10 +1,12 @@
 #include "dsp/AudioEngine.h"
+#include "dsp/TableLookupKernel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -457,3 +459,46 @@ TEST (LUTBuffer, FinishRenderDerivesSlopesAndRemovesNonFiniteSamples)
     EXPECT_EQ (buffer.slopeHigh, 0.0);
 }
 } // namespace
+
+// The block lookup takes a short way for inputs inside the table and several samples at
+// a time; every sample must still be exactly the per-sample lookup, in every edge mode,
+// with and without soft clip, at the edges, beyond them, for non-finite inputs and for
+// block lengths that leave a remainder.
+TEST (AudioEngine, BlockLookupVariantsGiveThePerSampleLookupBitForBit)
+{
+    std::vector<double> inputs;
+    for (int i = -2600; i <= 2600; ++i)
+        inputs.push_back (i * 0.0005); // across +-1.3: inner range, both edges, knee, beyond
+    for (int i : { 0, 1, 2, kLast - 2, kLast - 1, kLast })
+        inputs.push_back (tableX (i));
+    for (double x : { 3.0, -7.5, 1.0e6, -1.0e9, std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0.95,
+                      AudioEngine::kSoftClipLimit, -AudioEngine::kSoftClipThreshold })
+        inputs.push_back (x);
+
+    using Variant = void (*) (const AudioEngine&, const LUTBuffer&, double*, int) noexcept;
+    std::vector<std::pair<const char*, Variant>> variants { { "dispatched", dsp_core::shapeThroughTable },
+                                                            { "two lanes", dsp_core::shapeThroughTableTwoLanes } };
+    if (dsp_core::fourLaneLookupAvailable())
+        variants.emplace_back ("four lanes", dsp_core::shapeThroughTableFourLanes);
+
+    for (int mode : { LUTBuffer::kExtrapolationClamp, LUTBuffer::kExtrapolationLinear, LUTBuffer::kExtrapolationMirror })
+        for (bool softClip : { false, true })
+        {
+            AudioEngine engine;
+            installTable (engine, [] (double x) { return std::tanh (3.0 * x) + 0.2 * x; }, mode, softClip);
+            const LUTBuffer& table = *engine.getReadTable();
+            for (const auto& [name, variant] : variants)
+                for (int length : { (int) inputs.size(), 7, 3, 1 })
+                {
+                    SCOPED_TRACE (testing::Message() << name << ", mode " << mode << (softClip ? ", soft clip" : "")
+                                                     << ", length " << length);
+                    auto shaped = inputs;
+                    for (size_t start = 0; start + (size_t) length <= inputs.size(); start += (size_t) length)
+                        variant (engine, table, shaped.data() + start, length);
+                    const size_t covered = inputs.size() - inputs.size() % (size_t) length;
+                    for (size_t i = 0; i < covered; ++i)
+                        ASSERT_EQ (shaped[i], engine.evaluateLUT (&table, inputs[i])) << "x = " << inputs[i];
+                }
+        }
+}
