@@ -65,27 +65,39 @@ void AudioEngine::checkForNewLUT() const noexcept
     handOverState.store (kIdle, std::memory_order_release);
 }
 
-double AudioEngine::evaluateLUTDerivative (const LUTBuffer* table, double x) const noexcept
+void AudioEngine::fetchEdgeNodes (const LUTBuffer& table, int mode, int index, double* nodes) noexcept
 {
-    Position position;
-    if (! mapToPosition (*table, x, position))
-        return 0.0;
-
-    double knee = 1.0;
-    const double magnitude = std::min (std::abs (x), kMaxInputMagnitude);
-    if (table->softClipEnabled && magnitude > kSoftClipThreshold)
-        knee = magnitude >= kSoftClipLimit ? 0.0 : std::cos ((magnitude - kSoftClipThreshold) * kSoftClipRate * kHalfPi);
-    if (knee == 0.0)
-        return 0.0;
-
-    double p[4];
-    fetchNodes (*table, table->extrapolationMode, position.index, p);
-    const double f = position.fraction;
-    const double slope = 0.5
-                         * ((p[2] - p[0]) + 2.0 * (2.0 * p[0] - 5.0 * p[1] + 4.0 * p[2] - p[3]) * f
-                            + 3.0 * (3.0 * p[1] - p[0] - 3.0 * p[2] + p[3]) * f * f)
-                         * kStepsPerUnit * knee;
-    return std::isfinite (slope) ? slope : 0.0;
+    const double* t = table.table.data();
+    constexpr int kLast = LUTBuffer::kLastIndex;
+    constexpr int kPeriod = 2 * kLast; // 32766
+    for (int n = 0; n < 4; ++n)
+    {
+        const int k = index - 1 + n;
+        switch (mode)
+        {
+            case LUTBuffer::kExtrapolationClamp:
+                nodes[n] = t[k < 0 ? 0 : (k > kLast ? kLast : k)];
+                break;
+            case LUTBuffer::kExtrapolationMirror:
+            {
+                int m = (k % kPeriod) + kPeriod;
+                if (m >= kPeriod)
+                    m -= kPeriod;
+                if (m > kLast)
+                    m = kPeriod - m;
+                nodes[n] = t[m];
+                break;
+            }
+            default:
+                if (k < 0)
+                    nodes[n] = (double) k * table.slopeLow + t[0];
+                else if (k > kLast)
+                    nodes[n] = (double) (k - kLast) * table.slopeHigh + t[kLast];
+                else
+                    nodes[n] = t[k];
+                break;
+        }
+    }
 }
 
 void AudioEngine::processBlock (double* const* channels, int numChannels, int numSamples) const noexcept

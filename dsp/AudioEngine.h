@@ -4,6 +4,7 @@
 #include "dsp/LUTBuffer.h"
 #include "dsp/Smoothstep.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -73,6 +74,16 @@ public:
     // dy/dx of one table at x (no crossfade): the derivative of the interpolating cubic
     // times the soft-clip knee's slope. Non-finite slopes give 0.
     double evaluateLUTDerivative (const LUTBuffer* table, double x) const noexcept;
+
+    // applyTransferFunction (x) and evaluateLUTDerivative (getReadTable(), x) together,
+    // bit for bit, from one input mapping and one fetch of the read table's nodes (the
+    // table being read is the one a crossfade fades to).
+    struct ValueAndSlope
+    {
+        double value;
+        double slope;
+    };
+    ValueAndSlope applyTransferFunctionWithSlope (double x) const noexcept;
 
     // Once after every processed sample frame (all channels of one sample index).
     void advanceCrossfade() const noexcept;
@@ -153,8 +164,12 @@ private:
 
     static bool mapToPosition (const LUTBuffer& table, double x, Position& position) noexcept;
     static void fetchNodes (const LUTBuffer& table, int mode, int index, double* nodes) noexcept;
+    // The nodes at and beyond the table's ends, by edge mode (out of line: rarely taken).
+    static void fetchEdgeNodes (const LUTBuffer& table, int mode, int index, double* nodes) noexcept;
     static double catmullRom (const double* p, double f) noexcept;
     static double finishLinear (double y) noexcept;
+    static double kneeSlope (const LUTBuffer& table, double x) noexcept;
+    static double cubicSlope (const double* p, double f, double knee) noexcept;
 
     mutable std::array<LUTBuffer, 3> slots;
     mutable int readIndex = 0;
@@ -212,46 +227,16 @@ inline bool AudioEngine::mapToPosition (const LUTBuffer& table, double x, Positi
 
 inline void AudioEngine::fetchNodes (const LUTBuffer& table, int mode, int index, double* nodes) noexcept
 {
-    const double* t = table.table.data();
     if (index >= 1 && index <= LUTBuffer::kLastIndex - 2)
     {
+        const double* t = table.table.data();
         nodes[0] = t[index - 1];
         nodes[1] = t[index];
         nodes[2] = t[index + 1];
         nodes[3] = t[index + 2];
         return;
     }
-
-    constexpr int kLast = LUTBuffer::kLastIndex;
-    constexpr int kPeriod = 2 * kLast; // 32766
-    for (int n = 0; n < 4; ++n)
-    {
-        const int k = index - 1 + n;
-        switch (mode)
-        {
-            case LUTBuffer::kExtrapolationClamp:
-                nodes[n] = t[k < 0 ? 0 : (k > kLast ? kLast : k)];
-                break;
-            case LUTBuffer::kExtrapolationMirror:
-            {
-                int m = (k % kPeriod) + kPeriod;
-                if (m >= kPeriod)
-                    m -= kPeriod;
-                if (m > kLast)
-                    m = kPeriod - m;
-                nodes[n] = t[m];
-                break;
-            }
-            default:
-                if (k < 0)
-                    nodes[n] = (double) k * table.slopeLow + t[0];
-                else if (k > kLast)
-                    nodes[n] = (double) (k - kLast) * table.slopeHigh + t[kLast];
-                else
-                    nodes[n] = t[k];
-                break;
-        }
-    }
+    fetchEdgeNodes (table, mode, index, nodes);
 }
 
 inline double AudioEngine::catmullRom (const double* p, double f) noexcept
@@ -304,6 +289,72 @@ inline double AudioEngine::evaluateCrossfade (const LUTBuffer* from, const LUTBu
         && to->extrapolationMode != LUTBuffer::kExtrapolationMirror)
         return finishLinear (y);
     return y;
+}
+
+// The slope of the soft-clip bend at x: 1 outside the knee, 0 at and beyond its limit.
+inline double AudioEngine::kneeSlope (const LUTBuffer& table, double x) noexcept
+{
+    const double magnitude = std::min (std::abs (x), kMaxInputMagnitude);
+    if (table.softClipEnabled && magnitude > kSoftClipThreshold)
+        return magnitude >= kSoftClipLimit ? 0.0 : std::cos ((magnitude - kSoftClipThreshold) * kSoftClipRate * kHalfPi);
+    return 1.0;
+}
+
+// dy/dx of the Catmull-Rom cubic through p at f, in table steps per unit of x, times the
+// knee's slope; non-finite gives 0.
+inline double AudioEngine::cubicSlope (const double* p, double f, double knee) noexcept
+{
+    const double slope = 0.5
+                         * ((p[2] - p[0]) + 2.0 * (2.0 * p[0] - 5.0 * p[1] + 4.0 * p[2] - p[3]) * f
+                            + 3.0 * (3.0 * p[1] - p[0] - 3.0 * p[2] + p[3]) * f * f)
+                         * kStepsPerUnit * knee;
+    return std::isfinite (slope) ? slope : 0.0;
+}
+
+inline double AudioEngine::evaluateLUTDerivative (const LUTBuffer* table, double x) const noexcept
+{
+    Position position;
+    if (! mapToPosition (*table, x, position))
+        return 0.0;
+    const double knee = kneeSlope (*table, x);
+    if (knee == 0.0)
+        return 0.0;
+    double p[4];
+    fetchNodes (*table, table->extrapolationMode, position.index, p);
+    return cubicSlope (p, position.fraction, knee);
+}
+
+inline AudioEngine::ValueAndSlope AudioEngine::applyTransferFunctionWithSlope (double x) const noexcept
+{
+    const LUTBuffer& read = slots[(size_t) readIndex];
+    Position position;
+    if (! mapToPosition (read, x, position))
+        return { 0.0, 0.0 };
+
+    const int mode = read.extrapolationMode;
+    double nodes[4];
+    fetchNodes (read, mode, position.index, nodes);
+    const double knee = kneeSlope (read, x);
+    const double slope = knee == 0.0 ? 0.0 : cubicSlope (nodes, position.fraction, knee);
+
+    double y;
+    if (! crossfadeActive.load (std::memory_order_relaxed))
+    {
+        y = catmullRom (nodes, position.fraction);
+    }
+    else
+    {
+        // evaluateCrossfade from fadeFrom to the read table, with the nodes already fetched.
+        const double g = getCrossfadeNewWeight();
+        double from[4], mixed[4];
+        fetchNodes (*fadeFrom, mode, position.index, from);
+        for (int n = 0; n < 4; ++n)
+            mixed[n] = (1.0 - g) * from[n] + g * nodes[n];
+        y = catmullRom (mixed, position.fraction);
+    }
+    if (mode != LUTBuffer::kExtrapolationClamp && mode != LUTBuffer::kExtrapolationMirror)
+        return { finishLinear (y), slope };
+    return { y, slope };
 }
 
 inline double AudioEngine::getCrossfadeNewWeight() const noexcept

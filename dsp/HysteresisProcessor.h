@@ -119,6 +119,26 @@ double HysteresisProcessor::dMdtWith (double m, double h, double dHdt, double di
     return rate (m, h, dHdt, dir, 1.0 / a, 1.0 / scale, curve);
 }
 
+namespace detail
+{
+// The curve's value and slope at u: from one call where the curve offers both together.
+template <typename Curve>
+inline void curveAt (const Curve& curve, double u, double& value, double& slope) noexcept
+{
+    if constexpr (requires { curve.valueAndSlope (u); })
+    {
+        const auto both = curve.valueAndSlope (u);
+        value = both.value;
+        slope = both.slope;
+    }
+    else
+    {
+        value = curve.value (u);
+        slope = curve.slope (u);
+    }
+}
+} // namespace detail
+
 template <typename Curve>
 double HysteresisProcessor::rate (double m, double h, double dHdt, double dir, double invA, double invScale,
                                   const Curve& curve) const noexcept
@@ -126,10 +146,10 @@ double HysteresisProcessor::rate (double m, double h, double dHdt, double dir, d
     // Divisions by the constants a and scale are hoisted out by the caller: this runs four
     // times per sample in a chain where each step waits for the previous one.
     const double u = (h + kAlpha * m) * invA * invScale;
-    const double l = curve.value (u);
+    double l, slope;
+    detail::curveAt (curve, u, l, slope);
     const double mDiff = Ms * l - m;
     const double deltaM = std::signbit (mDiff) == std::signbit (dir) ? 1.0 : 0.0;
-    const double slope = curve.slope (u);
 
     const double cm = c * msOverA;
     const double den = 1.0 - kAlpha * cm * slope;

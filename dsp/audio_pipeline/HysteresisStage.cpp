@@ -18,6 +18,7 @@ struct TableCurve
 
     double value (double u) const noexcept { return engine.applyTransferFunction (u); }
     double slope (double u) const noexcept { return engine.evaluateLUTDerivative (engine.getReadTable(), u); }
+    AudioEngine::ValueAndSlope valueAndSlope (double u) const noexcept { return engine.applyTransferFunctionWithSlope (u); }
 };
 } // namespace
 

@@ -502,3 +502,45 @@ TEST (AudioEngine, BlockLookupVariantsGiveThePerSampleLookupBitForBit)
                 }
         }
 }
+
+// The hysteresis model takes the curve's value and slope from one lookup.
+TEST (AudioEngine, ValueAndSlopeTogetherMatchTheSeparateLookups)
+{
+    for (int mode : { LUTBuffer::kExtrapolationClamp, LUTBuffer::kExtrapolationLinear, LUTBuffer::kExtrapolationMirror })
+        for (bool softClip : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << (softClip ? ", soft clip" : ""));
+            AudioEngine engine;
+            engine.prepareToPlay (48000.0);
+            installTable (engine, cubeish, mode, softClip);
+
+            // The second table arrives and is faded to: halfway through the fade the value
+            // mixes both tables while the slope is the new one's.
+            LUTBuffer* slot = engine.claimWriteSlot (false);
+            for (int i = 0; i < LUTBuffer::kTableSize; ++i)
+                slot->table[(size_t) i] = std::tanh (2.0 * tableX (i));
+            slot->finishRender (2, mode, softClip);
+            engine.publishWriteSlot();
+
+            for (bool fading : { false, true })
+            {
+                if (fading)
+                {
+                    engine.checkForNewLUT();
+                    for (int i = 0; i < engine.getCrossfadeLength() / 2; ++i)
+                        engine.advanceCrossfade();
+                    ASSERT_TRUE (engine.isCrossfadeActive());
+                }
+                for (int i = -1500; i <= 1500; ++i)
+                {
+                    const double x = i * 0.001;
+                    const auto both = engine.applyTransferFunctionWithSlope (x);
+                    ASSERT_EQ (both.value, engine.applyTransferFunction (x)) << x;
+                    ASSERT_EQ (both.slope, engine.evaluateLUTDerivative (engine.getReadTable(), x)) << x;
+                }
+                const auto nan = engine.applyTransferFunctionWithSlope (std::numeric_limits<double>::quiet_NaN());
+                EXPECT_EQ (nan.value, 0.0);
+                EXPECT_EQ (nan.slope, 0.0);
+            }
+        }
+}
