@@ -81,6 +81,9 @@ void EnvelopeFollowerStage::reset()
 
 void EnvelopeFollowerStage::setTimes (double attack, double release) noexcept
 {
+    // Written every block: the coefficients already match unchanged times at this rate.
+    if (attack == attackSeconds && release == releaseSeconds)
+        return;
     attackSeconds = attack;
     releaseSeconds = release;
     if (sampleRate > 0.0)
@@ -96,7 +99,10 @@ void EnvelopeFollowerStage::setHighPass (bool enable, double hz) noexcept
     highPassEnabled = enable;
     if (! enable)
         return;
-    highPassHz = std::clamp (hz, 20.0, 500.0);
+    const double clamped = std::clamp (hz, 20.0, 500.0);
+    if (clamped == highPassHz)
+        return; // the coefficients already match it at this rate
+    highPassHz = clamped;
     if (sampleRate > 0.0 && coefficients != nullptr)
         writeHighPass (*coefficients, highPassHz, sampleRate);
 }
