@@ -1,15 +1,19 @@
 // Cost of PluginAudioProcessor::processBlock for one 512-sample stereo block at 48 kHz,
-// beside a bare baseline: the framework's oversampler around a plain table lookup.
+// beside a bare baseline: the framework's oversampler around a plain table lookup. The two
+// run block by block in turn, and the medians of their block times are compared, so that
+// a shared, busy machine slows both alike.
 //
-// Targets: default state at 1x at most 0.1 ms per block; at 16x with hysteresis off within
-// 1.5 times the bare baseline; at 16x with hysteresis on at most 3.5 ms per block.
+// Targets: default state at 1x within 2 times the bare baseline; at 16x with hysteresis
+// off within 1.5 times; at 16x with hysteresis on at most 1.2 ms per block.
 #include "plugin/PluginAudioProcessor.h"
 #include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -42,50 +46,22 @@ constexpr std::array<Config, 3> kConfigs { {
     { "16x hysteresis on", 4, true },
 } };
 
-void benchProcessor (benchmark::State& state)
-{
-    const auto& config = kConfigs[(size_t) state.range (0)];
-    PluginAudioProcessor processor;
-    processor.getSettings().setOversamplingIndex (config.oversamplingIndex);
-    processor.getSettings().hysteresis = config.hysteresis;
-    processor.prepareToPlay (kRate, kBlock);
-
-    juce::AudioBuffer<double> buffer (2, kBlock);
-    juce::MidiBuffer midi;
-    int blockIndex = 0;
-    for (int i = 0; i < 200; ++i) // past the fade-in and the first table crossfade
-    {
-        fillInput (buffer, blockIndex++);
-        processor.processBlock (buffer, midi);
-    }
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fillInput (buffer, blockIndex++);
-        state.ResumeTiming();
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    processor.releaseResources();
-}
-
 // The least a 2^k oversampled table waveshaper can cost here: up, one linear table
 // lookup per sample, down.
-void benchBaseline (benchmark::State& state)
+class BareChain
 {
-    const auto& config = kConfigs[(size_t) state.range (0)];
-    juce::dsp::Oversampling<double> oversampling (2, (size_t) config.oversamplingIndex,
-                                                  juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, false);
-    oversampling.initProcessing ((size_t) kBlock);
+public:
+    explicit BareChain (int oversamplingIndex)
+        : oversampling (2, (size_t) oversamplingIndex, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, false),
+          table ((size_t) kTableSize)
+    {
+        oversampling.initProcessing ((size_t) kBlock);
+        for (int i = 0; i < kTableSize; ++i)
+            table[(size_t) i] = std::tanh (2.0 * (2.0 * i / (kTableSize - 1) - 1.0));
+    }
 
-    std::vector<double> table ((size_t) kTableSize);
-    for (int i = 0; i < kTableSize; ++i)
-        table[(size_t) i] = std::tanh (2.0 * (2.0 * i / (kTableSize - 1) - 1.0));
-
-    juce::AudioBuffer<double> buffer (2, kBlock);
-    int blockIndex = 0;
-    auto processOnce = [&] {
+    void process (juce::AudioBuffer<double>& buffer)
+    {
         juce::dsp::AudioBlock<double> block (buffer);
         auto up = oversampling.processSamplesUp (block);
         for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
@@ -100,45 +76,98 @@ void benchBaseline (benchmark::State& state)
             }
         }
         oversampling.processSamplesDown (block);
-    };
-    for (int i = 0; i < 200; ++i)
-    {
-        fillInput (buffer, blockIndex++);
-        processOnce();
     }
 
+private:
+    juce::dsp::Oversampling<double> oversampling;
+    std::vector<double> table;
+};
+
+struct SideBySide
+{
+    double chainMs = 0.0;
+    double bareMs = 0.0;
+};
+
+std::map<int, SideBySide> results;
+
+double medianMs (std::vector<double>& seconds)
+{
+    if (seconds.empty())
+        return 0.0;
+    auto middle = seconds.begin() + (std::ptrdiff_t) (seconds.size() / 2);
+    std::nth_element (seconds.begin(), middle, seconds.end());
+    return *middle * 1000.0;
+}
+
+void benchSideBySide (benchmark::State& state)
+{
+    const auto& config = kConfigs[(size_t) state.range (0)];
+    PluginAudioProcessor processor;
+    processor.getSettings().setOversamplingIndex (config.oversamplingIndex);
+    processor.getSettings().hysteresis = config.hysteresis;
+    processor.prepareToPlay (kRate, kBlock);
+    BareChain bare (config.oversamplingIndex);
+
+    juce::AudioBuffer<double> chainBuffer (2, kBlock), bareBuffer (2, kBlock);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+    for (int i = 0; i < 200; ++i) // past the fade-in and the first table crossfade
+    {
+        fillInput (chainBuffer, blockIndex);
+        fillInput (bareBuffer, blockIndex++);
+        processor.processBlock (chainBuffer, midi);
+        bare.process (bareBuffer);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> chainSeconds, bareSeconds;
     for (auto _ : state)
     {
         state.PauseTiming();
-        fillInput (buffer, blockIndex++);
+        fillInput (chainBuffer, blockIndex);
+        fillInput (bareBuffer, blockIndex++);
         state.ResumeTiming();
-        processOnce();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        const auto t0 = Clock::now();
+        processor.processBlock (chainBuffer, midi);
+        const auto t1 = Clock::now();
+        bare.process (bareBuffer);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize (chainBuffer.getReadPointer (0));
+        benchmark::DoNotOptimize (bareBuffer.getReadPointer (0));
+
+        state.PauseTiming();
+        chainSeconds.push_back (std::chrono::duration<double> (t1 - t0).count());
+        bareSeconds.push_back (std::chrono::duration<double> (t2 - t1).count());
+        state.ResumeTiming();
     }
+    processor.releaseResources();
+
+    auto& result = results[(int) state.range (0)];
+    result.chainMs = medianMs (chainSeconds);
+    result.bareMs = medianMs (bareSeconds);
+    state.counters["chain_ms"] = result.chainMs;
+    state.counters["bare_ms"] = result.bareMs;
 }
 
-BENCHMARK (benchProcessor)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (benchBaseline)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (benchSideBySide)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond);
 
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    return runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out)
+    return runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter&, std::FILE* out)
     {
-        std::fprintf (out, "\nprocessBlock, 512-sample stereo block at 48 kHz (ms per block)\n");
+        std::fprintf (out, "\nprocessBlock, 512-sample stereo block at 48 kHz (median ms per block)\n");
         std::fprintf (out, "%-22s %10s %10s %8s   %s\n", "state", "chain", "baseline", "ratio", "target");
-        for (size_t i = 0; i < kConfigs.size(); ++i)
+        for (const auto& [index, result] : results)
         {
-            const auto chain = reporter.times.find ("benchProcessor/" + std::to_string (i));
-            const auto bare = reporter.times.find ("benchBaseline/" + std::to_string (i));
-            if (chain == reporter.times.end() || bare == reporter.times.end())
-                continue;
-            const double chainMs = chain->second * 0.001;
-            const double bareMs = bare->second * 0.001;
-            const char* target = i == 0 ? "<= 0.1 ms" : (kConfigs[i].hysteresis ? "<= 3.5 ms" : "<= 1.5x baseline");
-            std::fprintf (out, "%-22s %10.4f %10.4f %8.2f   %s\n", kConfigs[i].name, chainMs, bareMs, chainMs / bareMs, target);
+            const auto& config = kConfigs[(size_t) index];
+            const char* target = index == 0 ? "<= 2x baseline" : (config.hysteresis ? "<= 1.2 ms" : "<= 1.5x baseline");
+            std::fprintf (out, "%-22s %10.4f %10.4f %8.2f   %s\n", config.name, result.chainMs, result.bareMs,
+                          result.chainMs / result.bareMs, target);
         }
     }, 1.0);
 }

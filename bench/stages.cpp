@@ -1,19 +1,27 @@
 // Cost of the audio stages per 512-sample stereo host block at 48 kHz. At oversampling
 // factor N the stage runs on 512 × N samples per channel at 48 kHz × N, as it does
 // inside the oversampler. Each iteration copies a fresh block in first; "copy only"
-// measures that part alone.
+// measures that part alone. After the runs a table sets each stage's time beside the
+// time the same benchmark took before the chain's speed work (kBefore, below).
 
 #include "dsp/SeamlessTransferFunction.h"
 #include "dsp/audio_pipeline/AutoRestoreStage.h"
 #include "dsp/audio_pipeline/AutoSquashStage.h"
+#include "dsp/audio_pipeline/DCBlockingFilter.h"
+#include "dsp/audio_pipeline/DryWetMixStage.h"
+#include "dsp/audio_pipeline/GainStage.h"
 #include "dsp/audio_pipeline/HysteresisStage.h"
 #include "dsp/audio_pipeline/ModulatorSlotStage.h"
+#include "dsp/audio_pipeline/OversamplingWrapper.h"
 #include "dsp/audio_pipeline/SurgeStage.h"
+#include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace dsp_core;
 using namespace dsp_core::audio_pipeline;
@@ -60,6 +68,22 @@ void label (benchmark::State& state, int factor)
     state.SetLabel (std::to_string (factor) + "x, " + std::to_string (kHostBlock * factor) + " samples/channel");
 }
 
+// Times the stage on a fresh copy of the signal each iteration; beforeEach runs first,
+// inside the timing (a setting the owner writes before every block).
+template <typename BeforeEach = void (*)()>
+void timeStage (benchmark::State& state, Signal& signal, AudioProcessingStage& stage, int factor,
+                BeforeEach beforeEach = [] {})
+{
+    for (auto _ : state)
+    {
+        beforeEach();
+        auto& block = signal.fresh();
+        stage.process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    label (state, factor);
+}
+
 void BM_CopyOnly (benchmark::State& state)
 {
     const int factor = (int) state.range (0);
@@ -85,14 +109,7 @@ void BM_Waveshaper (benchmark::State& state)
     Signal signal (factor);
     for (int i = 0; i < 8; ++i) // adopt the table, finish its crossfade
         stage.process (signal.fresh());
-
-    for (auto _ : state)
-    {
-        auto& block = signal.fresh();
-        stage.process (block);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-    label (state, factor);
+    timeStage (state, signal, stage, factor);
 }
 
 void BM_EnvelopeFollower (benchmark::State& state)
@@ -144,7 +161,7 @@ void BM_SquashRestore (benchmark::State& state)
 {
     const int factor = (int) state.range (0);
     AutoLevelState level;
-    level.enabled = true;
+    level.enabled = state.range (1) != 0; // off: the normaliser follows the level unheard
     AutoSquashStage squash (&level);
     AutoRestoreStage restore (&level);
     squash.prepareToPlay (kHostRate * factor, kHostBlock * factor, 2);
@@ -178,6 +195,131 @@ void BM_Surge (benchmark::State& state)
     }
     label (state, factor);
 }
+void BM_Gain (benchmark::State& state)
+{
+    const int factor = (int) state.range (0);
+    const int mode = (int) state.range (1); // 0 unity, 1 steady, 2 ramping every block
+    GainStage gain;
+    gain.setGainLinear (mode == 0 ? 1.0 : 0.7);
+    gain.prepareToPlay (kHostRate * factor, kHostBlock * factor, 2);
+
+    Signal signal (factor);
+    bool up = false;
+    timeStage (state, signal, gain, factor, [&] {
+        if (mode == 2)
+            gain.setGainLinear ((up = ! up) ? 0.9 : 0.7);
+    });
+}
+
+void BM_DCBlock (benchmark::State& state)
+{
+    const int factor = (int) state.range (0);
+    DCBlockingFilter filter;
+    filter.prepareToPlay (kHostRate * factor, kHostBlock * factor, 2);
+
+    Signal signal (factor);
+    timeStage (state, signal, filter, factor);
+}
+
+// The inner stage of the wrappers: leaves the audio as it is.
+struct PassStage final : AudioProcessingStage
+{
+    void prepareToPlay (double, int, int) override {}
+    void process (juce::AudioBuffer<double>& buffer) override { benchmark::DoNotOptimize (buffer.getReadPointer (0)); }
+    void reset() override {}
+    juce::String getName() const override { return "Pass"; }
+};
+
+void BM_DryWet (benchmark::State& state)
+{
+    const int factor = (int) state.range (0);
+    const double mix = (double) state.range (1) / 100.0;
+    DryWetMixStage dryWet (std::make_unique<PassStage>());
+    dryWet.prepareToPlay (kHostRate * factor, kHostBlock * factor, 2);
+    dryWet.setMix (mix);
+
+    Signal signal (factor);
+    for (int i = 0; i < 4 * factor; ++i) // past the mix ramp
+        dryWet.process (signal.fresh());
+    timeStage (state, signal, dryWet, factor);
+}
+
+// Up and down around nothing; the host block runs at the host rate.
+void BM_Oversampling (benchmark::State& state)
+{
+    const int factor = (int) state.range (0);
+    int index = 0;
+    while ((1 << index) < factor)
+        ++index;
+    OversamplingWrapper wrapper (std::make_unique<PassStage>(), index, kHostRate, kHostBlock, 2);
+    wrapper.prepareToPlay (kHostRate, kHostBlock, 2);
+
+    Signal signal (1);
+    timeStage (state, signal, wrapper, factor);
+}
+
+// Microseconds per iteration of each benchmark before the speed work on the chain: the
+// medians of three runs of three repetitions, interleaved with runs of the new chain, on
+// the shared 15-core build machine (Release build). A loaded machine moves single figures
+// by a third either way; compare in one run.
+struct Before
+{
+    const char* name;
+    double microseconds;
+};
+
+constexpr Before kBefore[] {
+    { "BM_CopyOnly/factor:1", 0.18 },
+    { "BM_CopyOnly/factor:16", 3.14 },
+    { "BM_DCBlock/factor:1", 6.90 },
+    { "BM_DCBlock/factor:16", 114.10 },
+    { "BM_DryWet/factor:1/mix:100", 0.43 },
+    { "BM_DryWet/factor:1/mix:60", 1.67 },
+    { "BM_DryWet/factor:16/mix:100", 8.24 },
+    { "BM_DryWet/factor:16/mix:60", 23.26 },
+    { "BM_EnvelopeFollower/factor:1/sidechain:0", 23.53 },
+    { "BM_EnvelopeFollower/factor:1/sidechain:1", 24.54 },
+    { "BM_EnvelopeFollower/factor:16/sidechain:0", 523.25 },
+    { "BM_EnvelopeFollower/factor:16/sidechain:1", 29.91 },
+    { "BM_Gain/factor:1/mode:0", 0.89 },
+    { "BM_Gain/factor:1/mode:1", 0.85 },
+    { "BM_Gain/factor:1/mode:2", 3.28 },
+    { "BM_Gain/factor:16/mode:0", 18.04 },
+    { "BM_Gain/factor:16/mode:1", 17.52 },
+    { "BM_Gain/factor:16/mode:2", 50.86 },
+    { "BM_Lfo/factor:1/shape:1", 0.83 },
+    { "BM_Lfo/factor:16/shape:1", 14.62 },
+    { "BM_Lfo/factor:16/shape:5", 14.04 },
+    { "BM_Oversampling/factor:1", 1.07 },
+    { "BM_Oversampling/factor:16", 201.71 },
+    { "BM_SquashRestore/factor:1/enabled:0", 6.16 },
+    { "BM_SquashRestore/factor:1/enabled:1", 6.27 },
+    { "BM_SquashRestore/factor:16/enabled:0", 104.94 },
+    { "BM_SquashRestore/factor:16/enabled:1", 96.41 },
+    { "BM_Surge/factor:1", 3.90 },
+    { "BM_Surge/factor:16", 57.36 },
+    { "BM_Waveshaper/factor:1/hysteresis:0", 9.29 },
+    { "BM_Waveshaper/factor:1/hysteresis:1", 146.85 },
+    { "BM_Waveshaper/factor:16/hysteresis:0", 131.73 },
+    { "BM_Waveshaper/factor:16/hysteresis:1", 2760.84 },
+};
+
+void printComparison (const SummaryReporter& reporter, std::FILE* out)
+{
+    std::fprintf (out, "\nper 512-sample stereo host block (microseconds)\n");
+    std::fprintf (out, "%-48s %10s %10s %8s\n", "stage", "before", "now", "gain");
+    for (const auto& [name, now] : reporter.times)
+    {
+        double before = 0.0;
+        for (const auto& b : kBefore)
+            if (name == b.name)
+                before = b.microseconds;
+        if (before > 0.0)
+            std::fprintf (out, "%-48s %10.2f %10.2f %7.2fx\n", name.c_str(), before, now, before / now);
+        else
+            std::fprintf (out, "%-48s %10s %10.2f\n", name.c_str(), "-", now);
+    }
+}
 } // namespace
 
 BENCHMARK (BM_CopyOnly)->ArgNames ({ "factor" })->Args ({ 1 })->Args ({ 16 })->Unit (benchmark::kMicrosecond);
@@ -201,7 +343,34 @@ BENCHMARK (BM_Lfo)
     ->Args ({ 16, 1 })
     ->Args ({ 16, 5 })
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_SquashRestore)->ArgNames ({ "factor" })->Args ({ 1 })->Args ({ 16 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SquashRestore)
+    ->ArgNames ({ "factor", "enabled" })
+    ->Args ({ 1, 1 })
+    ->Args ({ 16, 1 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 16, 0 })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Surge)->ArgNames ({ "factor" })->Args ({ 1 })->Args ({ 16 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Gain)
+    ->ArgNames ({ "factor", "mode" })
+    ->Args ({ 1, 0 })
+    ->Args ({ 16, 0 })
+    ->Args ({ 1, 1 })
+    ->Args ({ 16, 1 })
+    ->Args ({ 1, 2 })
+    ->Args ({ 16, 2 })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DCBlock)->ArgNames ({ "factor" })->Args ({ 1 })->Args ({ 16 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_DryWet)
+    ->ArgNames ({ "factor", "mix" })
+    ->Args ({ 1, 100 })
+    ->Args ({ 16, 100 })
+    ->Args ({ 1, 60 })
+    ->Args ({ 16, 60 })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Oversampling)->ArgNames ({ "factor" })->Args ({ 1 })->Args ({ 16 })->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    return runBenchmarksWithSummary (argc, argv, printComparison);
+}
