@@ -45,13 +45,21 @@ public:
                                                        && std::string_view(term) != "dumb"
                                                  : isTrue(color);
             const bool tabular = isTrue(flag(argc, argv, "benchmark_counters_tabular", "false"));
-            output = std::make_unique<benchmark::ConsoleReporter>(static_cast<benchmark::ConsoleReporter::OutputOptions>(
-                (colored ? benchmark::ConsoleReporter::OO_Color : 0) | (tabular ? benchmark::ConsoleReporter::OO_Tabular : 0)));
+            output = std::make_unique<benchmark::ConsoleReporter>(
+                static_cast<benchmark::ConsoleReporter::OutputOptions>(
+                    (colored ? benchmark::ConsoleReporter::OO_Color : 0)
+                    | (tabular ? benchmark::ConsoleReporter::OO_Tabular : 0)));
         }
     }
 
-    bool ReportContext(const Context& context) override { return output->ReportContext(context); }
-    void Finalize() override { output->Finalize(); }
+    bool ReportContext(const Context& context) override
+    {
+        return output->ReportContext(context);
+    }
+    void Finalize() override
+    {
+        output->Finalize();
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -74,7 +82,10 @@ public:
 
     // Where the summary goes: under the console table, or to standard error when the output
     // is for a tool (JSON, CSV), which then reads nothing else on standard output.
-    std::FILE* summaryStream() const { return console ? stdout : stderr; }
+    std::FILE* summaryStream() const
+    {
+        return console ? stdout : stderr;
+    }
 
     // Real and CPU time per iteration, in the benchmark's own unit, by "function" or
     // "function/arguments".

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-
 using transfer_function_editor::Controllers::CurveEditorController;
 
 namespace
@@ -19,9 +18,11 @@ void BM_DeferredMorphPass_10EquationLanes(benchmark::State& state)
 {
     dsp_core::LaneMixer mixer; // ten default lanes
     CurveEditorController controller(mixer, nullptr);
-    const char* texts[] = { "sin(3 * x + m)", "x * x * x * (1 - m) + m * x", "tanh(4 * x * (1 + m))",
-                            "x - m * x * x * x / 3", "sin(n * 0.5 + m) / n", "cos(x * m * 2) * x",
-                            "atan(5 * x) * (0.5 + m)", "x / (1 + abs(x) * m)", "1 / (n * n) * (1 - m)", "x" };
+    const char* texts[] = { "sin(3 * x + m)",          "x * x * x * (1 - m) + m * x",
+                            "tanh(4 * x * (1 + m))",   "x - m * x * x * x / 3",
+                            "sin(n * 0.5 + m) / n",    "cos(x * m * 2) * x",
+                            "atan(5 * x) * (0.5 + m)", "x / (1 + abs(x) * m)",
+                            "1 / (n * n) * (1 - m)",   "x" };
     for (int i = 0; i < mixer.getNumLanes(); ++i)
     {
         controller.selectLane(i);

@@ -67,7 +67,7 @@ void BM_RenderShapingEquation_16384Points(benchmark::State& state)
     dsp_core::HarmonicLayer layer(40);
     layer.precomputeBasisFunctions();
     dsp_core::Services::CompiledLaneEquation equation;
-    if (!dsp_core::Services::compileLaneEquation("tanh(2*x)", true, equation))
+    if (! dsp_core::Services::compileLaneEquation("tanh(2*x)", true, equation))
     {
         state.SkipWithError("compile failed");
         return;

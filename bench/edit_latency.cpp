@@ -29,14 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kRate = 48000.0;
 constexpr int kEditsPerGesture = 20;
-constexpr auto kEditSpacing = std::chrono::milliseconds (4);
+constexpr auto kEditSpacing = std::chrono::milliseconds(4);
 constexpr int kGestures = 150;
 constexpr int kRecalls = 60;
 constexpr double kTargetMs = 30.0;
 
-double msBetween (Clock::time_point a, Clock::time_point b)
+double msBetween(Clock::time_point a, Clock::time_point b)
 {
-    return std::chrono::duration<double, std::milli> (b - a).count();
+    return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 // Plays blocks in real time on a thread of its own and tells, after each block, which table
@@ -44,27 +44,27 @@ double msBetween (Clock::time_point a, Clock::time_point b)
 class AudioThread
 {
 public:
-    AudioThread (PluginAudioProcessor& p, int blockSize) : processor (p), block (blockSize)
+    AudioThread(PluginAudioProcessor& p, int blockSize) : processor(p), block(blockSize)
     {
-        processor.prepareToPlay (kRate, block);
-        thread = std::thread ([this] { run(); });
+        processor.prepareToPlay(kRate, block);
+        thread = std::thread([this] { run(); });
     }
 
     ~AudioThread()
     {
-        stop.store (true);
+        stop.store(true);
         thread.join();
         processor.releaseResources();
     }
 
-    std::uint64_t adoptedVersion() const noexcept { return adopted.load (std::memory_order_acquire); }
+    std::uint64_t adoptedVersion() const noexcept { return adopted.load(std::memory_order_acquire); }
 
 private:
     void run()
     {
-        juce::AudioBuffer<float> buffer (2, block);
+        juce::AudioBuffer<float> buffer(2, block);
         juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (block / kRate));
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(block / kRate));
         auto next = Clock::now();
         double phase = 0.0;
         const auto& engine = processor.getTransferFunction().getAudioEngine();
@@ -72,15 +72,15 @@ private:
         {
             for (int i = 0; i < block; ++i)
             {
-                const auto v = (float) (0.5 * std::sin (phase));
+                const auto v = (float) (0.5 * std::sin(phase));
                 phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / kRate;
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
+                buffer.setSample(0, i, v);
+                buffer.setSample(1, i, v);
             }
-            processor.processBlock (buffer, midi);
-            adopted.store (engine.getReadTable()->version, std::memory_order_release);
+            processor.processBlock(buffer, midi);
+            adopted.store(engine.getReadTable()->version, std::memory_order_release);
             next += period;
-            std::this_thread::sleep_until (next);
+            std::this_thread::sleep_until(next);
         }
     }
 
@@ -94,46 +94,46 @@ private:
 using Latencies = std::vector<double>;
 
 // Runs the message loop until the audio side plays `version` (0: not known yet).
-void waitUntilHeard (const AudioThread& audio, const std::function<std::uint64_t()>& version,
-                     Clock::time_point lastEdit, Latencies& out)
+void waitUntilHeard(const AudioThread& audio, const std::function<std::uint64_t()>& version, Clock::time_point lastEdit,
+                    Latencies& out)
 {
-    const auto deadline = lastEdit + std::chrono::seconds (2);
+    const auto deadline = lastEdit + std::chrono::seconds(2);
     while (Clock::now() < deadline)
     {
         const auto wanted = version();
         if (wanted != 0 && audio.adoptedVersion() >= wanted)
         {
-            out.push_back (msBetween (lastEdit, Clock::now()));
+            out.push_back(msBetween(lastEdit, Clock::now()));
             return;
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }
-    std::printf ("  a change was not heard within 2 s\n");
+    std::printf("  a change was not heard within 2 s\n");
 }
 
-void pumpFor (std::chrono::milliseconds duration)
+void pumpFor(std::chrono::milliseconds duration)
 {
     const auto end = Clock::now() + duration;
     while (Clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 }
 
-double percentile (std::vector<double> values, double p)
+double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
         return 0.0;
-    std::sort (values.begin(), values.end());
-    const auto index = (size_t) std::ceil (p * (double) values.size()) - 1;
-    return values[std::min (index, values.size() - 1)];
+    std::sort(values.begin(), values.end());
+    const auto index = (size_t) std::ceil(p * (double) values.size()) - 1;
+    return values[std::min(index, values.size() - 1)];
 }
 
-void report (const char* what, const Latencies& l)
+void report(const char* what, const Latencies& l)
 {
-    std::printf ("%-30s p50 %6.2f  p95 %6.2f  max %6.2f ms  (%zu)  %s\n", what, percentile (l, 0.5),
-                 percentile (l, 0.95), percentile (l, 1.0), l.size(), percentile (l, 0.95) <= kTargetMs ? "ok" : "ABOVE TARGET");
+    std::printf("%-30s p50 %6.2f  p95 %6.2f  max %6.2f ms  (%zu)  %s\n", what, percentile(l, 0.5), percentile(l, 0.95),
+                percentile(l, 1.0), l.size(), percentile(l, 0.95) <= kTargetMs ? "ok" : "ABOVE TARGET");
 }
 
-Latencies editorGestures (PluginAudioProcessor& p, const AudioThread& audio)
+Latencies editorGestures(PluginAudioProcessor& p, const AudioThread& audio)
 {
     Latencies l;
     auto& mixer = p.getLaneMixer();
@@ -141,95 +141,98 @@ Latencies editorGestures (PluginAudioProcessor& p, const AudioThread& audio)
     {
         for (int e = 0; e < kEditsPerGesture; ++e)
         {
-            mixer.setLaneAmplitude (1, 0.05 * (e + 1) + 0.001 * g);
-            pumpFor (kEditSpacing);
+            mixer.setLaneAmplitude(1, 0.05 * (e + 1) + 0.001 * g);
+            pumpFor(kEditSpacing);
         }
-        mixer.setLaneAmplitude (1, 0.9 - 0.002 * g);
+        mixer.setLaneAmplitude(1, 0.9 - 0.002 * g);
         const auto last = mixer.getVersion();
-        waitUntilHeard (audio, [last] { return last; }, Clock::now(), l);
-        pumpFor (std::chrono::milliseconds (30));
+        waitUntilHeard(
+            audio, [last] { return last; }, Clock::now(), l);
+        pumpFor(std::chrono::milliseconds(30));
     }
     return l;
 }
 
-Latencies hostGestures (PluginAudioProcessor& p, const AudioThread& audio)
+Latencies hostGestures(PluginAudioProcessor& p, const AudioThread& audio)
 {
     Latencies l;
     auto& mixer = p.getLaneMixer();
-    auto* slot = p.getAutomationSlots().slotsOf (AutomationSlot::Kind::Amplitude)[2];
+    auto* slot = p.getAutomationSlots().slotsOf(AutomationSlot::Kind::Amplitude)[2];
     for (int g = 0; g < kGestures; ++g)
     {
         std::uint64_t last = 0;
         Clock::time_point lastEdit;
-        std::thread host ([&] {
+        std::thread host([&] {
             for (int e = 0; e < kEditsPerGesture; ++e)
             {
-                slot->setValueNotifyingHost (0.04f * (float) e + 0.001f * (float) g);
-                std::this_thread::sleep_for (kEditSpacing);
+                slot->setValueNotifyingHost(0.04f * (float) e + 0.001f * (float) g);
+                std::this_thread::sleep_for(kEditSpacing);
             }
-            slot->setValueNotifyingHost (0.95f - 0.002f * (float) g);
+            slot->setValueNotifyingHost(0.95f - 0.002f * (float) g);
             last = mixer.getVersion();
             lastEdit = Clock::now();
         });
         host.join();
-        waitUntilHeard (audio, [last] { return last; }, lastEdit, l);
-        pumpFor (std::chrono::milliseconds (30));
+        waitUntilHeard(
+            audio, [last] { return last; }, lastEdit, l);
+        pumpFor(std::chrono::milliseconds(30));
     }
     return l;
 }
 
-Latencies recalls (PluginAudioProcessor& p, const AudioThread& audio)
+Latencies recalls(PluginAudioProcessor& p, const AudioThread& audio)
 {
     // Two states that sound differently: another morph, mode and lane weights.
-    std::vector<juce::MemoryBlock> states (2);
+    std::vector<juce::MemoryBlock> states(2);
     for (int s = 0; s < 2; ++s)
     {
         PluginAudioProcessor source;
-        source.getValueTreeState().getParameter ("morph")->setValueNotifyingHost (s == 0 ? 0.2f : 0.9f);
-        source.getLaneMixer().setLaneAmplitude (3, s == 0 ? 0.1 : 0.7);
-        source.getLaneMixer().setMixerMode (s == 0 ? dsp_core::LaneMixer::MixerMode::Blend
-                                                   : dsp_core::LaneMixer::MixerMode::Scan);
-        source.getStateInformation (states[(size_t) s]);
+        source.getValueTreeState().getParameter("morph")->setValueNotifyingHost(s == 0 ? 0.2f : 0.9f);
+        source.getLaneMixer().setLaneAmplitude(3, s == 0 ? 0.1 : 0.7);
+        source.getLaneMixer().setMixerMode(s == 0 ? dsp_core::LaneMixer::MixerMode::Blend
+                                                  : dsp_core::LaneMixer::MixerMode::Scan);
+        source.getStateInformation(states[(size_t) s]);
     }
 
     Latencies l;
     std::atomic<std::uint64_t> restoredVersion { 0 };
-    p.setOnTransferFunctionRestored ([&] { restoredVersion.store (p.getLaneMixer().getVersion()); });
+    p.setOnTransferFunctionRestored([&] { restoredVersion.store(p.getLaneMixer().getVersion()); });
     for (int r = 0; r < kRecalls; ++r)
     {
-        restoredVersion.store (0);
+        restoredVersion.store(0);
         const auto& state = states[(size_t) (r % 2)];
         Clock::time_point returned;
-        std::thread host ([&] {
-            p.setStateInformation (state.getData(), (int) state.getSize());
+        std::thread host([&] {
+            p.setStateInformation(state.getData(), (int) state.getSize());
             returned = Clock::now();
         });
         host.join();
-        waitUntilHeard (audio, [&] { return restoredVersion.load(); }, returned, l);
-        pumpFor (std::chrono::milliseconds (50));
+        waitUntilHeard(
+            audio, [&] { return restoredVersion.load(); }, returned, l);
+        pumpFor(std::chrono::milliseconds(50));
     }
-    p.setOnTransferFunctionRestored (nullptr);
+    p.setOnTransferFunctionRestored(nullptr);
     return l;
 }
 } // namespace
 
 int main()
 {
-    std::setlocale (LC_ALL, "C");
+    std::setlocale(LC_ALL, "C");
     juce::ScopedJuceInitialiser_GUI framework;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    std::printf ("Time from the last edit until it is heard, audio running at 48 kHz\n");
-    std::printf ("target: p95 at most %.0f ms\n", kTargetMs);
+    std::printf("Time from the last edit until it is heard, audio running at 48 kHz\n");
+    std::printf("target: p95 at most %.0f ms\n", kTargetMs);
     for (const int blockSize : { 256, 512, 1024 })
     {
         PluginAudioProcessor processor;
-        AudioThread audio (processor, blockSize);
-        pumpFor (std::chrono::milliseconds (200));
+        AudioThread audio(processor, blockSize);
+        pumpFor(std::chrono::milliseconds(200));
 
-        std::printf ("blocks of %d samples (%.1f ms)\n", blockSize, 1000.0 * blockSize / kRate);
-        report ("  editor drag, last edit", editorGestures (processor, audio));
-        report ("  host automation, last write", hostGestures (processor, audio));
-        report ("  host recall from its thread", recalls (processor, audio));
+        std::printf("blocks of %d samples (%.1f ms)\n", blockSize, 1000.0 * blockSize / kRate);
+        report("  editor drag, last edit", editorGestures(processor, audio));
+        report("  host automation, last write", hostGestures(processor, audio));
+        report("  host recall from its thread", recalls(processor, audio));
     }
     return 0;
 }

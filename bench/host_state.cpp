@@ -94,8 +94,9 @@ BENCHMARK(benchSetState)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    const auto result = runBenchmarksWithSummary(argc, argv, [](const SummaryReporter& reporter, std::FILE* out)
-    {
+    const auto result = runBenchmarksWithSummary(
+        argc, argv,
+        [](const SummaryReporter& reporter, std::FILE* out) {
         std::fprintf(out, "\nHost state with 100 drawn lanes (ms per call)\n");
         const auto save = reporter.times.find("benchGetState");
         const auto restore = reporter.times.find("benchSetState");
@@ -104,7 +105,8 @@ int main(int argc, char** argv)
                          save->second <= 100.0 ? "met" : "MISSED");
         if (restore != reporter.times.end())
             std::fprintf(out, "%-22s %10.2f   (reference)\n", "setStateInformation", restore->second);
-    }, 2.0);
+        },
+        2.0);
     processor.reset();
     return result;
 }

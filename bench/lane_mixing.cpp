@@ -149,8 +149,7 @@ std::size_t allocationsOfMixing()
 int main(int argc, char** argv)
 {
     const auto allocations = allocationsOfMixing();
-    return runBenchmarksWithSummary(argc, argv, [allocations](const SummaryReporter&, std::FILE* out)
-    {
+    return runBenchmarksWithSummary(argc, argv, [allocations](const SummaryReporter&, std::FILE* out) {
         std::fprintf(out, "allocations during 40 mixes of 100 lanes: %zu\n", allocations);
     });
 }

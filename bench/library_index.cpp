@@ -35,8 +35,8 @@ struct Library
         {
             const auto folder = user.getChildFile("Folder" + juce::String(i % 20));
             folder.createDirectory();
-            folder.getChildFile("Curve " + juce::String(i) + ".tfunc").replaceWithData(bytes.data.getData(),
-                                                                                      bytes.data.getSize());
+            folder.getChildFile("Curve " + juce::String(i) + ".tfunc")
+                .replaceWithData(bytes.data.getData(), bytes.data.getSize());
         }
 
         index = std::make_unique<PresetLibraryIndex>(nullptr, curves.get(), [tags](const juce::File& file) {

@@ -26,11 +26,11 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kTableSize = 16384;
 
-void fillInput (juce::AudioBuffer<double>& buffer, int blockIndex)
+void fillInput(juce::AudioBuffer<double>& buffer, int blockIndex)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (ch, i, 0.8 * std::sin (0.0575 * (blockIndex * kBlock + i) + ch));
+            buffer.setSample(ch, i, 0.8 * std::sin(0.0575 * (blockIndex * kBlock + i) + ch));
 }
 
 struct Config
@@ -51,31 +51,32 @@ constexpr std::array<Config, 3> kConfigs { {
 class BareChain
 {
 public:
-    explicit BareChain (int oversamplingIndex)
-        : oversampling (2, (size_t) oversamplingIndex, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, false),
-          table ((size_t) kTableSize)
+    explicit BareChain(int oversamplingIndex)
+        : oversampling(2, (size_t) oversamplingIndex, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true,
+                       false),
+          table((size_t) kTableSize)
     {
-        oversampling.initProcessing ((size_t) kBlock);
+        oversampling.initProcessing((size_t) kBlock);
         for (int i = 0; i < kTableSize; ++i)
-            table[(size_t) i] = std::tanh (2.0 * (2.0 * i / (kTableSize - 1) - 1.0));
+            table[(size_t) i] = std::tanh(2.0 * (2.0 * i / (kTableSize - 1) - 1.0));
     }
 
-    void process (juce::AudioBuffer<double>& buffer)
+    void process(juce::AudioBuffer<double>& buffer)
     {
-        juce::dsp::AudioBlock<double> block (buffer);
-        auto up = oversampling.processSamplesUp (block);
+        juce::dsp::AudioBlock<double> block(buffer);
+        auto up = oversampling.processSamplesUp(block);
         for (size_t ch = 0; ch < up.getNumChannels(); ++ch)
         {
-            auto* x = up.getChannelPointer (ch);
+            auto* x = up.getChannelPointer(ch);
             for (size_t i = 0; i < up.getNumSamples(); ++i)
             {
-                const double p = juce::jlimit (0.0, (double) (kTableSize - 1), (x[i] + 1.0) * 0.5 * (kTableSize - 1));
-                const int j = juce::jmin ((int) p, kTableSize - 2);
+                const double p = juce::jlimit(0.0, (double) (kTableSize - 1), (x[i] + 1.0) * 0.5 * (kTableSize - 1));
+                const int j = juce::jmin((int) p, kTableSize - 2);
                 const double f = p - j;
                 x[i] = table[(size_t) j] + f * (table[(size_t) j + 1] - table[(size_t) j]);
             }
         }
-        oversampling.processSamplesDown (block);
+        oversampling.processSamplesDown(block);
     }
 
 private:
@@ -91,33 +92,33 @@ struct SideBySide
 
 std::map<int, SideBySide> results;
 
-double medianMs (std::vector<double>& seconds)
+double medianMs(std::vector<double>& seconds)
 {
     if (seconds.empty())
         return 0.0;
-    auto middle = seconds.begin() + (std::ptrdiff_t) (seconds.size() / 2);
-    std::nth_element (seconds.begin(), middle, seconds.end());
+    auto middle = seconds.begin() + (std::ptrdiff_t)(seconds.size() / 2);
+    std::nth_element(seconds.begin(), middle, seconds.end());
     return *middle * 1000.0;
 }
 
-void benchSideBySide (benchmark::State& state)
+void benchSideBySide(benchmark::State& state)
 {
-    const auto& config = kConfigs[(size_t) state.range (0)];
+    const auto& config = kConfigs[(size_t) state.range(0)];
     PluginAudioProcessor processor;
-    processor.getSettings().setOversamplingIndex (config.oversamplingIndex);
+    processor.getSettings().setOversamplingIndex(config.oversamplingIndex);
     processor.getSettings().hysteresis = config.hysteresis;
-    processor.prepareToPlay (kRate, kBlock);
-    BareChain bare (config.oversamplingIndex);
+    processor.prepareToPlay(kRate, kBlock);
+    BareChain bare(config.oversamplingIndex);
 
-    juce::AudioBuffer<double> chainBuffer (2, kBlock), bareBuffer (2, kBlock);
+    juce::AudioBuffer<double> chainBuffer(2, kBlock), bareBuffer(2, kBlock);
     juce::MidiBuffer midi;
     int blockIndex = 0;
     for (int i = 0; i < 200; ++i) // past the fade-in and the first table crossfade
     {
-        fillInput (chainBuffer, blockIndex);
-        fillInput (bareBuffer, blockIndex++);
-        processor.processBlock (chainBuffer, midi);
-        bare.process (bareBuffer);
+        fillInput(chainBuffer, blockIndex);
+        fillInput(bareBuffer, blockIndex++);
+        processor.processBlock(chainBuffer, midi);
+        bare.process(bareBuffer);
     }
 
     using Clock = std::chrono::steady_clock;
@@ -125,49 +126,51 @@ void benchSideBySide (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        fillInput (chainBuffer, blockIndex);
-        fillInput (bareBuffer, blockIndex++);
+        fillInput(chainBuffer, blockIndex);
+        fillInput(bareBuffer, blockIndex++);
         state.ResumeTiming();
 
         const auto t0 = Clock::now();
-        processor.processBlock (chainBuffer, midi);
+        processor.processBlock(chainBuffer, midi);
         const auto t1 = Clock::now();
-        bare.process (bareBuffer);
+        bare.process(bareBuffer);
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize (chainBuffer.getReadPointer (0));
-        benchmark::DoNotOptimize (bareBuffer.getReadPointer (0));
+        benchmark::DoNotOptimize(chainBuffer.getReadPointer(0));
+        benchmark::DoNotOptimize(bareBuffer.getReadPointer(0));
 
         state.PauseTiming();
-        chainSeconds.push_back (std::chrono::duration<double> (t1 - t0).count());
-        bareSeconds.push_back (std::chrono::duration<double> (t2 - t1).count());
+        chainSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+        bareSeconds.push_back(std::chrono::duration<double>(t2 - t1).count());
         state.ResumeTiming();
     }
     processor.releaseResources();
 
-    auto& result = results[(int) state.range (0)];
-    result.chainMs = medianMs (chainSeconds);
-    result.bareMs = medianMs (bareSeconds);
+    auto& result = results[(int) state.range(0)];
+    result.chainMs = medianMs(chainSeconds);
+    result.bareMs = medianMs(bareSeconds);
     state.counters["chain_ms"] = result.chainMs;
     state.counters["bare_ms"] = result.bareMs;
 }
 
-BENCHMARK (benchSideBySide)->DenseRange (0, (int) kConfigs.size() - 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK(benchSideBySide)->DenseRange(0, (int) kConfigs.size() - 1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    return runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter&, std::FILE* out)
-    {
-        std::fprintf (out, "\nprocessBlock, 512-sample stereo block at 48 kHz (median ms per block)\n");
-        std::fprintf (out, "%-22s %10s %10s %8s   %s\n", "state", "chain", "baseline", "ratio", "target");
+    return runBenchmarksWithSummary(
+        argc, argv,
+        [](const SummaryReporter&, std::FILE* out) {
+        std::fprintf(out, "\nprocessBlock, 512-sample stereo block at 48 kHz (median ms per block)\n");
+        std::fprintf(out, "%-22s %10s %10s %8s   %s\n", "state", "chain", "baseline", "ratio", "target");
         for (const auto& [index, result] : results)
         {
             const auto& config = kConfigs[(size_t) index];
             const char* target = index == 0 ? "<= 2x baseline" : (config.hysteresis ? "<= 1.2 ms" : "<= 1.5x baseline");
-            std::fprintf (out, "%-22s %10.4f %10.4f %8.2f   %s\n", config.name, result.chainMs, result.bareMs,
-                          result.chainMs / result.bareMs, target);
+            std::fprintf(out, "%-22s %10.4f %10.4f %8.2f   %s\n", config.name, result.chainMs, result.bareMs,
+                         result.chainMs / result.bareMs, target);
         }
-    }, 1.0);
+        },
+        1.0);
 }

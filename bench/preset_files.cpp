@@ -69,7 +69,8 @@ void serializeDefaultState(benchmark::State& state)
 void deserializeDefaultState(benchmark::State& state)
 {
     auto& s = defaultState();
-    const auto file = Presets::PluginPresetSerializer::serialize(s.mixer, s.host.apvts, s.settings, "Nova", "", "").data;
+    const auto file = Presets::PluginPresetSerializer::serialize(s.mixer, s.host.apvts, s.settings, "Nova", "", "")
+                          .data;
     for (auto _ : state)
     {
         auto result = Presets::PluginPresetSerializer::deserialize(file.getData(), static_cast<int>(file.getSize()));
@@ -85,8 +86,8 @@ void deserializeCurveFile(benchmark::State& state)
     const auto file = Service::PresetSerializationService::serializeV5(table, 16384, "Nova").data;
     for (auto _ : state)
     {
-        auto result =
-            Service::PresetSerializationService::deserializeV3(file.getData(), static_cast<int>(file.getSize()), 16384);
+        auto result = Service::PresetSerializationService::deserializeV3(file.getData(),
+                                                                         static_cast<int>(file.getSize()), 16384);
         benchmark::DoNotOptimize(result.table.data());
     }
 }
@@ -110,7 +111,8 @@ void scanLibrary(benchmark::State& state)
 void buildLibrary()
 {
     auto& s = defaultState();
-    const auto file = Presets::PluginPresetSerializer::serialize(s.mixer, s.host.apvts, s.settings, "Nova", "", "").data;
+    const auto file = Presets::PluginPresetSerializer::serialize(s.mixer, s.host.apvts, s.settings, "Nova", "", "")
+                          .data;
     const auto factory = libraryRoot().getChildFile("opt/Korvel/Grisan Vazododavi");
     const auto user = libraryRoot().getChildFile(".config/Korvel/Grisan Vazododavi");
     for (int i = 0; i < 1000; ++i)
@@ -126,7 +128,8 @@ void buildLibrary()
         Service::FactoryOverrideService::Override o;
         o.hidden = i % 2 == 0;
         o.name = "Renamed " + juce::String(i);
-        Service::FactoryOverrideService::setOverride("Grisan Vazododavi/Pack 0/Preset " + juce::String(i * 20) + ".grspreset", o);
+        Service::FactoryOverrideService::setOverride(
+            "Grisan Vazododavi/Pack 0/Preset " + juce::String(i * 20) + ".grspreset", o);
     }
 }
 } // namespace
@@ -141,7 +144,8 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
 
     // Overrides and user folders go to a temporary home folder.
-    libraryRoot() = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("grs-bench-home", "", false);
+    libraryRoot() = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                        .getNonexistentChildFile("grs-bench-home", "", false);
     libraryRoot().createDirectory();
     ::setenv("HOME", libraryRoot().getFullPathName().toRawUTF8(), 1);
     defaultStateHolder() = std::make_unique<DefaultState>();

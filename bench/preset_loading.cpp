@@ -28,39 +28,45 @@ juce::File& homeFolder()
 
 // Ten drawn lanes (their tables are stored in the file and hashed by every snapshot), with
 // knobs and settings that differ between the two variants.
-juce::MemoryBlock makePreset (int variant)
+juce::MemoryBlock makePreset(int variant)
 {
     PluginAudioProcessor source;
     auto& mixer = source.getLaneMixer();
-    mixer.setNumLanes (kLanes);
-    std::vector<double> table (dsp_core::LaneMixer::kCurveSize);
+    mixer.setNumLanes(kLanes);
+    std::vector<double> table(dsp_core::LaneMixer::kCurveSize);
     for (int lane = 0; lane < kLanes; ++lane)
     {
         for (size_t i = 0; i < table.size(); ++i)
         {
-            const double x = dsp_core::LaneMixer::tablePosition (static_cast<int> (i));
-            table[i] = std::tanh ((1.0 + lane + variant) * x) * (1.0 - 0.03 * lane);
+            const double x = dsp_core::LaneMixer::tablePosition(static_cast<int>(i));
+            table[i] = std::tanh((1.0 + lane + variant) * x) * (1.0 - 0.03 * lane);
         }
-        mixer.setLaneCurveData (lane, table);
-        mixer.setLaneContentType (lane, dsp_core::LaneContentType::Drawn);
-        mixer.setLaneAmplitude (lane, 0.1 * (lane + 1));
+        mixer.setLaneCurveData(lane, table);
+        mixer.setLaneContentType(lane, dsp_core::LaneContentType::Drawn);
+        mixer.setLaneAmplitude(lane, 0.1 * (lane + 1));
     }
     mixer.incrementVersionIfNotBatching();
-    source.getValueTreeState().getParameter (plugin_core::param_ids::kInputGain)->setValueNotifyingHost (variant == 0 ? 0.6f : 0.4f);
-    source.getValueTreeState().getParameter (plugin_core::param_ids::kMorph)->setValueNotifyingHost (variant == 0 ? 0.2f : 0.7f);
-    source.getSettings().setOversamplingIndex (variant == 0 ? 1 : 2);
-    return Presets::PluginPresetSerializer::serialize (mixer, source.getValueTreeState(), source.getSettings(), "Bench", {}, {}).data;
+    source.getValueTreeState()
+        .getParameter(plugin_core::param_ids::kInputGain)
+        ->setValueNotifyingHost(variant == 0 ? 0.6f : 0.4f);
+    source.getValueTreeState()
+        .getParameter(plugin_core::param_ids::kMorph)
+        ->setValueNotifyingHost(variant == 0 ? 0.2f : 0.7f);
+    source.getSettings().setOversamplingIndex(variant == 0 ? 1 : 2);
+    return Presets::PluginPresetSerializer::serialize(mixer, source.getValueTreeState(), source.getSettings(), "Bench",
+                                                      {}, {})
+        .data;
 }
 
 struct Fixture
 {
-    Fixture() : presets { makePreset (0), makePreset (1) } {}
+    Fixture() : presets { makePreset(0), makePreset(1) } {}
 
-    void load (int variant)
+    void load(int variant)
     {
         const auto& bytes = presets[variant];
-        processor.restorePluginPresetWithUndo (bytes.getData(), static_cast<int> (bytes.getSize()),
-                                               juce::File ("/bench/Variant " + juce::String (variant) + ".grspreset"), {});
+        processor.restorePluginPresetWithUndo(bytes.getData(), static_cast<int>(bytes.getSize()),
+                                              juce::File("/bench/Variant " + juce::String(variant) + ".grspreset"), {});
     }
 
     juce::UndoManager& undoManager() { return processor.getUndoManager(); }
@@ -78,16 +84,16 @@ std::unique_ptr<Fixture>& fixture()
 // The loop the controller posts its small clean-ups to.
 void drainMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 }
 
-void loadPreset (benchmark::State& state)
+void loadPreset(benchmark::State& state)
 {
     auto& f = *fixture();
     int variant = 0;
     for (auto _ : state)
     {
-        f.load (variant); // every load changes the lanes, so every load records its step
+        f.load(variant); // every load changes the lanes, so every load records its step
         variant = 1 - variant;
         state.PauseTiming();
         drainMessages();
@@ -95,11 +101,11 @@ void loadPreset (benchmark::State& state)
     }
 }
 
-void undoLoad (benchmark::State& state)
+void undoLoad(benchmark::State& state)
 {
     auto& f = *fixture();
-    f.load (0);
-    f.load (1);
+    f.load(0);
+    f.load(1);
     for (auto _ : state)
     {
         f.undoManager().undo();
@@ -110,11 +116,11 @@ void undoLoad (benchmark::State& state)
     }
 }
 
-void redoLoad (benchmark::State& state)
+void redoLoad(benchmark::State& state)
 {
     auto& f = *fixture();
-    f.load (0);
-    f.load (1);
+    f.load(0);
+    f.load(1);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -127,30 +133,31 @@ void redoLoad (benchmark::State& state)
 
 } // namespace
 
-BENCHMARK (loadPreset)->Unit (benchmark::kMillisecond);
-BENCHMARK (undoLoad)->Unit (benchmark::kMillisecond);
-BENCHMARK (redoLoad)->Unit (benchmark::kMillisecond);
+BENCHMARK(loadPreset)->Unit(benchmark::kMillisecond);
+BENCHMARK(undoLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(redoLoad)->Unit(benchmark::kMillisecond);
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
 
     // The preset managers create their user folders: keep them out of the real home.
-    homeFolder() = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("grs-bench-home", "", false);
+    homeFolder() = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getNonexistentChildFile("grs-bench-home", "", false);
     homeFolder().createDirectory();
-    ::setenv ("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
+    ::setenv("HOME", homeFolder().getFullPathName().toRawUTF8(), 1);
     fixture() = std::make_unique<Fixture>();
 
-    const auto result = runBenchmarksWithSummary (argc, argv, [] (const SummaryReporter& reporter, std::FILE* out)
-    {
-        std::fprintf (out, "\nWhole preset of %d lanes, message thread (ms)\n", kLanes);
-        std::fprintf (out, "%-10s %10s   %s\n", "operation", "time", "target");
+    const auto result = runBenchmarksWithSummary(argc, argv, [](const SummaryReporter& reporter, std::FILE* out) {
+        std::fprintf(out, "\nWhole preset of %d lanes, message thread (ms)\n", kLanes);
+        std::fprintf(out, "%-10s %10s   %s\n", "operation", "time", "target");
         for (const auto& [name, label] : { std::pair<std::string, const char*> { "loadPreset", "load" },
-                                           { "undoLoad", "undo" }, { "redoLoad", "redo" } })
+                                           { "undoLoad", "undo" },
+                                           { "redoLoad", "redo" } })
         {
-            const auto found = reporter.times.find (name);
+            const auto found = reporter.times.find(name);
             if (found != reporter.times.end())
-                std::fprintf (out, "%-10s %10.3f   %s\n", label, found->second, "<= 50 ms");
+                std::fprintf(out, "%-10s %10.3f   %s\n", label, found->second, "<= 50 ms");
         }
     });
 

@@ -16,19 +16,20 @@ AudioEngine::AudioEngine() noexcept
 
 void AudioEngine::checkForNewLUT() const noexcept
 {
-    if (handOverState.load (std::memory_order_acquire) != kPublished)
+    if (handOverState.load(std::memory_order_acquire) != kPublished)
         return;
 
     // Claim the table; an immediate render may have revoked it a moment ago.
     int expected = kPublished;
-    if (! handOverState.compare_exchange_strong (expected, kAdopting, std::memory_order_acquire, std::memory_order_relaxed))
+    if (! handOverState.compare_exchange_strong(expected, kAdopting, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
         return;
 
     const int r = readIndex;
     const int s = spareIndex;
     const int w = writeIndex;
 
-    if (! crossfadeActive.load (std::memory_order_relaxed))
+    if (! crossfadeActive.load(std::memory_order_relaxed))
     {
         readIndex = w;
         spareIndex = r;
@@ -58,14 +59,14 @@ void AudioEngine::checkForNewLUT() const noexcept
         fadeTo = &slots[(size_t) w];
     }
 
-    crossfadeActive.exchange (true, std::memory_order_acq_rel);
+    crossfadeActive.exchange(true, std::memory_order_acq_rel);
     crossfadePosition = 0;
 
     // Release: the rotation is visible before the render side may touch the write slot.
-    handOverState.store (kIdle, std::memory_order_release);
+    handOverState.store(kIdle, std::memory_order_release);
 }
 
-void AudioEngine::fetchEdgeNodes (const LUTBuffer& table, int mode, int index, double* nodes) noexcept
+void AudioEngine::fetchEdgeNodes(const LUTBuffer& table, int mode, int index, double* nodes) noexcept
 {
     const double* t = table.table.data();
     constexpr int kLast = LUTBuffer::kLastIndex;
@@ -75,9 +76,7 @@ void AudioEngine::fetchEdgeNodes (const LUTBuffer& table, int mode, int index, d
         const int k = index - 1 + n;
         switch (mode)
         {
-            case LUTBuffer::kExtrapolationClamp:
-                nodes[n] = t[k < 0 ? 0 : (k > kLast ? kLast : k)];
-                break;
+            case LUTBuffer::kExtrapolationClamp: nodes[n] = t[k < 0 ? 0 : (k > kLast ? kLast : k)]; break;
             case LUTBuffer::kExtrapolationMirror:
             {
                 int m = (k % kPeriod) + kPeriod;
@@ -100,14 +99,14 @@ void AudioEngine::fetchEdgeNodes (const LUTBuffer& table, int mode, int index, d
     }
 }
 
-void AudioEngine::processBlock (double* const* channels, int numChannels, int numSamples) const noexcept
+void AudioEngine::processBlock(double* const* channels, int numChannels, int numSamples) const noexcept
 {
     int start = 0;
-    while (start < numSamples && crossfadeActive.load (std::memory_order_relaxed))
+    while (start < numSamples && crossfadeActive.load(std::memory_order_relaxed))
     {
         const double g = getCrossfadeNewWeight();
         for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][start] = evaluateCrossfade (fadeFrom, fadeTo, channels[ch][start], 1.0 - g, g);
+            channels[ch][start] = evaluateCrossfade(fadeFrom, fadeTo, channels[ch][start], 1.0 - g, g);
         advanceCrossfade();
         ++start;
     }
@@ -117,33 +116,33 @@ void AudioEngine::processBlock (double* const* channels, int numChannels, int nu
 
     const LUTBuffer& table = slots[(size_t) readIndex];
     for (int ch = 0; ch < numChannels; ++ch)
-        shapeThroughTable (*this, table, channels[ch] + start, numSamples - start);
+        shapeThroughTable(*this, table, channels[ch] + start, numSamples - start);
 }
 
-void AudioEngine::prepareToPlay (double newSampleRate) noexcept
+void AudioEngine::prepareToPlay(double newSampleRate) noexcept
 {
-    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+    if (newSampleRate > 0.0 && std::isfinite(newSampleRate))
         sampleRate = newSampleRate;
     // At least one sample, so the crossfade weight is always defined.
-    crossfadeLength = std::max (1, (int) (sampleRate * kCrossfadeMilliseconds / 1000.0));
-    if (crossfadePosition >= crossfadeLength && crossfadeActive.exchange (false, std::memory_order_seq_cst))
+    crossfadeLength = std::max(1, (int) (sampleRate * kCrossfadeMilliseconds / 1000.0));
+    if (crossfadePosition >= crossfadeLength && crossfadeActive.exchange(false, std::memory_order_seq_cst))
         notifyHandOverFree();
 }
 
 bool AudioEngine::isHandOverFreeElseWakeWhenFree() noexcept
 {
-    renderWaiting.store (true, std::memory_order_seq_cst);
-    if (handOverState.load (std::memory_order_seq_cst) != kIdle || crossfadeActive.load (std::memory_order_seq_cst))
+    renderWaiting.store(true, std::memory_order_seq_cst);
+    if (handOverState.load(std::memory_order_seq_cst) != kIdle || crossfadeActive.load(std::memory_order_seq_cst))
         return false;
-    renderWaiting.store (false, std::memory_order_relaxed);
+    renderWaiting.store(false, std::memory_order_relaxed);
     return true;
 }
 
-LUTBuffer* AudioEngine::claimWriteSlot (bool revokePending) noexcept
+LUTBuffer* AudioEngine::claimWriteSlot(bool revokePending) noexcept
 {
     for (;;)
     {
-        int state = handOverState.load (std::memory_order_acquire);
+        int state = handOverState.load(std::memory_order_acquire);
         if (state == kIdle)
             return &slots[(size_t) writeIndex];
         if (state == kAdopting)
@@ -154,7 +153,7 @@ LUTBuffer* AudioEngine::claimWriteSlot (bool revokePending) noexcept
         }
         if (! revokePending)
             return nullptr;
-        if (handOverState.compare_exchange_strong (state, kIdle, std::memory_order_acq_rel, std::memory_order_acquire))
+        if (handOverState.compare_exchange_strong(state, kIdle, std::memory_order_acq_rel, std::memory_order_acquire))
             return &slots[(size_t) writeIndex];
         // Lost to the audio thread's claim: loop and wait for its rotation to finish.
     }
@@ -163,7 +162,7 @@ LUTBuffer* AudioEngine::claimWriteSlot (bool revokePending) noexcept
 void AudioEngine::publishWriteSlot() noexcept
 {
     if (publishObserver)
-        publishObserver (slots[(size_t) writeIndex]);
-    handOverState.store (kPublished, std::memory_order_release);
+        publishObserver(slots[(size_t) writeIndex]);
+    handOverState.store(kPublished, std::memory_order_release);
 }
 } // namespace dsp_core

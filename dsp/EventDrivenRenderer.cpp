@@ -12,17 +12,15 @@ namespace dsp_core
 {
 EventDrivenRenderer::Clock EventDrivenRenderer::realClock()
 {
-    return {
-        [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            return (double) std::chrono::duration_cast<std::chrono::microseconds> (now).count() * 0.001;
-        },
-        [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); }
-    };
+    return { [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                return (double) std::chrono::duration_cast<std::chrono::microseconds>(now).count() * 0.001;
+            },
+             [](int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); } };
 }
 
-EventDrivenRenderer::EventDrivenRenderer (LaneMixer& m, AudioEngine& e, RenderWakeEvent& w)
-    : juce::Thread ("GRS-LUTRenderer"), mixer (&m), engine (&e), wakeEvent (w), clock (realClock())
+EventDrivenRenderer::EventDrivenRenderer(LaneMixer& m, AudioEngine& e, RenderWakeEvent& w)
+    : juce::Thread("GRS-LUTRenderer"), mixer(&m), engine(&e), wakeEvent(w), clock(realClock())
 {
 }
 
@@ -33,16 +31,16 @@ EventDrivenRenderer::~EventDrivenRenderer()
     stopTimer();
 }
 
-void EventDrivenRenderer::setClock (Clock newClock)
+void EventDrivenRenderer::setClock(Clock newClock)
 {
     if (newClock.nowMs && newClock.sleepMs)
-        clock = std::move (newClock);
+        clock = std::move(newClock);
 }
 
 bool EventDrivenRenderer::startRendering()
 {
-    const bool started = startThread (juce::Thread::Priority::high);
-    startTimer (kFallbackTimerMs);
+    const bool started = startThread(juce::Thread::Priority::high);
+    startTimer(kFallbackTimerMs);
     return started;
 }
 
@@ -52,19 +50,28 @@ void EventDrivenRenderer::stopRendering()
     wakeEvent.signal();
     // No time-out: the thread leaves at its next check, and killing it could leave the
     // render lock or the mixer's structure lock held.
-    waitForThreadToExit (-1);
+    waitForThreadToExit(-1);
 }
 
-void EventDrivenRenderer::setDispatcher (VisualizerUpdateDispatcher* newDispatcher)
+void EventDrivenRenderer::setDispatcher(VisualizerUpdateDispatcher* newDispatcher)
 {
     // The render lock is held around the thread's use of the dispatcher.
-    const std::lock_guard<std::mutex> lock (renderLock);
-    dispatcher.store (newDispatcher, std::memory_order_release);
+    const std::lock_guard<std::mutex> lock(renderLock);
+    dispatcher.store(newDispatcher, std::memory_order_release);
 }
 
-void EventDrivenRenderer::handleAsyncUpdate() { wakeEvent.signal(); }
-void EventDrivenRenderer::requestRender() { wakeEvent.signal(); }
-void EventDrivenRenderer::timerCallback() { wakeEvent.signal(); }
+void EventDrivenRenderer::handleAsyncUpdate()
+{
+    wakeEvent.signal();
+}
+void EventDrivenRenderer::requestRender()
+{
+    wakeEvent.signal();
+}
+void EventDrivenRenderer::timerCallback()
+{
+    wakeEvent.signal();
+}
 
 void EventDrivenRenderer::run()
 {
@@ -77,19 +84,19 @@ void EventDrivenRenderer::run()
         const double now = clock.nowMs();
         if (nextRenderTimeMs > now)
         {
-            clock.sleepMs ((int) (nextRenderTimeMs - now) + 1);
+            clock.sleepMs((int) (nextRenderTimeMs - now) + 1);
             if (threadShouldExit())
                 return;
         }
 
         const double t = clock.nowMs();
         {
-            const LaneMixer::ScopedStructuralEdit structure (*mixer);
-            const std::lock_guard<std::mutex> lock (renderLock);
+            const LaneMixer::ScopedStructuralEdit structure(*mixer);
+            const std::lock_guard<std::mutex> lock(renderLock);
             processWake();
         }
         nextRenderTimeMs = t + kMinRenderIntervalMs;
-        wakeCount.fetch_add (1, std::memory_order_acq_rel);
+        wakeCount.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 
@@ -117,7 +124,7 @@ void EventDrivenRenderer::processWake()
         doRender();
 }
 
-void EventDrivenRenderer::doRender (bool revokePending)
+void EventDrivenRenderer::doRender(bool revokePending)
 {
     // The values the table reflects, read before mixing: an edit landing during the mix
     // moves the counters past them and is rendered by a later wake-up.
@@ -125,53 +132,53 @@ void EventDrivenRenderer::doRender (bool revokePending)
     const std::uint64_t m = mixer->getMixParamVersion();
     const double scan = mixer->getScanPosition();
 
-    LUTBuffer* slot = engine->claimWriteSlot (revokePending);
+    LUTBuffer* slot = engine->claimWriteSlot(revokePending);
     if (slot == nullptr)
         return; // a table is still published; processWake normally prevents this
 
-    mixer->computeMix (slot->table.data(), LUTBuffer::kTableSize);
-    slot->finishRender (v, mixer->getExtrapolationMode(), mixer->isSoftClipEnabled());
+    mixer->computeMix(slot->table.data(), LUTBuffer::kTableSize);
+    slot->finishRender(v, mixer->getExtrapolationMode(), mixer->isSoftClipEnabled());
 
-    storeVisualizerTable (slot->table.data());
+    storeVisualizerTable(slot->table.data());
     engine->publishWriteSlot();
 
     lastVersion = v;
     lastMixParamVersion = m;
     lastScanPosition = scan;
-    renderCount.fetch_add (1, std::memory_order_acq_rel);
+    renderCount.fetch_add(1, std::memory_order_acq_rel);
 
-    if (auto* d = dispatcher.load (std::memory_order_acquire))
+    if (auto* d = dispatcher.load(std::memory_order_acquire))
         d->triggerAsyncUpdate();
 }
 
-void EventDrivenRenderer::setVisualizerCopyEnabled (bool enabled)
+void EventDrivenRenderer::setVisualizerCopyEnabled(bool enabled)
 {
     // Allocated and freed outside the lock: the renderer never waits for either.
     auto copy = enabled ? std::make_unique<std::array<double, LUTBuffer::kTableSize>>() : nullptr;
     {
-        const std::lock_guard<std::mutex> lock (visualizerCopyLock);
+        const std::lock_guard<std::mutex> lock(visualizerCopyLock);
         if ((visualizerCopy != nullptr) == enabled)
             return;
-        std::swap (copy, visualizerCopy);
+        std::swap(copy, visualizerCopy);
         hasVisualizerCopy = false;
     }
 }
 
-bool EventDrivenRenderer::copyVisualizerTable (double* destination) const
+bool EventDrivenRenderer::copyVisualizerTable(double* destination) const
 {
-    const std::lock_guard<std::mutex> lock (visualizerCopyLock);
+    const std::lock_guard<std::mutex> lock(visualizerCopyLock);
     if (visualizerCopy == nullptr || ! hasVisualizerCopy)
         return false;
-    std::copy (visualizerCopy->begin(), visualizerCopy->end(), destination);
+    std::copy(visualizerCopy->begin(), visualizerCopy->end(), destination);
     return true;
 }
 
-void EventDrivenRenderer::storeVisualizerTable (const double* source)
+void EventDrivenRenderer::storeVisualizerTable(const double* source)
 {
-    const std::lock_guard<std::mutex> lock (visualizerCopyLock);
+    const std::lock_guard<std::mutex> lock(visualizerCopyLock);
     if (visualizerCopy == nullptr)
         return;
-    std::copy (source, source + LUTBuffer::kTableSize, visualizerCopy->begin());
+    std::copy(source, source + LUTBuffer::kTableSize, visualizerCopy->begin());
     hasVisualizerCopy = true;
 }
 } // namespace dsp_core

@@ -30,10 +30,7 @@ class VisualizerUpdateDispatcher;
 // Locks, always in this order: the mixer's structure lock, then renderLock, then
 // visualizerCopyLock. The thread holds the first two from the version check through the
 // render, so no lane storage is freed or moved while it mixes.
-class EventDrivenRenderer : public juce::AsyncUpdater,
-                            public juce::Timer,
-                            public IRenderTrigger,
-                            public juce::Thread
+class EventDrivenRenderer : public juce::AsyncUpdater, public juce::Timer, public IRenderTrigger, public juce::Thread
 {
 public:
     static constexpr double kMinRenderIntervalMs = 8.33;
@@ -43,16 +40,16 @@ public:
     struct Clock
     {
         std::function<double()> nowMs;
-        std::function<void (int)> sleepMs;
+        std::function<void(int)> sleepMs;
     };
     static Clock realClock();
 
-    EventDrivenRenderer (LaneMixer& mixer, AudioEngine& engine, RenderWakeEvent& wakeEvent);
+    EventDrivenRenderer(LaneMixer& mixer, AudioEngine& engine, RenderWakeEvent& wakeEvent);
     // Stops the thread cooperatively (see stopRendering).
     ~EventDrivenRenderer() override;
 
     // Before startRendering only.
-    void setClock (Clock newClock);
+    void setClock(Clock newClock);
 
     // Starts the thread at high priority and the fallback timer (message thread).
     bool startRendering();
@@ -64,7 +61,7 @@ public:
 
     // The dispatcher to notify after each render; nullptr unwires. Safe against a render
     // in progress: after it returns the thread no longer uses the previous dispatcher.
-    void setDispatcher (VisualizerUpdateDispatcher* newDispatcher);
+    void setDispatcher(VisualizerUpdateDispatcher* newDispatcher);
 
     // Each of these only signals the wake-up event (lock-free; any thread).
     void handleAsyncUpdate() override;
@@ -81,7 +78,7 @@ public:
     // revokePending (the first render at start-up) a table still waiting for adoption is
     // taken back and replaced; otherwise nothing happens while one is published.
     // The caller holds the mixer's structure lock and renderLock.
-    void doRender (bool revokePending = false);
+    void doRender(bool revokePending = false);
 
     std::mutex& getRenderLock() noexcept { return renderLock; }
 
@@ -89,13 +86,13 @@ public:
     // Enabling allocates and disabling frees, both on the message thread; the renderer
     // thread only copies into it, under visualizerCopyLock. A new copy is empty until the
     // next render.
-    void setVisualizerCopyEnabled (bool enabled);
+    void setVisualizerCopyEnabled(bool enabled);
 
     // Copies the latest rendered table; false (and nothing copied) before the first render
     // since the copy was enabled, and while it is not.
-    bool copyVisualizerTable (double* destination) const;
+    bool copyVisualizerTable(double* destination) const;
     // Replaces the visualiser copy, if there is one (the immediate render keeps it current).
-    void storeVisualizerTable (const double* source);
+    void storeVisualizerTable(const double* source);
 
     // Counters recorded at the last render (or Scan skip). Read under renderLock, or
     // after the thread has stopped.
@@ -104,9 +101,9 @@ public:
     double getLastScanPosition() const noexcept { return lastScanPosition; }
 
     // Tables published by this renderer so far (any thread).
-    std::uint64_t getRenderCount() const noexcept { return renderCount.load (std::memory_order_acquire); }
+    std::uint64_t getRenderCount() const noexcept { return renderCount.load(std::memory_order_acquire); }
     // Wake-ups handled so far (any thread).
-    std::uint64_t getWakeCount() const noexcept { return wakeCount.load (std::memory_order_acquire); }
+    std::uint64_t getWakeCount() const noexcept { return wakeCount.load(std::memory_order_acquire); }
 
 private:
     LaneMixer* mixer;

@@ -58,7 +58,7 @@ exprtk::details::_uint64_t perLoopBound(int loops)
             power *= next;
             fits = power <= budget;
         }
-        if (!fits)
+        if (! fits)
             break;
         bound = next;
     }
@@ -84,7 +84,7 @@ bool scanFormula(const std::string& text, int depth, FormulaScan& scan);
 bool evaluateVectorSize(const std::string& sizeText, int depth, FormulaScan& scan, double& size)
 {
     FormulaScan inner;
-    if (!scanFormula(sizeText, depth + 1, inner))
+    if (! scanFormula(sizeText, depth + 1, inner))
         return false;
 
     scan.loops += inner.loops;
@@ -104,7 +104,7 @@ bool evaluateVectorSize(const std::string& sizeText, int depth, FormulaScan& sca
     expression.register_symbol_table(symbols);
     Parser parser;
     parser.register_loop_runtime_check(loopCheck);
-    if (!parser.compile(sizeText, expression))
+    if (! parser.compile(sizeText, expression))
         return false;
 
     size = expression.value();
@@ -119,7 +119,7 @@ bool scanFormula(const std::string& text, int depth, FormulaScan& scan)
         return false;
 
     exprtk::lexer::generator lexer;
-    if (!lexer.process(text))
+    if (! lexer.process(text))
         return false;
 
     const std::size_t count = lexer.size();
@@ -132,7 +132,7 @@ bool scanFormula(const std::string& text, int depth, FormulaScan& scan)
             continue;
         }
 
-        if (!isSymbol(token, "var") || i + 2 >= count)
+        if (! isSymbol(token, "var") || i + 2 >= count)
             continue;
 
         const Token name = lexer[i + 1];
@@ -160,7 +160,7 @@ bool scanFormula(const std::string& text, int depth, FormulaScan& scan)
             return false;
 
         double size = 0.0;
-        if (!evaluateVectorSize(text.substr(from, to - from), depth, scan, size))
+        if (! evaluateVectorSize(text.substr(from, to - from), depth, scan, size))
             return false;
 
         if (size > static_cast<double>(ExpressionEvaluator::kMaxVectorElements - scan.vectorElements))
@@ -205,12 +205,12 @@ bool ExpressionEvaluator::compile(const std::string& formulaUtf8) noexcept
     try
     {
         FormulaScan scan;
-        if (!scanFormula(formulaUtf8, 0, scan))
+        if (! scanFormula(formulaUtf8, 0, scan))
             return false;
 
         auto created = std::make_unique<Impl>(x, n, m);
         created->loopCheck.max_loop_iterations = perLoopBound(scan.loops);
-        if (!created->parser.compile(formulaUtf8, created->expression))
+        if (! created->parser.compile(formulaUtf8, created->expression))
             return false;
 
         impl = std::move(created);

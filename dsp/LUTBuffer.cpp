@@ -16,10 +16,10 @@ void LUTBuffer::setIdentity() noexcept
     softClipEnabled = false;
 }
 
-void LUTBuffer::finishRender (std::uint64_t renderedVersion, int edgeMode, bool softClip) noexcept
+void LUTBuffer::finishRender(std::uint64_t renderedVersion, int edgeMode, bool softClip) noexcept
 {
     for (auto& sample : table)
-        if (! std::isfinite (sample))
+        if (! std::isfinite(sample))
             sample = 0.0;
 
     version = renderedVersion;
@@ -28,8 +28,9 @@ void LUTBuffer::finishRender (std::uint64_t renderedVersion, int edgeMode, bool 
 
     if (edgeMode == kExtrapolationLinear)
     {
-        slopeLow = std::clamp (table[1] - table[0], -kMaxEdgeSlope, kMaxEdgeSlope);
-        slopeHigh = std::clamp (table[(size_t) kLastIndex] - table[(size_t) kLastIndex - 1], -kMaxEdgeSlope, kMaxEdgeSlope);
+        slopeLow = std::clamp(table[1] - table[0], -kMaxEdgeSlope, kMaxEdgeSlope);
+        slopeHigh = std::clamp(table[(size_t) kLastIndex] - table[(size_t) kLastIndex - 1], -kMaxEdgeSlope,
+                               kMaxEdgeSlope);
     }
     else
     {

@@ -36,6 +36,6 @@ struct LUTBuffer
     // slopes from the table: in linear mode the first and last step, limited to
     // ±kMaxEdgeSlope; otherwise 0. Non-finite samples are replaced by 0 first, so a slot
     // never carries a value that would poison the lookup or a crossfade.
-    void finishRender (std::uint64_t renderedVersion, int edgeMode, bool softClip) noexcept;
+    void finishRender(std::uint64_t renderedVersion, int edgeMode, bool softClip) noexcept;
 };
 } // namespace dsp_core

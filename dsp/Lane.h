@@ -57,19 +57,19 @@ struct SplineAnchor
 // One lane of the mixer. A fresh lane (every free slot) is the default-constructed value.
 struct Lane
 {
-    std::vector<double> curve;                 // empty in a free slot, else exactly 16384 samples
-    double amplitude = 0.0;                    // base mix weight, not clamped
-    double blendDepth = 0.0;                   // weight per unit of blend amount, [-1, 1]
-    std::array<double, 2> modulationDepth {};  // weight per unit of modulator 1 / 2, each [-1, 1]
+    std::vector<double> curve;                // empty in a free slot, else exactly 16384 samples
+    double amplitude = 0.0;                   // base mix weight, not clamped
+    double blendDepth = 0.0;                  // weight per unit of blend amount, [-1, 1]
+    std::array<double, 2> modulationDepth {}; // weight per unit of modulator 1 / 2, each [-1, 1]
     LaneContentType contentType = LaneContentType::Harmonic;
-    std::int32_t harmonicNumber = 0;           // 0 means the tanh curve
-    double harmonicStrength = 1.0;             // [-1, 1]
+    std::int32_t harmonicNumber = 0; // 0 means the tanh curve
+    double harmonicStrength = 1.0;   // [-1, 1]
     std::vector<SplineAnchor> splineAnchors;
     juce::String equationText;
     juce::String presetSourcePath;
     juce::String customName;
     bool oddSymmetryEnabled = false;
-    std::int32_t laneId = 0;                   // stable identity; automation binds to it
+    std::int32_t laneId = 0; // stable identity; automation binds to it
 };
 // A lane's weight fields (amplitude, blend depth, modulation depths) are written by host
 // automation while the renderer reads them: every access of them goes through these.

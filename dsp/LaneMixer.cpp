@@ -17,9 +17,9 @@ constexpr double kTanhMinus2 = -0.9640275800758169;
 constexpr std::array<int, LaneMixer::kNumDefaultLanes> kDefaultHarmonics { 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 };
 constexpr std::array<double, LaneMixer::kNumDefaultLanes> kDefaultAmplitudes { 1.0, 0.0, 0.0, 0.0, 0.0,
                                                                                0.0, 0.0, 0.0, 0.0, 0.0 };
-constexpr std::array<double, LaneMixer::kNumDefaultLanes> kDefaultBlendDepths {
-    0.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625, 0.0078125, 0.00390625
-};
+constexpr std::array<double, LaneMixer::kNumDefaultLanes> kDefaultBlendDepths { 0.0,       1.0,       0.5,     0.25,
+                                                                                0.125,     0.0625,    0.03125, 0.015625,
+                                                                                0.0078125, 0.00390625 };
 
 static_assert(std::atomic_ref<double>::is_always_lock_free);
 static_assert(std::atomic<double>::is_always_lock_free);
@@ -51,7 +51,7 @@ void sanitizeAndNormalize(double* out) noexcept
     for (int k = 0; k < N; ++k)
     {
         const double v = out[k];
-        if (!std::isfinite(v))
+        if (! std::isfinite(v))
         {
             out[k] = 0.0;
             continue;
@@ -89,7 +89,7 @@ int curveLength(const Lane& lane) noexcept
 // their own length.
 double lookupCurve(const double* curve, int last, double u) noexcept
 {
-    if (!(u >= -1.0 && u <= 1.0))
+    if (! (u >= -1.0 && u <= 1.0))
     {
         if (u < -1.0 && u > -std::numeric_limits<double>::infinity())
             return curve[0];
@@ -147,7 +147,7 @@ int LaneMixer::findLaneIndexById(int laneId) const noexcept
 
 void LaneMixer::setLaneAmplitude(int lane, double value)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     auto& field = lanes[static_cast<std::size_t>(lane)].amplitude;
     if (loadWeight(field) == value)
@@ -158,7 +158,7 @@ void LaneMixer::setLaneAmplitude(int lane, double value)
 
 void LaneMixer::setLaneBlendDepth(int lane, double value)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     const double v = std::clamp(value, -1.0, 1.0);
     auto& field = lanes[static_cast<std::size_t>(lane)].blendDepth;
@@ -170,7 +170,7 @@ void LaneMixer::setLaneBlendDepth(int lane, double value)
 
 void LaneMixer::setLaneModulationDepth(int lane, int slot, double value)
 {
-    if (!isValidLane(lane) || static_cast<unsigned>(slot) > 1u)
+    if (! isValidLane(lane) || static_cast<unsigned>(slot) > 1u)
         return;
     const double v = std::clamp(value, -1.0, 1.0);
     auto& field = lanes[static_cast<std::size_t>(lane)].modulationDepth[static_cast<std::size_t>(slot)];
@@ -210,14 +210,14 @@ double LaneMixer::getLaneBlendDepth(int lane) const noexcept
 
 double LaneMixer::getLaneModulationDepth(int lane, int slot) const noexcept
 {
-    if (!isValidLane(lane) || static_cast<unsigned>(slot) > 1u)
+    if (! isValidLane(lane) || static_cast<unsigned>(slot) > 1u)
         return 0.0;
     return loadWeight(lanes[static_cast<std::size_t>(lane)].modulationDepth[static_cast<std::size_t>(slot)]);
 }
 
 double LaneMixer::computeLaneWeight(int lane) const noexcept
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return 0.0;
     const WeightInputs in { getBlendAmount(), getModulationValue(0), getModulationValue(1) };
     return laneWeight(lanes[static_cast<std::size_t>(lane)], in);
@@ -257,7 +257,7 @@ void LaneMixer::setMixerMode(MixerMode mode)
 
 void LaneMixer::setLaneContentType(int lane, LaneContentType type)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     lanes[static_cast<std::size_t>(lane)].contentType = type;
     publish();
@@ -271,7 +271,7 @@ void LaneMixer::ensureCurveSize(std::vector<double>& curve)
 
 void LaneMixer::setLaneCurveData(int lane, const std::vector<double>& samples)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     {
         ScopedStructuralEdit edit(*this);
@@ -303,7 +303,7 @@ void LaneMixer::fillTanh2x(std::vector<double>& curve)
 
 void LaneMixer::fillLaneWithHarmonic(int lane, int n, double strength)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     {
         ScopedStructuralEdit edit(*this);
@@ -329,7 +329,7 @@ void LaneMixer::fillLaneWithHarmonic(int lane, int n, double strength)
 
 void LaneMixer::fillLaneWithTanh2x(int lane)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     {
         ScopedStructuralEdit edit(*this);
@@ -340,7 +340,7 @@ void LaneMixer::fillLaneWithTanh2x(int lane)
 
 void LaneMixer::setLaneSplineAnchors(int lane, std::vector<SplineAnchor> anchors)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     ScopedStructuralEdit edit(*this);
     lanes[static_cast<std::size_t>(lane)].splineAnchors = std::move(anchors);
@@ -348,7 +348,7 @@ void LaneMixer::setLaneSplineAnchors(int lane, std::vector<SplineAnchor> anchors
 
 void LaneMixer::setLaneEquationText(int lane, const juce::String& text)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     ScopedStructuralEdit edit(*this);
     lanes[static_cast<std::size_t>(lane)].equationText = text;
@@ -356,7 +356,7 @@ void LaneMixer::setLaneEquationText(int lane, const juce::String& text)
 
 void LaneMixer::setLanePresetSourcePath(int lane, const juce::String& path)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     ScopedStructuralEdit edit(*this);
     lanes[static_cast<std::size_t>(lane)].presetSourcePath = path;
@@ -364,7 +364,7 @@ void LaneMixer::setLanePresetSourcePath(int lane, const juce::String& path)
 
 void LaneMixer::setLaneCustomName(int lane, const juce::String& name)
 {
-    if (!isValidLane(lane))
+    if (! isValidLane(lane))
         return;
     ScopedStructuralEdit edit(*this);
     lanes[static_cast<std::size_t>(lane)].customName = name;
@@ -559,7 +559,7 @@ void LaneMixer::initializeLegacyLane0(Lane& lane, LaneContentType type, const st
     lane.harmonicNumber = 0;
     lane.splineAnchors = anchors;
     storeWeight(lane.amplitude, amplitude);
-    if (!table.empty())
+    if (! table.empty())
         lane.curve = table;
     else
         fillTanh2x(lane.curve);
@@ -580,7 +580,7 @@ void LaneMixer::computeMix(double* out, int size) const
 
 void LaneMixer::computeSum(double* out, int size) const
 {
-    if (!prepareOutput(out, size))
+    if (! prepareOutput(out, size))
         return;
     std::fill(out, out + N, 0.0);
 
@@ -590,7 +590,7 @@ void LaneMixer::computeSum(double* out, int size) const
     {
         const auto& lane = lanes[static_cast<std::size_t>(i)];
         const double w = laneWeight(lane, in);
-        if (!(w > kMixSilence) || lane.curve.empty())
+        if (! (w > kMixSilence) || lane.curve.empty())
             continue;
         const double* c = lane.curve.data();
         const int len = curveLength(lane);
@@ -602,7 +602,7 @@ void LaneMixer::computeSum(double* out, int size) const
 
 void LaneMixer::computeScan(double* out, int size) const
 {
-    if (!prepareOutput(out, size))
+    if (! prepareOutput(out, size))
         return;
     const int n = std::clamp(numLanes.load(), 0, kMaxLanes);
     if (n <= 0)
@@ -622,7 +622,7 @@ void LaneMixer::computeScan(double* out, int size) const
     }
 
     double position = getScanPosition();
-    if (!std::isfinite(position))
+    if (! std::isfinite(position))
         position = 0.0;
     position = std::clamp(position, 0.0, 1.0);
 
@@ -649,7 +649,7 @@ void LaneMixer::computeScan(double* out, int size) const
 
 void LaneMixer::computeSeries(double* out, int size) const
 {
-    if (!prepareOutput(out, size))
+    if (! prepareOutput(out, size))
         return;
     for (int k = 0; k < N; ++k)
         out[k] = tablePosition(k);

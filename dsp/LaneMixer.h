@@ -114,10 +114,10 @@ public:
 
     // ---- Weight and position setters (publish a weight change unless the value is equal) --
     void setLaneAmplitude(int lane, double value);
-    void setLaneBlendDepth(int lane, double value);                 // clamped to [-1, 1]
-    void setLaneModulationDepth(int lane, int slot, double value);  // clamped; slot 0 or 1
-    void setScanPosition(double value);                             // clamped to [0, 1]
-    void setBlendAmount(double value);                              // clamped to [0, 1]
+    void setLaneBlendDepth(int lane, double value);                // clamped to [-1, 1]
+    void setLaneModulationDepth(int lane, int slot, double value); // clamped; slot 0 or 1
+    void setScanPosition(double value);                            // clamped to [0, 1]
+    void setBlendAmount(double value);                             // clamped to [0, 1]
 
     // Atomic reads of the weights (0 for a bad index or slot).
     double getLaneAmplitude(int lane) const noexcept;
@@ -250,8 +250,8 @@ private:
     static constexpr std::uint32_t kBatchContentPending = 4u; // content changed while batching
 
     bool isValidLane(int lane) const noexcept { return lane >= 0 && lane < numLanes.load(); }
-    void publish();             // content change
-    void notifyChange();        // calls onChange if set
+    void publish();      // content change
+    void notifyChange(); // calls onChange if set
     void beginBatch() noexcept;
     void endBatch();
 

@@ -29,9 +29,9 @@ using state_tree::readString;
 
 constexpr int N = LaneMixer::kCurveSize;
 constexpr int kFormatVersion = 9;
-constexpr int kLegacyFormatVersion = 2;     // and older: no lane count or ids, 41 lanes
+constexpr int kLegacyFormatVersion = 2; // and older: no lane count or ids, 41 lanes
 constexpr int kLegacyLaneCount = 41;
-constexpr int kSplitModulationVersion = 7;  // from here on one depth per modulator slot
+constexpr int kSplitModulationVersion = 7; // from here on one depth per modulator slot
 constexpr std::int64_t kMaxGestureSamples = 4096;
 constexpr std::size_t kGestureSampleBytes = 16;
 
@@ -115,7 +115,7 @@ float readLittleEndianFloat(const char* src) noexcept
 // held at its limits.
 float toStoredFloat(double v) noexcept
 {
-    if (!std::isfinite(v))
+    if (! std::isfinite(v))
         return 0.0f;
     constexpr double kMax = std::numeric_limits<float>::max();
     return static_cast<float>(std::clamp(v, -kMax, kMax));
@@ -273,7 +273,7 @@ std::vector<SplineAnchor> readAnchors(const juce::ValueTree& laneTree)
 {
     std::vector<SplineAnchor> anchors;
     const auto anchorsTree = laneTree.getChildWithName(ids::splineAnchors);
-    if (!anchorsTree.isValid())
+    if (! anchorsTree.isValid())
         return anchors;
 
     anchors.reserve(static_cast<std::size_t>(anchorsTree.getNumChildren()));
@@ -294,7 +294,8 @@ std::vector<SplineAnchor> readAnchors(const juce::ValueTree& laneTree)
             const auto count = static_cast<std::int64_t>(readInt(gestureTree, ids::count, 0));
             const auto* block = readBinary(gestureTree, ids::samples);
             if (block != nullptr && count > 0 && count <= kMaxGestureSamples
-                && static_cast<std::int64_t>(block->getSize()) >= count * static_cast<std::int64_t>(kGestureSampleBytes))
+                && static_cast<std::int64_t>(block->getSize())
+                       >= count * static_cast<std::int64_t>(kGestureSampleBytes))
             {
                 const auto* data = static_cast<const char*>(block->getData());
                 a.gesture.samples.resize(static_cast<std::size_t>(count));
@@ -349,7 +350,7 @@ juce::ValueTree writeAnchors(const std::vector<SplineAnchor>& anchors)
 bool renderEquation(const juce::String& text, double morph, const HarmonicLayer& layer, std::vector<double>& curve)
 {
     Services::CompiledLaneEquation equation;
-    if (!Services::compileLaneEquation(text, true, equation))
+    if (! Services::compileLaneEquation(text, true, equation))
         return false;
     return Services::synthesizeLaneLUT(equation, morph, layer, N, curve);
 }
@@ -375,7 +376,7 @@ juce::ValueTree LaneMixer::toValueTree() const
 
     std::vector<std::size_t> jobs;
     for (std::size_t i = 0; i < snapshot.size(); ++i)
-        if (curveMustBeStored(snapshot[i]) && !snapshot[i].curve.empty())
+        if (curveMustBeStored(snapshot[i]) && ! snapshot[i].curve.empty())
             jobs.push_back(i);
     std::vector<juce::MemoryBlock> curveBlocks(snapshot.size());
     compressCurves(snapshot, jobs, curveBlocks);
@@ -409,9 +410,9 @@ juce::ValueTree LaneMixer::toValueTree() const
             laneTree.setProperty(ids::customName, lane.customName, nullptr);
         if (lane.oddSymmetryEnabled)
             laneTree.setProperty(ids::oddSymmetryEnabled, true, nullptr);
-        if (!lane.splineAnchors.empty())
+        if (! lane.splineAnchors.empty())
             laneTree.appendChild(writeAnchors(lane.splineAnchors), nullptr);
-        if (curveMustBeStored(lane) && !lane.curve.empty())
+        if (curveMustBeStored(lane) && ! lane.curve.empty())
             laneTree.setProperty(ids::curveDataF32, std::move(curveBlocks[static_cast<std::size_t>(i)]), nullptr);
         tree.appendChild(laneTree, nullptr);
     }
@@ -428,8 +429,9 @@ int formatOf(const juce::ValueTree& tree)
 // Trees of the oldest format give every lane its index as id and a fixed lane count.
 int storedLaneCount(const juce::ValueTree& tree, int format)
 {
-    return format > kLegacyFormatVersion ? std::clamp(readInt(tree, ids::numLanes, LaneMixer::kNumDefaultLanes), 1, LaneMixer::kMaxLanes)
-                                         : kLegacyLaneCount;
+    return format > kLegacyFormatVersion
+               ? std::clamp(readInt(tree, ids::numLanes, LaneMixer::kNumDefaultLanes), 1, LaneMixer::kMaxLanes)
+               : kLegacyLaneCount;
 }
 
 LaneMixer::StoredLaneWeights readLaneWeights(const juce::ValueTree& lane, int format, int index)
@@ -449,7 +451,7 @@ LaneMixer::StoredLaneWeights readLaneWeights(const juce::ValueTree& lane, int fo
 
 std::vector<LaneMixer::StoredLaneWeights> LaneMixer::readStoredLaneWeights(const juce::ValueTree& tree)
 {
-    if (!tree.hasType(ids::laneMixer))
+    if (! tree.hasType(ids::laneMixer))
         return {};
     const int format = formatOf(tree);
     const int laneCount = storedLaneCount(tree, format);
@@ -467,12 +469,12 @@ std::vector<LaneMixer::StoredLaneWeights> LaneMixer::readStoredLaneWeights(const
 
 void LaneMixer::writeStoredLaneWeights(juce::ValueTree& tree, int laneIndex, const StoredLaneWeights& weights)
 {
-    if (!tree.hasType(ids::laneMixer))
+    if (! tree.hasType(ids::laneMixer))
         return;
     const int format = formatOf(tree);
     for (auto child : tree)
     {
-        if (!child.hasType(ids::lane) || readInt(child, ids::index, -1) != laneIndex)
+        if (! child.hasType(ids::lane) || readInt(child, ids::index, -1) != laneIndex)
             continue;
         const auto stored = readLaneWeights(child, format, laneIndex);
         auto update = [&child](const juce::Identifier& id, double now, double wanted) {
@@ -493,7 +495,7 @@ void LaneMixer::writeStoredLaneWeights(juce::ValueTree& tree, int laneIndex, con
 
 void LaneMixer::fromValueTree(const juce::ValueTree& tree)
 {
-    if (!tree.hasType(ids::laneMixer))
+    if (! tree.hasType(ids::laneMixer))
         return;
 
     ScopedStructuralEdit edit(*this);
@@ -521,7 +523,7 @@ void LaneMixer::fromValueTree(const juce::ValueTree& tree)
     const int laneCount = numLanes.load();
     for (const auto& child : tree)
     {
-        if (!child.hasType(ids::lane))
+        if (! child.hasType(ids::lane))
             continue;
         const int index = readInt(child, ids::index, -1);
         if (index < 0 || index >= laneCount)
@@ -561,7 +563,7 @@ void LaneMixer::fromValueTree(const juce::ValueTree& tree)
         {
             ok = renderEquation(lane.equationText, 0.0, *harmonicLayer, rendered);
         }
-        else if (lane.contentType == LaneContentType::Spline && !lane.splineAnchors.empty())
+        else if (lane.contentType == LaneContentType::Spline && ! lane.splineAnchors.empty())
         {
             std::vector<SplineAnchor> moved;
             ok = Services::synthesizeSplineLaneLUT(lane.splineAnchors, 0.0, N, moved, rendered);
@@ -594,7 +596,7 @@ void LaneMixer::resynthesizeMorphableLanes(double morph)
                 if (Services::compileLaneEquation(lane.equationText, true, equation))
                     renderedAny |= Services::synthesizeLaneLUT(equation, morph, *harmonicLayer, N, lane.curve);
             }
-            else if (lane.contentType == LaneContentType::Spline && !lane.splineAnchors.empty())
+            else if (lane.contentType == LaneContentType::Spline && ! lane.splineAnchors.empty())
             {
                 std::vector<SplineAnchor> moved;
                 std::vector<double> table;

@@ -15,7 +15,7 @@ public:
     void signal() noexcept
     {
         // Only the first signal since the last wait releases, so the count never exceeds one.
-        if (! pending.exchange (true, std::memory_order_seq_cst))
+        if (! pending.exchange(true, std::memory_order_seq_cst))
             semaphore.release();
     }
 
@@ -24,15 +24,15 @@ public:
     void wait() noexcept
     {
         semaphore.acquire();
-        pending.store (false, std::memory_order_seq_cst);
+        pending.store(false, std::memory_order_seq_cst);
     }
 
     // As wait(), giving up after the time-out; returns whether it was signalled.
-    bool waitFor (int milliseconds) noexcept
+    bool waitFor(int milliseconds) noexcept
     {
-        if (! semaphore.try_acquire_for (std::chrono::milliseconds (milliseconds)))
+        if (! semaphore.try_acquire_for(std::chrono::milliseconds(milliseconds)))
             return false;
-        pending.store (false, std::memory_order_seq_cst);
+        pending.store(false, std::memory_order_seq_cst);
         return true;
     }
 
@@ -40,6 +40,6 @@ private:
     std::atomic<bool> pending { false };
     std::binary_semaphore semaphore { 0 };
 
-    static_assert (std::atomic<bool>::is_always_lock_free);
+    static_assert(std::atomic<bool>::is_always_lock_free);
 };
 } // namespace dsp_core

@@ -32,8 +32,8 @@ public:
     SeamlessTransferFunction();
     ~SeamlessTransferFunction();
 
-    SeamlessTransferFunction (const SeamlessTransferFunction&) = delete;
-    SeamlessTransferFunction& operator= (const SeamlessTransferFunction&) = delete;
+    SeamlessTransferFunction(const SeamlessTransferFunction&) = delete;
+    SeamlessTransferFunction& operator=(const SeamlessTransferFunction&) = delete;
 
     LaneMixer& getMixer() noexcept { return state->mixer; }
     const LaneMixer& getMixer() const noexcept { return state->mixer; }
@@ -51,11 +51,11 @@ public:
     void renderLUTImmediate();
 
     // Message thread. An empty callback clears it.
-    void setVisualizerCallback (std::function<void()> callback);
+    void setVisualizerCallback(std::function<void()> callback);
 
     // Message thread: the editor's selected lane (-1 for none); a change triggers the
     // dispatcher.
-    void setSelectedLaneIndex (int index);
+    void setSelectedLaneIndex(int index);
     int getSelectedLaneIndex() const noexcept { return state->selectedLaneIndex.load(); }
 
     // What only an open editor reads: the renderer's and the dispatcher's table copies and
@@ -65,7 +65,10 @@ public:
     void attachVisualizerBuffers();
     void detachVisualizerBuffers();
     // The selected lane's samples; nullptr while detached.
-    const std::array<double, kSelectedLanePoints>* getSelectedLaneSamples() const noexcept { return state->selectedLaneSamples.get(); }
+    const std::array<double, kSelectedLanePoints>* getSelectedLaneSamples() const noexcept
+    {
+        return state->selectedLaneSamples.get();
+    }
 
     // Wakes the renderer from any thread (host automation holds it). Valid for the whole
     // life of this object, before and after start.
@@ -75,13 +78,13 @@ public:
     VisualizerUpdateDispatcher* getDispatcher() noexcept { return state->dispatcher.get(); }
 
     // Replaces the clocks of the renderer and the dispatcher (tests); before start only.
-    void setClocks (EventDrivenRenderer::Clock rendererClock, std::function<double()> dispatcherClock);
+    void setClocks(EventDrivenRenderer::Clock rendererClock, std::function<double()> dispatcherClock);
 
 private:
     // Wakes the renderer through the shared event, whichever renderer is running.
     struct WakeTrigger : IRenderTrigger
     {
-        explicit WakeTrigger (RenderWakeEvent& e) : event (e) {}
+        explicit WakeTrigger(RenderWakeEvent& e) : event(e) {}
         void requestRender() override { event.signal(); }
         RenderWakeEvent& event;
     };

@@ -4,7 +4,7 @@ namespace dsp_core
 {
 // g(t) = (3 - 2t) t², 0 below t = 0 and 1 above t = 1: the weight curve of the table
 // crossfade and of the hysteresis fades.
-constexpr double smoothstep (double t) noexcept
+constexpr double smoothstep(double t) noexcept
 {
     if (t < 0.0)
         return 0.0;

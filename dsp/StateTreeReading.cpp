@@ -21,7 +21,7 @@ std::optional<double> finiteNumber(const juce::var& value)
         d = value.toString().getDoubleValue(); // the framework's int parse can overflow; this cannot
     else
         return std::nullopt;
-    if (!std::isfinite(d))
+    if (! std::isfinite(d))
         return std::nullopt;
     return d;
 }
@@ -34,7 +34,7 @@ int readInt(const juce::ValueTree& tree, const juce::Identifier& key, int fallba
     if (value->isInt())
         return static_cast<int>(*value);
     const auto d = finiteNumber(*value);
-    if (!d)
+    if (! d)
         return fallback;
     constexpr double lo = std::numeric_limits<int>::min();
     constexpr double hi = std::numeric_limits<int>::max();

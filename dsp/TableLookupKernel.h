@@ -10,11 +10,13 @@ struct LUTBuffer;
 // operations in the same order, lane by lane). Inputs outside the table's inner range or
 // inside the soft-clip knee go through evaluateLUT itself. Four lanes where the processor
 // has AVX2 (chosen once, when the library loads), two otherwise.
-void shapeThroughTable (const AudioEngine& engine, const LUTBuffer& table, double* samples, int numSamples) noexcept;
+void shapeThroughTable(const AudioEngine& engine, const LUTBuffer& table, double* samples, int numSamples) noexcept;
 
 // The two variants behind shapeThroughTable (for tests). The four-lane one may only run
 // where fourLaneLookupAvailable() is true.
-void shapeThroughTableTwoLanes (const AudioEngine& engine, const LUTBuffer& table, double* samples, int numSamples) noexcept;
-void shapeThroughTableFourLanes (const AudioEngine& engine, const LUTBuffer& table, double* samples, int numSamples) noexcept;
+void shapeThroughTableTwoLanes(const AudioEngine& engine, const LUTBuffer& table, double* samples,
+                               int numSamples) noexcept;
+void shapeThroughTableFourLanes(const AudioEngine& engine, const LUTBuffer& table, double* samples,
+                                int numSamples) noexcept;
 bool fourLaneLookupAvailable() noexcept;
 } // namespace dsp_core

@@ -7,10 +7,7 @@
 
 namespace dsp_core
 {
-VisualizerUpdateDispatcher::VisualizerUpdateDispatcher (LaneMixer& m)
-    : mixer (&m)
-{
-}
+VisualizerUpdateDispatcher::VisualizerUpdateDispatcher(LaneMixer& m) : mixer(&m) {}
 
 VisualizerUpdateDispatcher::~VisualizerUpdateDispatcher()
 {
@@ -19,16 +16,16 @@ VisualizerUpdateDispatcher::~VisualizerUpdateDispatcher()
     visualizerCallback = nullptr;
 }
 
-void VisualizerUpdateDispatcher::setSelectedLaneSource (std::array<double, kSelectedLanePoints>* samples,
-                                                        const std::atomic<int>* index) noexcept
+void VisualizerUpdateDispatcher::setSelectedLaneSource(std::array<double, kSelectedLanePoints>* samples,
+                                                       const std::atomic<int>* index) noexcept
 {
     selectedLaneSamples = samples;
     selectedLaneIndex = index;
 }
 
-void VisualizerUpdateDispatcher::setClock (std::function<double()> nowMsFunction)
+void VisualizerUpdateDispatcher::setClock(std::function<double()> nowMsFunction)
 {
-    clock = std::move (nowMsFunction);
+    clock = std::move(nowMsFunction);
 }
 
 double VisualizerUpdateDispatcher::nowMs() const
@@ -36,15 +33,21 @@ double VisualizerUpdateDispatcher::nowMs() const
     return clock ? clock() : juce::Time::getMillisecondCounterHiRes();
 }
 
-void VisualizerUpdateDispatcher::markShown (std::uint64_t version, int selectedLane, double timeMs) noexcept
+void VisualizerUpdateDispatcher::markShown(std::uint64_t version, int selectedLane, double timeMs) noexcept
 {
     lastVersion = version;
     lastSelectedLane = selectedLane;
     lastUpdateTimeMs = timeMs;
 }
 
-void VisualizerUpdateDispatcher::handleAsyncUpdate() { maybeUpdate(); }
-void VisualizerUpdateDispatcher::timerCallback() { maybeUpdate(); }
+void VisualizerUpdateDispatcher::handleAsyncUpdate()
+{
+    maybeUpdate();
+}
+void VisualizerUpdateDispatcher::timerCallback()
+{
+    maybeUpdate();
+}
 
 void VisualizerUpdateDispatcher::maybeUpdate()
 {
@@ -57,7 +60,7 @@ void VisualizerUpdateDispatcher::maybeUpdate()
     const double elapsed = now - lastUpdateTimeMs;
     if (elapsed < kMinUpdateIntervalMs)
     {
-        startTimer ((int) (kMinUpdateIntervalMs - elapsed) + 1);
+        startTimer((int) (kMinUpdateIntervalMs - elapsed) + 1);
         return;
     }
 
@@ -65,10 +68,10 @@ void VisualizerUpdateDispatcher::maybeUpdate()
     runUpdate();
     lastVersion = v;
     lastSelectedLane = selected;
-    startTimer (kPollIntervalMs);
+    startTimer(kPollIntervalMs);
 }
 
-void VisualizerUpdateDispatcher::setTableCopyEnabled (bool enabled)
+void VisualizerUpdateDispatcher::setTableCopyEnabled(bool enabled)
 {
     if (! enabled)
         tableCopy.reset();
@@ -80,11 +83,11 @@ void VisualizerUpdateDispatcher::runUpdate()
 {
     if (tableCopy != nullptr)
     {
-        const bool copied = renderer != nullptr && renderer->copyVisualizerTable (tableCopy->data());
+        const bool copied = renderer != nullptr && renderer->copyVisualizerTable(tableCopy->data());
         if (! copied)
         {
-            const LaneMixer::ScopedStructuralEdit structure (*mixer);
-            mixer->computeMix (tableCopy->data(), LUTBuffer::kTableSize);
+            const LaneMixer::ScopedStructuralEdit structure(*mixer);
+            mixer->computeMix(tableCopy->data(), LUTBuffer::kTableSize);
         }
     }
 
@@ -94,30 +97,30 @@ void VisualizerUpdateDispatcher::runUpdate()
     {
         const int lane = selectedLaneIndex->load();
         if (lane >= 0 && lane < mixer->getNumLanes())
-            sampleLane (*mixer, lane, *selectedLaneSamples);
+            sampleLane(*mixer, lane, *selectedLaneSamples);
     }
 
     if (visualizerCallback)
         visualizerCallback();
 }
 
-void VisualizerUpdateDispatcher::sampleLane (const LaneMixer& m, int lane, std::array<double, kSelectedLanePoints>& out)
+void VisualizerUpdateDispatcher::sampleLane(const LaneMixer& m, int lane, std::array<double, kSelectedLanePoints>& out)
 {
-    const LaneMixer::ScopedStructuralEdit structure (m);
-    const Lane* source = m.getLane (lane);
+    const LaneMixer::ScopedStructuralEdit structure(m);
+    const Lane* source = m.getLane(lane);
     if (source == nullptr)
         return;
 
     const auto& curve = source->curve;
     const int size = (int) curve.size();
-    auto at = [&] (int i) { return i < size ? curve[(size_t) i] : 0.0; };
+    auto at = [&](int i) { return i < size ? curve[(size_t) i] : 0.0; };
 
     for (int j = 0; j < kSelectedLanePoints; ++j)
     {
         const double c = ((double) j / (double) (kSelectedLanePoints - 1)) * (double) LUTBuffer::kLastIndex;
         const int i = (int) c;
         const double f = c - (double) i;
-        out[(size_t) j] = at (std::min (i + 1, LUTBuffer::kLastIndex)) * f + (1.0 - f) * at (i);
+        out[(size_t) j] = at(std::min(i + 1, LUTBuffer::kLastIndex)) * f + (1.0 - f) * at(i);
     }
 }
 } // namespace dsp_core

@@ -20,23 +20,22 @@ class LaneMixer;
 // runs at most once per 16.67 ms when the mixer's version or the selected lane changed.
 // All of its operations run on the message thread; triggerAsyncUpdate may also be called
 // by the renderer thread.
-class VisualizerUpdateDispatcher : public juce::AsyncUpdater,
-                                   public juce::Timer
+class VisualizerUpdateDispatcher : public juce::AsyncUpdater, public juce::Timer
 {
 public:
     static constexpr int kPollIntervalMs = 200;
     static constexpr double kMinUpdateIntervalMs = 16.67;
     static constexpr int kSelectedLanePoints = 1024;
 
-    explicit VisualizerUpdateDispatcher (LaneMixer& mixer);
+    explicit VisualizerUpdateDispatcher(LaneMixer& mixer);
     ~VisualizerUpdateDispatcher() override;
 
-    void setRenderer (EventDrivenRenderer* newRenderer) noexcept { renderer = newRenderer; }
-    void setVisualizerCallback (std::function<void()> callback) { visualizerCallback = std::move (callback); }
-    void setSelectedLaneSource (std::array<double, kSelectedLanePoints>* samples,
-                                const std::atomic<int>* index) noexcept;
+    void setRenderer(EventDrivenRenderer* newRenderer) noexcept { renderer = newRenderer; }
+    void setVisualizerCallback(std::function<void()> callback) { visualizerCallback = std::move(callback); }
+    void setSelectedLaneSource(std::array<double, kSelectedLanePoints>* samples,
+                               const std::atomic<int>* index) noexcept;
     // A replaceable millisecond clock (tests); the framework's high-resolution counter by default.
-    void setClock (std::function<double()> nowMs);
+    void setClock(std::function<double()> nowMs);
 
     void handleAsyncUpdate() override;
     void timerCallback() override;
@@ -47,15 +46,15 @@ public:
     void runUpdate();
 
     // Records what the last update showed (start-up runs runUpdate directly).
-    void markShown (std::uint64_t version, int selectedLane, double timeMs) noexcept;
+    void markShown(std::uint64_t version, int selectedLane, double timeMs) noexcept;
 
     // The visualiser's live curve source and its change counter. The copy exists only
     // while an editor shows it (nullptr otherwise); enabling allocates, disabling frees.
-    void setTableCopyEnabled (bool enabled);
+    void setTableCopyEnabled(bool enabled);
     const std::array<double, LUTBuffer::kTableSize>* getTableCopy() const noexcept { return tableCopy.get(); }
     std::array<double, LUTBuffer::kTableSize>* getTableCopy() noexcept { return tableCopy.get(); }
-    std::uint64_t getUpdateCount() const noexcept { return updateCount.load (std::memory_order_acquire); }
-    void incrementUpdateCount() noexcept { updateCount.fetch_add (1, std::memory_order_acq_rel); }
+    std::uint64_t getUpdateCount() const noexcept { return updateCount.load(std::memory_order_acquire); }
+    void incrementUpdateCount() noexcept { updateCount.fetch_add(1, std::memory_order_acq_rel); }
 
     std::uint64_t getLastVersion() const noexcept { return lastVersion; }
     int getLastSelectedLane() const noexcept { return lastSelectedLane; }
@@ -63,7 +62,7 @@ public:
 
     // Samples a lane's curve at 1024 evenly spaced points (linear interpolation); samples
     // beyond a short curve count as 0.
-    static void sampleLane (const LaneMixer& mixer, int lane, std::array<double, kSelectedLanePoints>& out);
+    static void sampleLane(const LaneMixer& mixer, int lane, std::array<double, kSelectedLanePoints>& out);
 
 private:
     void maybeUpdate();

@@ -8,22 +8,21 @@ class PluginAudioProcessor;
 // the processor relies on. While open it listens to the processor's settings broadcaster,
 // owns the processor's restore and mixer-mode callbacks and holds the buffers only an
 // editor reads; closing undoes all three.
-class PluginProcessorEditor : public juce::AudioProcessorEditor,
-                              private juce::ChangeListener
+class PluginProcessorEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     static constexpr int kDefaultWidth = 530;
     static constexpr int kDefaultHeight = 615;
 
-    explicit PluginProcessorEditor (PluginAudioProcessor& processor);
+    explicit PluginProcessorEditor(PluginAudioProcessor& processor);
     ~PluginProcessorEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
     PluginAudioProcessor& processorRef;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessorEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessorEditor)
 };

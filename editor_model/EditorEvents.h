@@ -84,7 +84,7 @@ struct LaneAdded
 
 struct LaneRemoved
 {
-    std::int32_t laneIndex = 0;    // the index the removed lane had
+    std::int32_t laneIndex = 0; // the index the removed lane had
     std::int32_t laneId = 0;
     std::int32_t selectedLane = 0; // the selection after the removal
 };

@@ -13,8 +13,8 @@ namespace transfer_function_editor
 // store under contentId; the custom name and the amplitude are not part of it.
 struct LaneSnapshot
 {
-    std::uint64_t contentId = 0;   // 0 for a harmonic lane with harmonic number >= 1 (rebuilt from it)
-    std::int32_t contentType = 0;  // dsp_core::LaneContentType
+    std::uint64_t contentId = 0;  // 0 for a harmonic lane with harmonic number >= 1 (rebuilt from it)
+    std::int32_t contentType = 0; // dsp_core::LaneContentType
     std::int32_t harmonicNumber = 0;
     std::vector<dsp_core::SplineAnchor> anchors;
     juce::String equationText;

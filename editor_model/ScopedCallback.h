@@ -19,8 +19,7 @@ public:
 
     ScopedCallback() = default;
 
-    ScopedCallback(Function& targetSlot, Function callback)
-        : slot(&targetSlot), previous(std::move(targetSlot))
+    ScopedCallback(Function& targetSlot, Function callback) : slot(&targetSlot), previous(std::move(targetSlot))
     {
         *slot = std::move(callback);
     }

@@ -22,11 +22,11 @@ bool strictlyWithin(double a, double b) noexcept
 
 bool sameBrush(const Services::BrushConfig& a, const Services::BrushConfig& b) noexcept
 {
-    return a.falloff == b.falloff && a.radius == b.radius
-        && strictlyWithin(a.sigma, b.sigma) && strictlyWithin(a.rollerAmount, b.rollerAmount)
-        && strictlyWithin(a.frequency, b.frequency) && strictlyWithin(a.intensityStep, b.intensityStep)
-        && strictlyWithin(a.noiseAmplitude, b.noiseAmplitude) && strictlyWithin(a.noiseScale, b.noiseScale)
-        && a.octaves == b.octaves && strictlyWithin(a.persistence, b.persistence);
+    return a.falloff == b.falloff && a.radius == b.radius && strictlyWithin(a.sigma, b.sigma)
+           && strictlyWithin(a.rollerAmount, b.rollerAmount) && strictlyWithin(a.frequency, b.frequency)
+           && strictlyWithin(a.intensityStep, b.intensityStep) && strictlyWithin(a.noiseAmplitude, b.noiseAmplitude)
+           && strictlyWithin(a.noiseScale, b.noiseScale) && a.octaves == b.octaves
+           && strictlyWithin(a.persistence, b.persistence);
 }
 
 bool sameLane(const LaneSnapshot& a, const LaneSnapshot& b)

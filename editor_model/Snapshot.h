@@ -23,16 +23,16 @@ struct Snapshot
     double gridSize = 0.25;
     bool snapEnabled = false;
     Services::BrushConfig brushConfig;
-    juce::String presetPath;            // the controller's current curve-preset path
+    juce::String presetPath; // the controller's current curve-preset path
     juce::String selectedEquationText;
     std::int32_t selectedLane = -1;
     std::vector<LaneSnapshot> lanes;
     std::int32_t numLanes = 0;
     std::int32_t nextLaneId = 0;
-    std::int32_t mixerMode = 0;         // dsp_core::LaneMixer::MixerMode
+    std::int32_t mixerMode = 0; // dsp_core::LaneMixer::MixerMode
     std::int32_t tableSize = kTableSize;
     std::uint64_t firstLaneContentId = 0;
-    juce::String actionName;            // set by whoever records the snapshot in the history
+    juce::String actionName; // set by whoever records the snapshot in the history
     std::int64_t timestampMs = 0;
 
     // Equal states: compares everything except actionName and timestampMs, doubles within a

@@ -34,7 +34,7 @@ public:
     static constexpr int kVersionHint = 1;
     static constexpr std::array<Kind, 4> kKinds { Kind::Amplitude, Kind::Mod1, Kind::Mod2, Kind::Morph };
 
-    using Accessor = double* (*)(dsp_core::Lane*) noexcept;
+    using Accessor = double* (*) (dsp_core::Lane*) noexcept;
     static double* accessAmplitude(dsp_core::Lane* lane) noexcept { return &lane->amplitude; }
     static double* accessMod1(dsp_core::Lane* lane) noexcept { return &lane->modulationDepth[0]; }
     static double* accessMod2(dsp_core::Lane* lane) noexcept { return &lane->modulationDepth[1]; }

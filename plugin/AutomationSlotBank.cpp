@@ -79,7 +79,8 @@ bool AutomationSlotBank::mapUnmappedLanes(SlotLanes& slotLanes, const std::vecto
     const int count = juce::jmin(static_cast<int>(laneIds.size()), AutomationSlot::kSlotsPerKind);
     const auto isMapped = [&](int laneId) {
         for (const int lane : slotLanes)
-            if (lane >= 0 && lane < static_cast<int>(laneIds.size()) && laneIds[static_cast<std::size_t>(lane)] == laneId)
+            if (lane >= 0 && lane < static_cast<int>(laneIds.size())
+                && laneIds[static_cast<std::size_t>(lane)] == laneId)
                 return true;
         return false;
     };
@@ -163,14 +164,16 @@ void AutomationSlotBank::pushLaneValue(Kind kind, int laneId, double value)
         slot->pushValueFromModel(value);
 }
 
-void AutomationSlotBank::subscribeToControllerEvents(transfer_function_editor::Controllers::CurveEditorController& controller)
+void AutomationSlotBank::subscribeToControllerEvents(
+    transfer_function_editor::Controllers::CurveEditorController& controller)
 {
     namespace events = tfe::events;
     subscriptions[0] = controller.subscribeLaneAmplitudeChanged(
         [this](const events::LaneAmplitudeChanged& e) { pushLaneValue(Kind::Amplitude, e.laneId, e.amplitude); });
     subscriptions[1] = controller.subscribeLaneBlendDepthChanged(
         [this](const events::LaneBlendDepthChanged& e) { pushLaneValue(Kind::Morph, e.laneId, e.blendDepth); });
-    subscriptions[2] = controller.subscribeLaneModulationDepthChanged([this](const events::LaneModulationDepthChanged& e) {
+    subscriptions[2] = controller.subscribeLaneModulationDepthChanged(
+        [this](const events::LaneModulationDepthChanged& e) {
         pushLaneValue(e.slot == 0 ? Kind::Mod1 : Kind::Mod2, e.laneId, e.depth);
     });
     subscriptions[3] = controller.subscribeLaneCountChanged(

@@ -2,11 +2,11 @@
 
 #include "dsp/LaneMixer.h"
 
-void applyTableMode (dsp_core::LaneMixer& mixer, OverflowMode mode)
+void applyTableMode(dsp_core::LaneMixer& mixer, OverflowMode mode)
 {
-    const auto table = tableModeFor (mode);
-    mixer.setExtrapolationMode (table.extrapolationMode);
+    const auto table = tableModeFor(mode);
+    mixer.setExtrapolationMode(table.extrapolationMode);
     mixer.incrementVersionIfNotBatching();
-    mixer.setSoftClipEnabled (table.softClipEnabled);
+    mixer.setSoftClipEnabled(table.softClipEnabled);
     mixer.incrementVersionIfNotBatching();
 }

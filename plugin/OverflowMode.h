@@ -24,25 +24,25 @@ struct OverflowTableMode
     bool softClipEnabled;
 };
 
-constexpr OverflowTableMode tableModeFor (OverflowMode mode) noexcept
+constexpr OverflowTableMode tableModeFor(OverflowMode mode) noexcept
 {
     switch (mode)
     {
-        case OverflowMode::Soft:   return { 0, true };
+        case OverflowMode::Soft: return { 0, true };
         case OverflowMode::Linear: return { 1, false };
         case OverflowMode::Mirror: return { 2, false };
-        case OverflowMode::Surge:  return { 1, false };
+        case OverflowMode::Surge: return { 1, false };
         case OverflowMode::Hard:
-        default:                   return { 0, false };
+        default: return { 0, false };
     }
 }
 
 // Writes the mode's edge mode into the mixer and publishes, then its soft clip and publishes
 // again; inside an open batch both are only recorded for the batch's end.
-void applyTableMode (dsp_core::LaneMixer& mixer, OverflowMode mode);
+void applyTableMode(dsp_core::LaneMixer& mixer, OverflowMode mode);
 
 // A stored mode number, clamped to the modes that exist.
-constexpr OverflowMode overflowModeFromInt (int value) noexcept
+constexpr OverflowMode overflowModeFromInt(int value) noexcept
 {
-    return static_cast<OverflowMode> (value < 0 ? 0 : (value > 4 ? 4 : value));
+    return static_cast<OverflowMode>(value < 0 ? 0 : (value > 4 ? 4 : value));
 }

@@ -51,8 +51,7 @@ class SurgeStage;
 // Threads: construction, destruction, the settings and all lane editing run on the message
 // thread; processBlock runs on the audio thread and takes no lock and allocates nothing;
 // parameterChanged runs on whichever thread changed the parameter.
-class PluginAudioProcessor : public juce::AudioProcessor,
-                             public juce::AudioProcessorValueTreeState::Listener
+class PluginAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using MixerMode = dsp_core::LaneMixer::MixerMode;
@@ -68,10 +67,10 @@ public:
     //==============================================================================
     // The framework's audio-processor interface.
     const juce::String getName() const override;
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
     bool supportsDoublePrecisionProcessing() const override { return true; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -81,14 +80,14 @@ public:
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
+    void setCurrentProgram(int) override {}
     // The one program hosts list is the plug-in as it is; hosts show a nameless one as an
     // empty preset entry, so it carries the name the preset bar shows without a preset.
-    const juce::String getProgramName (int) override { return "Init"; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getProgramName(int) override { return "Init"; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     //==============================================================================
     // Parameters and their routing.
@@ -96,35 +95,35 @@ public:
 
     // raw(base) + (raw(depth1) × modulator 1 + raw(depth2) × modulator 2) × (maximum − minimum),
     // clamped to [minimum, maximum]. A sum that is not a number falls back to raw(base).
-    double computeModulatedValue (const char* baseId, const char* depth1Id, const char* depth2Id,
-                                  double minimum, double maximum) const;
+    double computeModulatedValue(const char* baseId, const char* depth1Id, const char* depth2Id, double minimum,
+                                 double maximum) const;
 
     // Pushes this block's parameters and settings into the stages and the lane mixer.
     // Audio thread, once per block.
     void updatePipelineParameters();
 
-    void parameterChanged (const juce::String& parameterId, float newValue) override;
+    void parameterChanged(const juce::String& parameterId, float newValue) override;
 
     // Sets the mixer mode, routes the morph to the scan position or blend amount as the
     // mode asks, then calls the mixer-mode callback. Message thread.
-    void setMixerMode (MixerMode mode);
+    void setMixerMode(MixerMode mode);
 
     // What the curve-editing controller reports after a lane was removed (the new count)
     // or duplicated (the adjusted scan position). Message thread.
-    void handleLaneCountAfterRemoval (int newLaneCount);
-    void handleScanPositionAfterDuplicate (double scanPosition);
+    void handleLaneCountAfterRemoval(int newLaneCount);
+    void handleScanPositionAfterDuplicate(double scanPosition);
 
     //==============================================================================
     // Settings.
 
     // Stores the mode, writes the table's edge mode and soft clip into the mixer (each
     // published, or recorded for an open batch) and sends a settings change message.
-    void applyOverflowMode (OverflowMode mode);
+    void applyOverflowMode(OverflowMode mode);
 
     // Reads a "PluginSettings" (host state) or "pluginSettings" (preset) tree with its
     // defaults, clamps and the older "softClipping" form, then applies it: auto-level flag,
     // latency, the table's edge mode and soft clip, the gain-link sum, a change message.
-    void applySettingsTree (const juce::ValueTree& settingsTree);
+    void applySettingsTree(const juce::ValueTree& settingsTree);
     // The sum of the two gains' normalised values that the gain link keeps. Recorded
     // whenever gain link turns on, so that the first input-gain move keeps the output gain.
     void recordGainLinkSum();
@@ -132,23 +131,24 @@ public:
     //==============================================================================
     // Settings and parameter changes as undo steps. Message thread.
     void initPreset();
-    void setOversamplingIndexWithUndo (int index);
-    void setDCBlockingEnabledWithUndo (bool enabled);
-    void setHysteresisEnabledWithUndo (bool enabled);
-    void setOverflowModeWithUndo (OverflowMode mode);
-    void setAutoEnabledWithUndo (bool enabled);
-    void setGainLinkEnabledWithUndo (bool enabled);
-    void setMixerModeWithUndo (MixerMode mode);
-    void pushApvtsParamUndo (const juce::String& parameterId, float oldValue, float newValue,
-                             const juce::String& name) const;
+    void setOversamplingIndexWithUndo(int index);
+    void setDCBlockingEnabledWithUndo(bool enabled);
+    void setHysteresisEnabledWithUndo(bool enabled);
+    void setOverflowModeWithUndo(OverflowMode mode);
+    void setAutoEnabledWithUndo(bool enabled);
+    void setGainLinkEnabledWithUndo(bool enabled);
+    void setMixerModeWithUndo(MixerMode mode);
+    void pushApvtsParamUndo(const juce::String& parameterId, float oldValue, float newValue,
+                            const juce::String& name) const;
 
     //==============================================================================
     // Presets and curve files, each load one undo step. Message thread.
-    void restorePluginPresetWithUndo (const void* data, int size, const juce::File& file, const juce::String& name);
-    void restoreTransferFunctionWithUndo (const void* data, int size, const juce::File& file);
-    void loadTransferFunctionFromData (const void* data, int size, const juce::String& filePath, const juce::String& name);
-    void loadTransferFunctionAsPluginPreset (const juce::File& file);
-    void loadTransferFunctionsAsLanes (const juce::Array<juce::File>& files);
+    void restorePluginPresetWithUndo(const void* data, int size, const juce::File& file, const juce::String& name);
+    void restoreTransferFunctionWithUndo(const void* data, int size, const juce::File& file);
+    void loadTransferFunctionFromData(const void* data, int size, const juce::String& filePath,
+                                      const juce::String& name);
+    void loadTransferFunctionAsPluginPreset(const juce::File& file);
+    void loadTransferFunctionsAsLanes(const juce::Array<juce::File>& files);
     // Posts a copy of onTransferFunctionRestored to the message loop when it is set.
     void notifyTransferFunctionRestored() const;
 
@@ -174,9 +174,9 @@ public:
     //==============================================================================
     // Automation slots: 400 host parameters (42..441) bound to lanes by lane id.
     void setupAutomationSlots() { automationSlots->setupAutomationSlots(); }
-    static juce::String getAutomationNameForLane (int laneIndex, AutomationSlot::Kind kind)
+    static juce::String getAutomationNameForLane(int laneIndex, AutomationSlot::Kind kind)
     {
-        return AutomationSlotBank::getAutomationNameForLane (laneIndex, kind);
+        return AutomationSlotBank::getAutomationNameForLane(laneIndex, kind);
     }
     void refreshAutomationSlotPointers() { automationSlots->refreshAutomationSlotPointers(); }
     void autoMapUnmappedLanes() { automationSlots->autoMapUnmappedLanes(); }
@@ -197,7 +197,7 @@ public:
 
     // The editing tool the editor opens with, saved with the host state.
     int getEditingMode() const noexcept { return editingMode; }
-    void setEditingMode (int mode) noexcept { editingMode = mode; }
+    void setEditingMode(int mode) noexcept { editingMode = mode; }
 
     transfer_function_editor::Controllers::CurveEditorController& getController() noexcept { return *controller; }
     Service::PresetManager& getPluginPresetManager() noexcept { return *pluginPresetManager; } // ".grspreset"
@@ -212,7 +212,7 @@ public:
 
     // The current output of modulator slot 0 or 1, overwritten by the audio thread every
     // block; read without a lock. 0 for another slot.
-    double getModulatorOutput (int slot) const noexcept
+    double getModulatorOutput(int slot) const noexcept
     {
         return slot == 0 ? modulatorOutput1 : (slot == 1 ? modulatorOutput2 : 0.0);
     }
@@ -225,12 +225,15 @@ public:
     // Set by the editor while it is open, cleared when it closes. The first runs on the
     // message thread after a whole preset, curve files or the initial preset were applied
     // and after a state restore; the second with the new mode after every mixer-mode change.
-    void setOnTransferFunctionRestored (std::function<void()> callback) { onTransferFunctionRestored = std::move (callback); }
-    void setOnMixerModeChanged (std::function<void (MixerMode)> callback) { onMixerModeChanged = std::move (callback); }
+    void setOnTransferFunctionRestored(std::function<void()> callback)
+    {
+        onTransferFunctionRestored = std::move(callback);
+    }
+    void setOnMixerModeChanged(std::function<void(MixerMode)> callback) { onMixerModeChanged = std::move(callback); }
 
     // The preset or curve file last applied or saved; not saved with the state.
     const juce::String& getPresetPath() const noexcept { return presetPath; }
-    void setPresetPath (const juce::String& path) { presetPath = path; }
+    void setPresetPath(const juce::String& path) { presetPath = path; }
 
 private:
     friend struct grs_test::ProcessorProbe; // the audio path's internals, for tests
@@ -257,7 +260,7 @@ private:
     std::unique_ptr<transfer_function_editor::Controllers::CurveEditorController> controller;
 
     std::function<void()> onTransferFunctionRestored;
-    std::function<void (MixerMode)> onMixerModeChanged;
+    std::function<void(MixerMode)> onMixerModeChanged;
     int editingMode = 1; // the editing tool the editor opens with (Harmonic)
 
     dsp_core::audio_pipeline::AudioPipeline pipeline;
@@ -353,23 +356,23 @@ private:
     // the curve-editing controller.
     void wireMixerModeAndScanCallbacks();
     void cacheRawParameters();
-    double modulated (const std::atomic<float>* base, const std::atomic<float>* depth1,
-                      const std::atomic<float>* depth2, double minimum, double maximum) const noexcept;
-    static double withModulation (double unmodulated, double offset, double minimum, double maximum) noexcept;
-    void updateModulatorSlot (int slotIndex);
-    void publishModulationValue (int slotIndex, double output);
+    double modulated(const std::atomic<float>* base, const std::atomic<float>* depth1, const std::atomic<float>* depth2,
+                     double minimum, double maximum) const noexcept;
+    static double withModulation(double unmodulated, double offset, double minimum, double maximum) noexcept;
+    void updateModulatorSlot(int slotIndex);
+    void publishModulationValue(int slotIndex, double output);
 
     // The one writer of the mixer's morph: the value into the scan position (Scan) or the
     // blend amount (others). Every caller hands it the modulated morph (modulatedMorph).
-    void routeMorph (double morph);
+    void routeMorph(double morph);
     // Routes the morph in force now: the parameter plus the modulation of the last block.
     void applyMorphValueForCurrentMode();
     double modulatedMorph() const noexcept;
     // Hands a morph value to the controller for display. Only atomics are touched, so the
     // audio thread may call it; the controller picks it up on the message thread.
-    void publishMorphToController (double morph) noexcept;
+    void publishMorphToController(double morph) noexcept;
     // The "morph" value held by a parameter tree, clamped to [0, 1]; 0 without one.
-    static double morphValueFromParameterTree (const juce::ValueTree& parameters);
+    static double morphValueFromParameterTree(const juce::ValueTree& parameters);
 
     // Every parameter of the tree to its default, notifying the host.
     void resetParametersToDefaults();
@@ -379,11 +382,11 @@ private:
     void resetSettingsForLoad();
 
     // The shared 64-bit block path; processes the buffer in place.
-    void applyWaveshaping (juce::AudioBuffer<double>& buffer);
+    void applyWaveshaping(juce::AudioBuffer<double>& buffer);
 
     void updateTransport();
     template <typename Sample>
-    void routeSidechain (const juce::AudioBuffer<Sample>& hostBuffer, int start, int numSamples);
+    void routeSidechain(const juce::AudioBuffer<Sample>& hostBuffer, int start, int numSamples);
     int mainInputChannelCount() const;
 
     // A restore from a thread other than the message thread hands its lane and mapping
@@ -406,25 +409,26 @@ private:
 
     // The message-thread part of a restore: lanes, morph resynthesis, table, curve-preset
     // path, slot bindings, callbacks.
-    void applyRestoredLanesAndMappings (const juce::ValueTree& laneTree, bool isLaneMixerTree,
-                                        const juce::ValueTree& mappings, int restoredEditingMode);
+    void applyRestoredLanesAndMappings(const juce::ValueTree& laneTree, bool isLaneMixerTree,
+                                       const juce::ValueTree& mappings, int restoredEditingMode);
     // The posted form: runs only while `generation` is still the pending restore.
-    void applyPendingHostRestore (juce::uint64 generation);
+    void applyPendingHostRestore(juce::uint64 generation);
     // Opens every slot's restore window at the value the restore gives it (for a "LaneMixer"
     // tree, predicted from the trees by the rules of the step) and returns those bindings.
-    std::optional<RestoredBindings> openRestoreWindows (const juce::ValueTree& laneTree, const juce::ValueTree& mappings);
+    std::optional<RestoredBindings> openRestoreWindows(const juce::ValueTree& laneTree,
+                                                       const juce::ValueTree& mappings);
     // Closes every open window; returns the slots whose value now differs from what the
     // host read from the window.
     std::vector<AutomationSlot*> closeRestoreWindows();
     // Writes the slots' values into the lanes of a pending lane tree they will be bound to.
-    void writeSlotValuesInto (juce::ValueTree& laneTree, const RestoredBindings& bindings) const;
+    void writeSlotValuesInto(juce::ValueTree& laneTree, const RestoredBindings& bindings) const;
     // Posts the host notification that parameter names changed; dropped if the processor
     // is gone by then.
     void postParameterInfoChanged();
     // Binds the slots a saved "AutomationMappings" tree names to the lanes with those ids;
     // entries out of range or for lanes that do not exist are skipped. The caller tells the
     // host when slot names changed.
-    void restoreAutomationMappings (const juce::ValueTree& mappings);
+    void restoreAutomationMappings(const juce::ValueTree& mappings);
     // The names of all 400 slots, kind by kind.
     juce::StringArray slotNames() const;
 
@@ -439,33 +443,33 @@ private:
     // What the one-lane and the many-lane curve loads share: the curves replace every lane
     // (Scan mode, parameters and sound settings reset, editing mode Preset) as one undo step.
     // currentPath becomes the current preset of both managers; empty for none.
-    void replaceSoundWithCurves (const std::vector<LoadedCurve>& curves, bool nameLanesAfterFiles,
-                                 const juce::String& stepName, const juce::String& beforeName,
-                                 const juce::String& currentPath, const juce::String& artist,
-                                 const juce::String& description);
+    void replaceSoundWithCurves(const std::vector<LoadedCurve>& curves, bool nameLanesAfterFiles,
+                                const juce::String& stepName, const juce::String& beforeName,
+                                const juce::String& currentPath, const juce::String& artist,
+                                const juce::String& description);
 
     // The message-loop half of restoreTransferFunctionWithUndo: a curve already read puts
     // into lane 0 as one undo step.
-    void applyCurvePreset (const std::vector<double>& table, const juce::String& name,
-                           const juce::String& filePath, const juce::String& previousPresetPath);
+    void applyCurvePreset(const std::vector<double>& table, const juce::String& name, const juce::String& filePath,
+                          const juce::String& previousPresetPath);
 
     // What the apply and revert functions of a settings step run: each sets one absolute
     // value, so running it again changes nothing, and ends with a settings change message.
-    void setOversamplingIndexNow (int index);
-    void setDCBlockingNow (bool enabled);
-    void setHysteresisNow (bool enabled);
-    void setAutoNormalizeNow (bool enabled);
-    void setGainLinkNow (bool enabled);
+    void setOversamplingIndexNow(int index);
+    void setDCBlockingNow(bool enabled);
+    void setHysteresisNow(bool enabled);
+    void setAutoNormalizeNow(bool enabled);
+    void setGainLinkNow(bool enabled);
     // The mixer mode, then the amplitudes of the lanes that exist, in one published change.
-    void setMixerModeAndAmplitudes (MixerMode mode, const std::vector<double>& amplitudes);
+    void setMixerModeAndAmplitudes(MixerMode mode, const std::vector<double>& amplitudes);
     std::vector<double> currentLaneAmplitudes();
 
     // Applies a setting now and records it as one step whose perform applies it again.
-    void changeSettingWithUndo (const juce::String& name, std::function<void()> applyChange,
-                                std::function<void()> revertChange);
+    void changeSettingWithUndo(const juce::String& name, std::function<void()> applyChange,
+                               std::function<void()> revertChange);
     // Begins a new transaction with the name and performs one settings command in it.
-    void performSettingsStep (const juce::String& name, std::function<void()> applyChange,
-                              std::function<void()> revertChange) const;
+    void performSettingsStep(const juce::String& name, std::function<void()> applyChange,
+                             std::function<void()> revertChange) const;
     // The controller's part of the initial preset: lanes, grid, brush, curve-preset path,
     // tool and selection, recorded as one controller step of the open transaction.
     void initialiseControllerForPreset();
@@ -478,5 +482,5 @@ private:
     int preparedBlockSize = 0;               // 0 until the first preparation
     std::shared_ptr<RestoreGuard> restoreGuard;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginAudioProcessor)
 };

@@ -2,7 +2,10 @@
 
 namespace ui_core
 {
-void CompactComboBox::paint (juce::Graphics& g) { paintContent (g, selectedText(), false); }
+void CompactComboBox::paint(juce::Graphics& g)
+{
+    paintContent(g, selectedText(), false);
+}
 } // namespace ui_core
 
 namespace ui_components
@@ -14,9 +17,9 @@ const char* const flavorTexts[] = { "Straight", "Triplet", "Dotted" };
 const char* const flavorSuffixes[] = { "", "T", "." };
 } // namespace
 
-LfoDivFlavorCombo::LfoDivFlavorCombo (juce::String label) : ui_core::InlineComboBox (std::move (label)) {}
+LfoDivFlavorCombo::LfoDivFlavorCombo(juce::String label) : ui_core::InlineComboBox(std::move(label)) {}
 
-void LfoDivFlavorCombo::setDivision (int newDivision)
+void LfoDivFlavorCombo::setDivision(int newDivision)
 {
     if (newDivision == division)
         return;
@@ -24,7 +27,7 @@ void LfoDivFlavorCombo::setDivision (int newDivision)
     repaint();
 }
 
-void LfoDivFlavorCombo::setFlavor (int newFlavor)
+void LfoDivFlavorCombo::setFlavor(int newFlavor)
 {
     if (newFlavor == flavor)
         return;
@@ -44,58 +47,61 @@ juce::String LfoDivFlavorCombo::getValueText() const
 
 juce::PopupMenu LfoDivFlavorCombo::buildPopupMenu()
 {
-    const juce::Component::SafePointer<LfoDivFlavorCombo> safeThis (this);
+    const juce::Component::SafePointer<LfoDivFlavorCombo> safeThis(this);
     juce::PopupMenu flavors;
-    flavors.setLookAndFeel (&getPopupLookAndFeel());
+    flavors.setLookAndFeel(&getPopupLookAndFeel());
     for (int f = 1; f <= 3; ++f)
     {
-        juce::PopupMenu::Item item (flavorTexts[f - 1]);
-        item.setID (100 + f).setEnabled (true).setTicked (f == flavor).setAction ([safeThis, f] {
+        juce::PopupMenu::Item item(flavorTexts[f - 1]);
+        item.setID(100 + f).setEnabled(true).setTicked(f == flavor).setAction([safeThis, f] {
             if (auto* combo = safeThis.getComponent())
-                combo->chooseFlavor (f);
+                combo->chooseFlavor(f);
         });
-        flavors.addItem (std::move (item));
+        flavors.addItem(std::move(item));
     }
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&getPopupLookAndFeel());
-    menu.addSubMenu ("Flavor", flavors, true);
+    menu.setLookAndFeel(&getPopupLookAndFeel());
+    menu.addSubMenu("Flavor", flavors, true);
     menu.addSeparator();
     for (int d = 1; d <= 7; ++d)
     {
-        juce::PopupMenu::Item item (divisionTexts[d - 1]);
-        item.setID (200 + d).setEnabled (true).setTicked (d == division).setAction ([safeThis, d] {
+        juce::PopupMenu::Item item(divisionTexts[d - 1]);
+        item.setID(200 + d).setEnabled(true).setTicked(d == division).setAction([safeThis, d] {
             if (auto* combo = safeThis.getComponent())
-                combo->chooseDivision (d);
+                combo->chooseDivision(d);
         });
-        menu.addItem (std::move (item));
+        menu.addItem(std::move(item));
     }
     return menu;
 }
 
 void LfoDivFlavorCombo::showHierarchicalPopup()
 {
-    buildPopupMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()));
+    buildPopupMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()));
 }
 
-void LfoDivFlavorCombo::chooseDivision (int d)
+void LfoDivFlavorCombo::chooseDivision(int d)
 {
-    setDivision (d);
+    setDivision(d);
     if (onDivisionChanged)
-        onDivisionChanged (d);
+        onDivisionChanged(d);
 }
 
-void LfoDivFlavorCombo::chooseFlavor (int f)
+void LfoDivFlavorCombo::chooseFlavor(int f)
 {
-    setFlavor (f);
+    setFlavor(f);
     if (onFlavorChanged)
-        onFlavorChanged (f);
+        onFlavorChanged(f);
 }
 
-void LfoDivFlavorCombo::mouseDown (const juce::MouseEvent&)
+void LfoDivFlavorCombo::mouseDown(const juce::MouseEvent&)
 {
     if (isEnabled())
         showHierarchicalPopup();
 }
 
-void LfoDivFlavorCombo::paint (juce::Graphics& g) { paintContent (g, getValueText(), true); }
+void LfoDivFlavorCombo::paint(juce::Graphics& g)
+{
+    paintContent(g, getValueText(), true);
+}
 } // namespace ui_components

@@ -9,7 +9,7 @@ class CompactComboBox : public InlineComboBox
 {
 public:
     using InlineComboBox::InlineComboBox;
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
 };
 } // namespace ui_core
 
@@ -20,11 +20,11 @@ namespace ui_components
 class LfoDivFlavorCombo : public ui_core::InlineComboBox
 {
 public:
-    explicit LfoDivFlavorCombo (juce::String label);
+    explicit LfoDivFlavorCombo(juce::String label);
 
     // Mirror the model: no callback.
-    void setDivision (int newDivision);
-    void setFlavor (int newFlavor);
+    void setDivision(int newDivision);
+    void setFlavor(int newFlavor);
     int getDivision() const noexcept { return division; }
     int getFlavor() const noexcept { return flavor; }
     juce::String getValueText() const;
@@ -33,15 +33,15 @@ public:
     juce::PopupMenu buildPopupMenu();
     void showHierarchicalPopup();
 
-    std::function<void (int)> onDivisionChanged;
-    std::function<void (int)> onFlavorChanged;
+    std::function<void(int)> onDivisionChanged;
+    std::function<void(int)> onFlavorChanged;
 
-    void mouseDown (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
 
 private:
-    void chooseDivision (int d);
-    void chooseFlavor (int f);
+    void chooseDivision(int d);
+    void chooseFlavor(int f);
 
     int division = 3;
     int flavor = 1;

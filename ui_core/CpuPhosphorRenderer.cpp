@@ -21,8 +21,14 @@ constexpr int kPrintEvery = 120;
 
 struct Profile
 {
-    const char* names[8] = { "decay", "trace render", "accumulate", "stackblur (phosphor)",
-                             "composite phosphor", "stackblur (tail)", "composite tail", "inner bloom (12-pass)" };
+    const char* names[8] = { "decay",
+                             "trace render",
+                             "accumulate",
+                             "stackblur (phosphor)",
+                             "composite phosphor",
+                             "stackblur (tail)",
+                             "composite tail",
+                             "inner bloom (12-pass)" };
     double totals[8] {};
     int frames = 0;
 };
@@ -61,7 +67,7 @@ std::vector<int>& blurStack()
 class PhaseTimer
 {
 public:
-    explicit PhaseTimer (int phaseIndex) : phase (phaseIndex), start (CpuPhosphorRenderer::now()) {}
+    explicit PhaseTimer(int phaseIndex) : phase(phaseIndex), start(CpuPhosphorRenderer::now()) {}
     ~PhaseTimer() { profile().totals[phase] += CpuPhosphorRenderer::now() - start; }
 
 private:
@@ -70,31 +76,31 @@ private:
 };
 
 template <typename Fn>
-void forEachRow (juce::Image& image, juce::Image::BitmapData::ReadWriteMode mode, Fn&& fn)
+void forEachRow(juce::Image& image, juce::Image::BitmapData::ReadWriteMode mode, Fn&& fn)
 {
-    juce::Image::BitmapData data (image, mode);
+    juce::Image::BitmapData data(image, mode);
     for (int y = 0; y < data.height; ++y)
-        fn (data.getLinePointer (y), y, data.width * data.pixelStride);
+        fn(data.getLinePointer(y), y, data.width * data.pixelStride);
 }
 
 // One line of 4-channel pixels, `step` bytes apart, blurred in place with edge pixels repeated.
-void blurPixels (std::uint8_t* pixels, int count, int step, int radius)
+void blurPixels(std::uint8_t* pixels, int count, int step, int radius)
 {
     // The line padded by `radius + 1` repeated edge pixels on each side, so the loop reads
     // without bounds checks.
     auto& line = blurLine();
     const int pad = radius + 1;
-    line.resize ((size_t) (count + 2 * pad) * 4);
+    line.resize((size_t) (count + 2 * pad) * 4);
     for (int i = -pad; i < count + pad; ++i)
-        std::memcpy (line.data() + (size_t) (i + pad) * 4, pixels + (size_t) std::clamp (i, 0, count - 1) * (size_t) step,
-                     4);
+        std::memcpy(line.data() + (size_t) (i + pad) * 4, pixels + (size_t) std::clamp(i, 0, count - 1) * (size_t) step,
+                    4);
     const std::uint8_t* in = line.data() + (size_t) pad * 4;
 
     const int div = 2 * radius + 1;
     const int mul = kStackBlurMul[(size_t) radius];
     const int shift = kStackBlurShift[(size_t) radius];
     auto& stack = blurStack();
-    stack.resize ((size_t) div * 4);
+    stack.resize((size_t) div * 4);
 
     int sum[4] {}, sumIn[4] {}, sumOut[4] {};
     for (int i = -radius; i <= radius; ++i)
@@ -102,7 +108,7 @@ void blurPixels (std::uint8_t* pixels, int count, int step, int radius)
         {
             const int v = in[i * 4 + c];
             stack[(size_t) (i + radius) * 4 + (size_t) c] = v;
-            sum[c] += v * (radius + 1 - std::abs (i));
+            sum[c] += v * (radius + 1 - std::abs(i));
             (i <= 0 ? sumOut : sumIn)[c] += v;
         }
 
@@ -116,7 +122,7 @@ void blurPixels (std::uint8_t* pixels, int count, int step, int radius)
             sp = 0;
         for (int c = 0; c < 4; ++c)
         {
-            out[c] = (std::uint8_t) ((sum[c] * mul) >> shift);
+            out[c] = (std::uint8_t)((sum[c] * mul) >> shift);
             sum[c] -= sumOut[c];
             sumOut[c] -= stack[(size_t) slot * 4 + (size_t) c];
             stack[(size_t) slot * 4 + (size_t) c] = incoming[c];
@@ -131,58 +137,57 @@ void blurPixels (std::uint8_t* pixels, int count, int step, int radius)
     }
 }
 
-inline std::uint32_t average (std::uint32_t a, std::uint32_t b) noexcept
+inline std::uint32_t average(std::uint32_t a, std::uint32_t b) noexcept
 {
     return (a | b) - (((a ^ b) >> 1) & 0x7F7F7F7Fu);
 }
 
 // 3/4 of a, 1/4 of b, by two rounded-up averages.
-inline std::uint32_t threeQuarters (std::uint32_t a, std::uint32_t b) noexcept
+inline std::uint32_t threeQuarters(std::uint32_t a, std::uint32_t b) noexcept
 {
-    return average (a, average (a, b));
+    return average(a, average(a, b));
 }
 
-void upsample (const juce::Image& source, juce::Image& target)
+void upsample(const juce::Image& source, juce::Image& target)
 {
-    const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData dst (target, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData src(source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst(target, juce::Image::BitmapData::writeOnly);
     const int w = src.width, h = src.height;
-    auto row = [&] (int y) { return src.getLinePointer (std::clamp (y, 0, h - 1)); };
-    auto px = [] (const std::uint8_t* line, int x) {
+    auto row = [&](int y) { return src.getLinePointer(std::clamp(y, 0, h - 1)); };
+    auto px = [](const std::uint8_t* line, int x) {
         std::uint32_t v;
-        std::memcpy (&v, line + (size_t) x * 4, 4);
+        std::memcpy(&v, line + (size_t) x * 4, 4);
         return v;
     };
     for (int y = 0; y < h; ++y)
     {
-        const auto* above = row (y - 1);
-        const auto* here = row (y);
-        const auto* below = row (y + 1);
-        auto* top = dst.getLinePointer (2 * y);
-        auto* bottom = dst.getLinePointer (2 * y + 1);
+        const auto* above = row(y - 1);
+        const auto* here = row(y);
+        const auto* below = row(y + 1);
+        auto* top = dst.getLinePointer(2 * y);
+        auto* bottom = dst.getLinePointer(2 * y + 1);
         for (int x = 0; x < w; ++x)
         {
             const int xl = x > 0 ? x - 1 : 0, xr = x + 1 < w ? x + 1 : w - 1;
-            const auto p = px (here, x), l = px (here, xl), r = px (here, xr);
-            const auto up = threeQuarters (p, px (above, x));
-            const auto down = threeQuarters (p, px (below, x));
-            const std::uint32_t out[4] = { threeQuarters (up, l), threeQuarters (up, r), threeQuarters (down, l),
-                                           threeQuarters (down, r) };
-            std::memcpy (top + (size_t) x * 8, out, 8);
-            std::memcpy (bottom + (size_t) x * 8, out + 2, 8);
+            const auto p = px(here, x), l = px(here, xl), r = px(here, xr);
+            const auto up = threeQuarters(p, px(above, x));
+            const auto down = threeQuarters(p, px(below, x));
+            const std::uint32_t out[4] = { threeQuarters(up, l), threeQuarters(up, r), threeQuarters(down, l),
+                                           threeQuarters(down, r) };
+            std::memcpy(top + (size_t) x * 8, out, 8);
+            std::memcpy(bottom + (size_t) x * 8, out + 2, 8);
         }
     }
 }
 
-void strokeHalfScale (juce::Image& image, juce::Rectangle<int> clip, const juce::Path& path,
-                      juce::Rectangle<float> area, juce::Colour colour, float strokeWidth)
+void strokeHalfScale(juce::Image& image, juce::Rectangle<int> clip, const juce::Path& path, juce::Rectangle<float> area,
+                     juce::Colour colour, float strokeWidth)
 {
-    juce::Graphics g (image);
-    g.reduceClipRegion (clip);
-    g.setColour (colour);
-    g.strokePath (path,
-                  juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                  juce::AffineTransform::translation (-area.getX(), -area.getY()).scaled (0.5f));
+    juce::Graphics g(image);
+    g.reduceClipRegion(clip);
+    g.setColour(colour);
+    g.strokePath(path, juce::PathStrokeType(strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                 juce::AffineTransform::translation(-area.getX(), -area.getY()).scaled(0.5f));
 }
 
 void printProfile()
@@ -191,18 +196,18 @@ void printProfile()
     double sum = 0.0;
     for (double t : p.totals)
         sum += t;
-    std::printf ("=== Glow paint phase breakdown (avg/frame over %d frames) ===\n", kPrintEvery);
+    std::printf("=== Glow paint phase breakdown (avg/frame over %d frames) ===\n", kPrintEvery);
     for (int i = 0; i < 8; ++i)
-        std::printf ("  %7.3f ms  %5.1f%%  %s\n", p.totals[i] / kPrintEvery, sum > 0.0 ? 100.0 * p.totals[i] / sum : 0.0,
-                     p.names[i]);
-    std::printf ("  ------- total %.3f ms/frame\n", sum / kPrintEvery);
-    std::fflush (stdout);
+        std::printf("  %7.3f ms  %5.1f%%  %s\n", p.totals[i] / kPrintEvery, sum > 0.0 ? 100.0 * p.totals[i] / sum : 0.0,
+                    p.names[i]);
+    std::printf("  ------- total %.3f ms/frame\n", sum / kPrintEvery);
+    std::fflush(stdout);
 }
 } // namespace
 
-void CpuPhosphorRenderer::setClock (std::function<double()> nowMs)
+void CpuPhosphorRenderer::setClock(std::function<double()> nowMs)
 {
-    clockFunction() = std::move (nowMs);
+    clockFunction() = std::move(nowMs);
 }
 
 double CpuPhosphorRenderer::now()
@@ -214,68 +219,68 @@ double CpuPhosphorRenderer::now()
 void CpuPhosphorRenderer::resetProfile()
 {
     auto& p = profile();
-    std::fill (std::begin (p.totals), std::end (p.totals), 0.0);
+    std::fill(std::begin(p.totals), std::end(p.totals), 0.0);
     p.frames = 0;
 }
 
-void CpuPhosphorRenderer::submit (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea,
-                                  double deadline, GlowQuality quality)
+void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea,
+                                 double deadline, GlowQuality quality)
 {
     if (path.isEmpty())
         return;
 
-    juce::Graphics::ScopedSaveState saved (g);
+    juce::Graphics::ScopedSaveState saved(g);
     const bool mayTrace = quality == GlowQuality::Full && now() < deadline;
 
     const float pad = width * (1.0f + radius * radiusScale);
-    const juce::Rectangle<float> area (plotArea.getX() - pad, plotArea.getY() - pad,
-                                       std::max (0.0f, plotArea.getWidth() + 2.0f * pad),
-                                       std::max (0.0f, plotArea.getHeight() + 2.0f * pad));
-    const int m = std::max (1, (int) std::ceil (area.getWidth() / 2.0f));
-    const int l = std::max (1, (int) std::ceil (area.getHeight() / 2.0f));
+    const juce::Rectangle<float> area(plotArea.getX() - pad, plotArea.getY() - pad,
+                                      std::max(0.0f, plotArea.getWidth() + 2.0f * pad),
+                                      std::max(0.0f, plotArea.getHeight() + 2.0f * pad));
+    const int m = std::max(1, (int) std::ceil(area.getWidth() / 2.0f));
+    const int l = std::max(1, (int) std::ceil(area.getHeight() / 2.0f));
 
     if (! glowBuffer.isValid() || glowBuffer.getWidth() != m || glowBuffer.getHeight() != l || area != bufferArea)
     {
-        glowBuffer = juce::Image (juce::Image::ARGB, m, l, true);
+        glowBuffer = juce::Image(juce::Image::ARGB, m, l, true);
         bufferArea = area;
         const float seedWidth = (intensity > 0.01f ? intensity * 0.8f + 0.8f : 0.808f) * width;
-        strokeHalfScale (glowBuffer, glowBuffer.getBounds(), path, area, colour, seedWidth);
+        strokeHalfScale(glowBuffer, glowBuffer.getBounds(), path, area, colour, seedWidth);
     }
 
-    const float strength = std::max (0.01f, intensity * opacity);
+    const float strength = std::max(0.01f, intensity * opacity);
 
     {
-        PhaseTimer timer (0);
-        glow_ops::decay (glowBuffer);
+        PhaseTimer timer(0);
+        glow_ops::decay(glowBuffer);
     }
 
     if (mayTrace)
     {
         auto& scratch = scratchImage();
         {
-            PhaseTimer timer (1);
+            PhaseTimer timer(1);
             if (! scratch.isValid() || scratch.getWidth() < m || scratch.getHeight() < l)
-                scratch = juce::Image (juce::Image::ARGB, std::max (m, scratch.getWidth()),
-                                       std::max (l, scratch.getHeight()), false);
-            scratch.clear ({ 0, 0, m, l });
-            strokeHalfScale (scratch, { 0, 0, m, l }, path, area, colour, (strength * 0.8f + 0.8f) * width);
+                scratch = juce::Image(juce::Image::ARGB, std::max(m, scratch.getWidth()),
+                                      std::max(l, scratch.getHeight()), false);
+            scratch.clear({ 0, 0, m, l });
+            strokeHalfScale(scratch, { 0, 0, m, l }, path, area, colour, (strength * 0.8f + 0.8f) * width);
         }
         {
-            PhaseTimer timer (2);
-            glow_ops::accumulateAddScalar (glowBuffer, scratch, glow_ops::accumulateGain (intensity, opacity));
+            PhaseTimer timer(2);
+            glow_ops::accumulateAddScalar(glowBuffer, scratch, glow_ops::accumulateGain(intensity, opacity));
         }
         {
-            PhaseTimer timer (3);
-            glow_ops::stackBlurScalar (glowBuffer, glow_ops::blurRadius (intensity));
+            PhaseTimer timer(3);
+            glow_ops::stackBlurScalar(glowBuffer, glow_ops::blurRadius(intensity));
         }
     }
 
     {
-        PhaseTimer timer (4);
+        PhaseTimer timer(4);
         if (! compositeBuffer.isValid() || compositeBuffer.getWidth() != 2 * m || compositeBuffer.getHeight() != 2 * l)
-            compositeBuffer = juce::Image (juce::Image::ARGB, 2 * m, 2 * l, false);
-        upsample (glowBuffer, compositeBuffer);
-        g.drawImageAt (compositeBuffer, juce::roundToInt (area.getX()), juce::roundToInt (area.getY()));
+            compositeBuffer = juce::Image(juce::Image::ARGB, 2 * m, 2 * l, false);
+        upsample(glowBuffer, compositeBuffer);
+        g.drawImageAt(compositeBuffer, juce::roundToInt(area.getX()), juce::roundToInt(area.getY()));
     }
 
     auto& p = profile();
@@ -291,49 +296,49 @@ void CpuPhosphorRenderer::submit (juce::Graphics& g, const juce::Path& path, juc
 
 namespace glow_ops
 {
-void decay (juce::Image& image)
+void decay(juce::Image& image)
 {
     if (! image.isValid())
         return;
-    forEachRow (image, juce::Image::BitmapData::readWrite, [] (std::uint8_t* row, int, int bytes) {
+    forEachRow(image, juce::Image::BitmapData::readWrite, [](std::uint8_t* row, int, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            row[i] = (std::uint8_t) ((row[i] * 198) >> 8);
+            row[i] = (std::uint8_t)((row[i] * 198) >> 8);
     });
 }
 
-void accumulateAddScalar (juce::Image& target, const juce::Image& source, int gain)
+void accumulateAddScalar(juce::Image& target, const juce::Image& source, int gain)
 {
     if (! target.isValid() || ! source.isValid())
         return;
-    const juce::Image::BitmapData src (source, juce::Image::BitmapData::readOnly);
-    forEachRow (target, juce::Image::BitmapData::readWrite, [&] (std::uint8_t* row, int y, int bytes) {
+    const juce::Image::BitmapData src(source, juce::Image::BitmapData::readOnly);
+    forEachRow(target, juce::Image::BitmapData::readWrite, [&](std::uint8_t* row, int y, int bytes) {
         if (y >= src.height)
             return;
-        const auto* in = src.getLinePointer (y);
-        const int n = std::min (bytes, src.width * src.pixelStride);
+        const auto* in = src.getLinePointer(y);
+        const int n = std::min(bytes, src.width * src.pixelStride);
         for (int i = 0; i < n; ++i)
-            row[i] = (std::uint8_t) std::min (255, row[i] + ((gain * in[i]) >> 8));
+            row[i] = (std::uint8_t) std::min(255, row[i] + ((gain * in[i]) >> 8));
     });
 }
 
-void stackBlurScalar (juce::Image& image, int radius)
+void stackBlurScalar(juce::Image& image, int radius)
 {
     if (! image.isValid())
         return;
-    radius = std::clamp (radius, 1, (int) kStackBlurMul.size() - 1);
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    radius = std::clamp(radius, 1, (int) kStackBlurMul.size() - 1);
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < data.height; ++y)
-        blurPixels (data.getLinePointer (y), data.width, data.pixelStride, radius);
+        blurPixels(data.getLinePointer(y), data.width, data.pixelStride, radius);
     for (int x = 0; x < data.width; ++x)
-        blurPixels (data.getPixelPointer (x, 0), data.height, data.lineStride, radius);
+        blurPixels(data.getPixelPointer(x, 0), data.height, data.lineStride, radius);
 }
 
-int accumulateGain (float intensity, float opacity)
+int accumulateGain(float intensity, float opacity)
 {
-    return (int) (std::max (0.01f, intensity * opacity) * 50.0f) + 100;
+    return (int) (std::max(0.01f, intensity * opacity) * 50.0f) + 100;
 }
 
-int blurRadius (float intensity)
+int blurRadius(float intensity)
 {
     return intensity > 0.5f ? 2 : 1;
 }

@@ -21,12 +21,12 @@ class CpuPhosphorRenderer
 public:
     // Draws the glow of `path` (target coordinates) for one frame. Tracing is skipped once the
     // clock has passed `deadline` (ms) or at the Reduced tier; decay and composite always run.
-    void submit (juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea, double deadline,
-                 GlowQuality quality);
+    void submit(juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea, double deadline,
+                GlowQuality quality);
 
     // The millisecond clock of the deadline check and the phase profile, shared by every
     // renderer (the profile is process-wide); the high-resolution counter when empty.
-    static void setClock (std::function<double()> nowMs);
+    static void setClock(std::function<double()> nowMs);
     static double now();
     // Clears the phase totals and the frame counter of the profile.
     static void resetProfile();
@@ -48,14 +48,14 @@ public:
 namespace glow_ops
 {
 // Every byte times 198/256.
-void decay (juce::Image& image);
+void decay(juce::Image& image);
 // t = min (255, t + (gain * s) >> 8) with s the byte at the same place in `source`.
-void accumulateAddScalar (juce::Image& target, const juce::Image& source, int gain);
+void accumulateAddScalar(juce::Image& target, const juce::Image& source, int gain);
 // Stack blur in place (horizontal, then vertical pass; edge pixels repeat); radius 1..15.
-void stackBlurScalar (juce::Image& image, int radius);
+void stackBlurScalar(juce::Image& image, int radius);
 // The accumulate gain for a glow strength: 100 .. 150.
-int accumulateGain (float intensity, float opacity);
+int accumulateGain(float intensity, float opacity);
 // The blur radius of a glow intensity.
-int blurRadius (float intensity);
+int blurRadius(float intensity);
 } // namespace glow_ops
 } // namespace ui_core

@@ -10,17 +10,17 @@ namespace ui_core
 class CustomScrollBarLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    juce::Colour thumbColour = juce::Colours::grey.withAlpha (0.3f);
-    juce::Colour thumbHoverColour = juce::Colours::grey.withAlpha (0.5f);
-    juce::Colour thumbDownColour = juce::Colours::lightgrey.withAlpha (0.7f);
+    juce::Colour thumbColour = juce::Colours::grey.withAlpha(0.3f);
+    juce::Colour thumbHoverColour = juce::Colours::grey.withAlpha(0.5f);
+    juce::Colour thumbDownColour = juce::Colours::lightgrey.withAlpha(0.7f);
     juce::Colour trackColour {};
-    juce::Colour trackHoverColour = juce::Colours::darkgrey.withAlpha (0.1f);
+    juce::Colour trackHoverColour = juce::Colours::darkgrey.withAlpha(0.1f);
     float scrollbarWidth = 8.0f;
     float thumbCornerRadius = 2.0f;
 
-    void drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width, int height,
-                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
-                        bool isMouseDown) override;
+    void drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollBar, int x, int y, int width, int height,
+                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                       bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
 };
 } // namespace ui_core

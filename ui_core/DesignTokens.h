@@ -15,9 +15,9 @@ namespace DesignTokens
 namespace Scale
 {
 // Steps 0 to 10; neutral has 10 steps and answers steps above 9 with step 9.
-juce::Colour primary (unsigned int step);
-juce::Colour secondary (unsigned int step);
-juce::Colour neutral (unsigned int step);
+juce::Colour primary(unsigned int step);
+juce::Colour secondary(unsigned int step);
+juce::Colour neutral(unsigned int step);
 } // namespace Scale
 
 namespace Semantic
@@ -42,7 +42,7 @@ struct Colors
     static constexpr std::size_t count = 71;
 
     // Entry `index` in record order (other parts of the interface cite entries by position).
-    juce::Colour at (std::size_t index) const;
+    juce::Colour at(std::size_t index) const;
 };
 
 struct Opacity

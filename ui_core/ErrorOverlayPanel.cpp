@@ -6,22 +6,22 @@ namespace ui_core
 {
 ErrorOverlayPanel::ErrorOverlayPanel()
 {
-    setInterceptsMouseClicks (true, true);
-    setAlwaysOnTop (true);
+    setInterceptsMouseClicks(true, true);
+    setAlwaysOnTop(true);
 }
 
-const juce::TextLayout& ErrorOverlayPanel::messageLayout (float width)
+const juce::TextLayout& ErrorOverlayPanel::messageLayout(float width)
 {
-    width = juce::jmax (0.0f, width);
+    width = juce::jmax(0.0f, width);
     if (message != laidOutMessage || ! (messageFont == laidOutFont) || messageColour != laidOutColour
         || width != laidOutWidth)
     {
         juce::AttributedString text;
-        text.append (message, messageFont, messageColour);
-        text.setLineSpacing (1.2f);
-        text.setJustification (juce::Justification::topLeft);
-        text.setWordWrap (juce::AttributedString::byWord);
-        layout.createLayout (text, width);
+        text.append(message, messageFont, messageColour);
+        text.setLineSpacing(1.2f);
+        text.setJustification(juce::Justification::topLeft);
+        text.setWordWrap(juce::AttributedString::byWord);
+        layout.createLayout(text, width);
         laidOutMessage = message;
         laidOutFont = messageFont;
         laidOutColour = messageColour;
@@ -30,15 +30,15 @@ const juce::TextLayout& ErrorOverlayPanel::messageLayout (float width)
     return layout;
 }
 
-void ErrorOverlayPanel::paint (juce::Graphics& g)
+void ErrorOverlayPanel::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
     const int x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
 
-    g.fillAll (backdropColour);
+    g.fillAll(backdropColour);
 
     // The card never gets narrower than 200 px, even when that overflows a narrow area.
-    const int cardWidth = juce::jmax (200, juce::jmin (w - 32, maxCardWidth));
+    const int cardWidth = juce::jmax(200, juce::jmin(w - 32, maxCardWidth));
     const float contentWidth = (float) (cardWidth - 2 * padding);
 
     juce::GlyphArrangement titleGlyphs;
@@ -46,40 +46,40 @@ void ErrorOverlayPanel::paint (juce::Graphics& g)
     int contentHeight = 2 * padding;
     if (title.isNotEmpty())
     {
-        titleGlyphs.addLineOfText (titleFont, title, 0.0f, 0.0f);
-        titleHeight = std::ceil (titleGlyphs.getBoundingBox (0, -1, true).getHeight());
+        titleGlyphs.addLineOfText(titleFont, title, 0.0f, 0.0f);
+        titleHeight = std::ceil(titleGlyphs.getBoundingBox(0, -1, true).getHeight());
         contentHeight += (int) titleHeight + titleGap;
     }
     if (message.isNotEmpty())
-        contentHeight += (int) std::ceil (messageLayout (contentWidth).getHeight());
+        contentHeight += (int) std::ceil(messageLayout(contentWidth).getHeight());
 
-    const juce::Rectangle<int> card (x + w / 2 - cardWidth / 2, y + h / 2 - contentHeight / 2, cardWidth, contentHeight);
-    g.setColour (cardColour);
-    g.fillRoundedRectangle (card.toFloat(), cornerRadius);
+    const juce::Rectangle<int> card(x + w / 2 - cardWidth / 2, y + h / 2 - contentHeight / 2, cardWidth, contentHeight);
+    g.setColour(cardColour);
+    g.fillRoundedRectangle(card.toFloat(), cornerRadius);
     const auto half = borderWidth / 2.0f;
-    g.setColour (cardBorderColour);
-    g.drawRoundedRectangle (card.toFloat().getX() + half, card.toFloat().getY() + half,
-                            juce::jmax (0.0f, (float) card.getWidth() - borderWidth),
-                            juce::jmax (0.0f, (float) card.getHeight() - borderWidth), cornerRadius, borderWidth);
+    g.setColour(cardBorderColour);
+    g.drawRoundedRectangle(card.toFloat().getX() + half, card.toFloat().getY() + half,
+                           juce::jmax(0.0f, (float) card.getWidth() - borderWidth),
+                           juce::jmax(0.0f, (float) card.getHeight() - borderWidth), cornerRadius, borderWidth);
 
-    auto content = card.reduced (padding).toFloat();
-    content = { std::round (content.getX()), std::round (content.getY()), juce::jmax (0.0f, std::round (content.getWidth())),
-                juce::jmax (0.0f, std::round (content.getHeight())) };
+    auto content = card.reduced(padding).toFloat();
+    content = { std::round(content.getX()), std::round(content.getY()),
+                juce::jmax(0.0f, std::round(content.getWidth())), juce::jmax(0.0f, std::round(content.getHeight())) };
 
     if (title.isNotEmpty())
     {
-        const auto rowHeight = juce::jmin (titleHeight, content.getHeight());
-        g.setColour (titleColour);
-        g.setFont (titleFont);
-        g.drawText (title, content.withHeight (rowHeight), juce::Justification::centredLeft, true);
-        content.removeFromTop (rowHeight + juce::jmin ((float) titleGap, content.getHeight() - rowHeight));
+        const auto rowHeight = juce::jmin(titleHeight, content.getHeight());
+        g.setColour(titleColour);
+        g.setFont(titleFont);
+        g.drawText(title, content.withHeight(rowHeight), juce::Justification::centredLeft, true);
+        content.removeFromTop(rowHeight + juce::jmin((float) titleGap, content.getHeight() - rowHeight));
     }
 
     if (message.isNotEmpty())
-        messageLayout (content.getWidth()).draw (g, content);
+        messageLayout(content.getWidth()).draw(g, content);
 }
 
-void ErrorOverlayPanel::mouseDown (const juce::MouseEvent&)
+void ErrorOverlayPanel::mouseDown(const juce::MouseEvent&)
 {
     if (onDismiss)
         onDismiss();

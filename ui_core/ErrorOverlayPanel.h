@@ -16,7 +16,7 @@ public:
 
     std::function<void()> onDismiss;
 
-    juce::Colour backdropColour = juce::Colours::black.withAlpha (0.45f);
+    juce::Colour backdropColour = juce::Colours::black.withAlpha(0.45f);
     juce::Colour cardColour { 0xff242424 };
     juce::Colour cardBorderColour { 0xff333333 };
     float cornerRadius = 12.0f;
@@ -31,12 +31,12 @@ public:
     juce::String title;
     juce::String message;
 
-    void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent&) override;
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent&) override;
 
 private:
     // The wrapped message, laid out again only when its text, font, colour or width change.
-    const juce::TextLayout& messageLayout (float width);
+    const juce::TextLayout& messageLayout(float width);
 
     juce::TextLayout layout;
     juce::String laidOutMessage;
@@ -44,6 +44,6 @@ private:
     juce::Colour laidOutColour;
     float laidOutWidth = -1.0f;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ErrorOverlayPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ErrorOverlayPanel)
 };
 } // namespace ui_core

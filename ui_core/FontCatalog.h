@@ -29,11 +29,11 @@ public:
     static juce::Typeface::Ptr monoBold();
 
     // Inter SemiBold for SemiBold, Inter Medium for every other weight.
-    static juce::Font ui (FontWeight weight, float size);
+    static juce::Font ui(FontWeight weight, float size);
     // Space Mono Regular whatever the weight.
-    static juce::Font mono (FontWeight weight, float size);
+    static juce::Font mono(FontWeight weight, float size);
 
     // A font of the typeface at the given height with extra kerning.
-    static juce::Font fontOf (const juce::Typeface::Ptr& typeface, float height, float kerning = 0.0f);
+    static juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height, float kerning = 0.0f);
 };
 } // namespace ui_core

@@ -4,9 +4,7 @@
 
 namespace ui_core
 {
-IconButton::IconButton (juce::String name) : juce::Button (std::move (name))
-{
-}
+IconButton::IconButton(juce::String name) : juce::Button(std::move(name)) {}
 
 IconButton::~IconButton()
 {
@@ -15,35 +13,35 @@ IconButton::~IconButton()
     icon.reset();
 }
 
-std::unique_ptr<juce::Drawable> IconButton::createDrawableFromSVG (const char* svgText)
+std::unique_ptr<juce::Drawable> IconButton::createDrawableFromSVG(const char* svgText)
 {
     if (svgText == nullptr)
         return {};
-    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (svgText));
+    const auto xml = juce::XmlDocument::parse(juce::String::fromUTF8(svgText));
     if (xml == nullptr)
         return {};
-    return juce::Drawable::createFromSVG (*xml);
+    return juce::Drawable::createFromSVG(*xml);
 }
 
-std::unique_ptr<juce::Drawable> IconButton::tintedCopy (const juce::Drawable* drawable, juce::Colour colour)
+std::unique_ptr<juce::Drawable> IconButton::tintedCopy(const juce::Drawable* drawable, juce::Colour colour)
 {
     if (drawable == nullptr)
         return {};
     auto copy = drawable->createCopy();
-    copy->replaceColour (juce::Colour (0xff000000), colour);
+    copy->replaceColour(juce::Colour(0xff000000), colour);
     return copy;
 }
 
-void IconButton::setSVG (const char* svgText)
+void IconButton::setSVG(const char* svgText)
 {
     icon.reset();
-    icon = createDrawableFromSVG (svgText);
+    icon = createDrawableFromSVG(svgText);
     rebuildIconCaches();
     resized();
     repaint();
 }
 
-void IconButton::setStyle (const IconButtonStyle& newStyle)
+void IconButton::setStyle(const IconButtonStyle& newStyle)
 {
     if (newStyle == style)
         return;
@@ -60,24 +58,24 @@ void IconButton::rebuildIconCaches()
         copy.reset();
     if (icon == nullptr)
         return;
-    tintedIcons[normal] = tintedCopy (icon.get(), style.iconColour);
-    tintedIcons[hover] = tintedCopy (icon.get(), style.iconHoverColour);
-    tintedIcons[down] = tintedCopy (icon.get(), style.iconDownColour);
-    tintedIcons[disabled] = tintedCopy (icon.get(), style.iconDisabledColour);
-    tintedIcons[toggled] = tintedCopy (icon.get(), style.iconToggledColour);
+    tintedIcons[normal] = tintedCopy(icon.get(), style.iconColour);
+    tintedIcons[hover] = tintedCopy(icon.get(), style.iconHoverColour);
+    tintedIcons[down] = tintedCopy(icon.get(), style.iconDownColour);
+    tintedIcons[disabled] = tintedCopy(icon.get(), style.iconDisabledColour);
+    tintedIcons[toggled] = tintedCopy(icon.get(), style.iconToggledColour);
 }
 
 void IconButton::layoutIcon()
 {
     if (style.iconSize <= 0)
         return; // the copies keep the transforms they have
-    const auto area = getLocalBounds().reduced (style.padding).toFloat();
+    const auto area = getLocalBounds().reduced(style.padding).toFloat();
     const auto side = (float) style.iconSize;
-    const juce::Rectangle<float> box (area.getX() + area.getWidth() / 2.0f - side / 2.0f,
-                                      area.getY() + area.getHeight() / 2.0f - side / 2.0f, side, side);
+    const juce::Rectangle<float> box(area.getX() + area.getWidth() / 2.0f - side / 2.0f,
+                                     area.getY() + area.getHeight() / 2.0f - side / 2.0f, side, side);
     for (auto& copy : tintedIcons)
         if (copy != nullptr)
-            copy->setTransformToFit (box, juce::RectanglePlacement::centred);
+            copy->setTransformToFit(box, juce::RectanglePlacement::centred);
 }
 
 void IconButton::resized()
@@ -86,17 +84,17 @@ void IconButton::resized()
         layoutIcon();
 }
 
-void IconButton::focusGained (FocusChangeType)
+void IconButton::focusGained(FocusChangeType)
 {
     repaint();
 }
 
-void IconButton::focusLost (FocusChangeType)
+void IconButton::focusLost(FocusChangeType)
 {
     repaint();
 }
 
-void IconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
+void IconButton::paintButton(juce::Graphics& g, bool isHighlighted, bool isDown)
 {
     const bool enabled = isEnabled();
     const bool isToggled = getToggleState();
@@ -105,15 +103,15 @@ void IconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown
     if (! enabled)
         fill = {};
     else if (isDown)
-        fill = style.backgroundDownColour.withAlpha (style.downAlpha);
+        fill = style.backgroundDownColour.withAlpha(style.downAlpha);
     else if (isHighlighted)
-        fill = style.backgroundHoverColour.withAlpha (style.hoverAlpha);
+        fill = style.backgroundHoverColour.withAlpha(style.hoverAlpha);
     else
         fill = style.backgroundColour;
     if (! fill.isTransparent())
     {
-        g.setColour (fill);
-        g.fillRoundedRectangle (getLocalBounds().toFloat(), style.cornerRadius);
+        g.setColour(fill);
+        g.fillRoundedRectangle(getLocalBounds().toFloat(), style.cornerRadius);
     }
 
     const juce::Drawable* shown = nullptr;
@@ -128,11 +126,11 @@ void IconButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown
     else
         shown = tintedIcons[normal].get();
     if (shown != nullptr)
-        shown->draw (g, 1.0f);
+        shown->draw(g, 1.0f);
 
-    if (showFocusRing && hasKeyboardFocus (true))
-        painting::strokeOutline (g, getLocalBounds(), style.focusRingColour, style.cornerRadius);
+    if (showFocusRing && hasKeyboardFocus(true))
+        painting::strokeOutline(g, getLocalBounds(), style.focusRingColour, style.cornerRadius);
     if (isToggled)
-        painting::strokeOutline (g, getLocalBounds(), style.toggledBorderColour, style.cornerRadius);
+        painting::strokeOutline(g, getLocalBounds(), style.toggledBorderColour, style.cornerRadius);
 }
 } // namespace ui_core

@@ -30,7 +30,7 @@ struct IconButtonStyle
     int iconSize = 24;
     bool showFocusRing = false;
 
-    bool operator== (const IconButtonStyle&) const = default;
+    bool operator==(const IconButtonStyle&) const = default;
 };
 
 // A tinted SVG icon in a rounded box. The icon is drawn in one colour: every use of opaque
@@ -39,16 +39,16 @@ struct IconButtonStyle
 class IconButton : public juce::Button
 {
 public:
-    explicit IconButton (juce::String name);
+    explicit IconButton(juce::String name);
     ~IconButton() override;
 
     // Text that does not parse as SVG leaves the button without an icon.
-    void setSVG (const char* svgText);
-    static std::unique_ptr<juce::Drawable> createDrawableFromSVG (const char* svgText);
+    void setSVG(const char* svgText);
+    static std::unique_ptr<juce::Drawable> createDrawableFromSVG(const char* svgText);
     // A copy of the drawable with opaque black replaced by `colour`; none for none.
-    static std::unique_ptr<juce::Drawable> tintedCopy (const juce::Drawable* drawable, juce::Colour colour);
+    static std::unique_ptr<juce::Drawable> tintedCopy(const juce::Drawable* drawable, juce::Colour colour);
 
-    void setStyle (const IconButtonStyle& newStyle);
+    void setStyle(const IconButtonStyle& newStyle);
     const IconButtonStyle& getStyle() const noexcept { return style; }
     bool hasIcon() const noexcept { return icon != nullptr; }
 
@@ -56,11 +56,11 @@ public:
     void layoutIcon();
 
     void resized() override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
 
 protected:
-    void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
+    void paintButton(juce::Graphics& g, bool isHighlighted, bool isDown) override;
 
 private:
     enum Tint
@@ -78,6 +78,6 @@ private:
     std::array<std::unique_ptr<juce::Drawable>, tintCount> tintedIcons;
     bool showFocusRing = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IconButton)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconButton)
 };
 } // namespace ui_core

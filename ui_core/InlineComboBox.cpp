@@ -4,25 +4,25 @@
 
 namespace ui_core
 {
-void applyScrollbarThumbColour (juce::Component& root, juce::Colour colour)
+void applyScrollbarThumbColour(juce::Component& root, juce::Colour colour)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* bar = dynamic_cast<juce::ScrollBar*> (child))
-            bar->setColour (juce::ScrollBar::thumbColourId, colour);
-        applyScrollbarThumbColour (*child, colour);
+        if (auto* bar = dynamic_cast<juce::ScrollBar*>(child))
+            bar->setColour(juce::ScrollBar::thumbColourId, colour);
+        applyScrollbarThumbColour(*child, colour);
     }
 }
 
-void ComboBoxPopupLookAndFeel::setStyle (const ComboBoxPopupStyle& newStyle)
+void ComboBoxPopupLookAndFeel::setStyle(const ComboBoxPopupStyle& newStyle)
 {
     if (newStyle == style)
         return;
     style = newStyle;
-    setColour (juce::PopupMenu::backgroundColourId, style.backgroundColour);
-    setColour (juce::PopupMenu::textColourId, style.textColour);
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, style.highlightedBackgroundColour);
-    setColour (juce::PopupMenu::highlightedTextColourId, style.highlightedTextColour);
+    setColour(juce::PopupMenu::backgroundColourId, style.backgroundColour);
+    setColour(juce::PopupMenu::textColourId, style.textColour);
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, style.highlightedBackgroundColour);
+    setColour(juce::PopupMenu::highlightedTextColourId, style.highlightedTextColour);
 }
 
 juce::Font ComboBoxPopupLookAndFeel::getPopupMenuFont()
@@ -30,27 +30,27 @@ juce::Font ComboBoxPopupLookAndFeel::getPopupMenuFont()
     return style.font;
 }
 
-InlineComboBox::InlineComboBox (juce::String labelText) : label (std::move (labelText))
+InlineComboBox::InlineComboBox(juce::String labelText) : label(std::move(labelText))
 {
-    setBounds (getX(), getY(), 100, 40);
+    setBounds(getX(), getY(), 100, 40);
 }
 
-void InlineComboBox::addOption (const juce::String& text, int id, const juce::String& shortText)
+void InlineComboBox::addOption(const juce::String& text, int id, const juce::String& shortText)
 {
-    options.push_back ({ text, shortText, id });
+    options.push_back({ text, shortText, id });
     repaint();
 }
 
-void InlineComboBox::setStyle (const InlineComboBoxStyle& newStyle)
+void InlineComboBox::setStyle(const InlineComboBoxStyle& newStyle)
 {
     if (newStyle == style)
         return;
     style = newStyle;
-    popupLookAndFeel.setStyle (style.popup);
+    popupLookAndFeel.setStyle(style.popup);
     repaint();
 }
 
-void InlineComboBox::setSelectedId (int id)
+void InlineComboBox::setSelectedId(int id)
 {
     if (id == selectedId)
         return;
@@ -58,7 +58,7 @@ void InlineComboBox::setSelectedId (int id)
     repaint();
 }
 
-void InlineComboBox::choose (int id)
+void InlineComboBox::choose(int id)
 {
     if (id != selectedId)
     {
@@ -66,40 +66,40 @@ void InlineComboBox::choose (int id)
         repaint();
     }
     if (onChange)
-        onChange (id);
+        onChange(id);
 }
 
 void InlineComboBox::showPopupMenu()
 {
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&popupLookAndFeel);
-    const juce::Component::SafePointer<InlineComboBox> safeThis (this);
+    menu.setLookAndFeel(&popupLookAndFeel);
+    const juce::Component::SafePointer<InlineComboBox> safeThis(this);
     for (const auto& option : options)
     {
         const int id = option.id;
-        juce::PopupMenu::Item item (option.text);
-        item.setID (id).setEnabled (true).setTicked (id == selectedId).setAction ([safeThis, id] {
+        juce::PopupMenu::Item item(option.text);
+        item.setID(id).setEnabled(true).setTicked(id == selectedId).setAction([safeThis, id] {
             if (auto* combo = safeThis.getComponent())
-                combo->choose (id);
+                combo->choose(id);
         });
-        menu.addItem (std::move (item));
+        menu.addItem(std::move(item));
     }
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()));
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()));
 }
 
-void InlineComboBox::mouseEnter (const juce::MouseEvent&)
+void InlineComboBox::mouseEnter(const juce::MouseEvent&)
 {
     hovered = true;
     repaint();
 }
 
-void InlineComboBox::mouseExit (const juce::MouseEvent&)
+void InlineComboBox::mouseExit(const juce::MouseEvent&)
 {
     hovered = false;
     repaint();
 }
 
-void InlineComboBox::mouseDown (const juce::MouseEvent&)
+void InlineComboBox::mouseDown(const juce::MouseEvent&)
 {
     if (isEnabled())
         showPopupMenu();
@@ -110,9 +110,9 @@ void InlineComboBox::enablementChanged()
     repaint();
 }
 
-void InlineComboBox::paint (juce::Graphics& g)
+void InlineComboBox::paint(juce::Graphics& g)
 {
-    paintContent (g, selectedText(), true);
+    paintContent(g, selectedText(), true);
 }
 
 juce::String InlineComboBox::selectedText() const
@@ -123,7 +123,7 @@ juce::String InlineComboBox::selectedText() const
     return {};
 }
 
-void InlineComboBox::paintContent (juce::Graphics& g, const juce::String& valueText, bool withLabel)
+void InlineComboBox::paintContent(juce::Graphics& g, const juce::String& valueText, bool withLabel)
 {
     const auto bounds = getLocalBounds().toFloat();
     const bool enabled = isEnabled();
@@ -131,34 +131,34 @@ void InlineComboBox::paintContent (juce::Graphics& g, const juce::String& valueT
 
     if (enabled && hovered)
     {
-        g.setColour (style.hoverFillColour.withAlpha (style.hoverFillAlpha));
-        g.fillRoundedRectangle (bounds, style.cornerRadius);
-        g.setColour (style.hoverOutlineColour.withAlpha (style.hoverOutlineAlpha));
-        g.drawRoundedRectangle (bounds, style.cornerRadius, style.hoverOutlineThickness);
+        g.setColour(style.hoverFillColour.withAlpha(style.hoverFillAlpha));
+        g.fillRoundedRectangle(bounds, style.cornerRadius);
+        g.setColour(style.hoverOutlineColour.withAlpha(style.hoverOutlineAlpha));
+        g.drawRoundedRectangle(bounds, style.cornerRadius, style.hoverOutlineThickness);
     }
 
-    const auto innerW = juce::jmax (bounds.getWidth() - 2.0f * (float) style.paddingX, 0.0f);
-    const auto innerH = juce::jmax (bounds.getHeight() - 2.0f * (float) style.paddingY, 0.0f);
+    const auto innerW = juce::jmax(bounds.getWidth() - 2.0f * (float) style.paddingX, 0.0f);
+    const auto innerH = juce::jmax(bounds.getHeight() - 2.0f * (float) style.paddingY, 0.0f);
     const auto left = bounds.getX() + (float) style.paddingX;
     const auto top = bounds.getY() + (float) style.paddingY;
-    const auto labelH = juce::jmin (innerH, (innerH - (float) style.labelValueGap) * 0.5f);
-    const auto gap = juce::jmin (innerH - labelH, (float) style.labelValueGap);
-    const juce::Rectangle<float> labelRow (left, top, innerW, labelH);
-    const auto valueRow = withLabel ? juce::Rectangle<float> (left, top + labelH + gap, innerW, innerH - labelH - gap)
-                                    : juce::Rectangle<float> (left, top, innerW, innerH);
-    const juce::Justification justification (style.justification);
+    const auto labelH = juce::jmin(innerH, (innerH - (float) style.labelValueGap) * 0.5f);
+    const auto gap = juce::jmin(innerH - labelH, (float) style.labelValueGap);
+    const juce::Rectangle<float> labelRow(left, top, innerW, labelH);
+    const auto valueRow = withLabel ? juce::Rectangle<float>(left, top + labelH + gap, innerW, innerH - labelH - gap)
+                                    : juce::Rectangle<float>(left, top, innerW, innerH);
+    const juce::Justification justification(style.justification);
 
     if (withLabel && label.isNotEmpty())
     {
-        g.setColour (style.labelColour.withMultipliedAlpha (alphaScale));
-        g.setFont (style.labelFont);
-        g.drawText (label.toUpperCase(), labelRow, justification, true);
+        g.setColour(style.labelColour.withMultipliedAlpha(alphaScale));
+        g.setFont(style.labelFont);
+        g.drawText(label.toUpperCase(), labelRow, justification, true);
     }
     if (valueText.isNotEmpty())
     {
-        g.setColour (style.valueColour.withMultipliedAlpha (alphaScale));
-        g.setFont (style.valueFont);
-        g.drawText (valueText, valueRow, justification, true);
+        g.setColour(style.valueColour.withMultipliedAlpha(alphaScale));
+        g.setFont(style.valueFont);
+        g.drawText(valueText, valueRow, justification, true);
     }
 }
 } // namespace ui_core

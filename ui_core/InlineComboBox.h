@@ -17,16 +17,16 @@ struct ComboBoxPopupStyle
     juce::Colour highlightedTextColour = juce::Colours::white;
     juce::Colour pressedTextColour = juce::Colours::white;
     juce::Colour disabledTextColour = juce::Colours::grey;
-    juce::Colour faintBorderColour = juce::Colours::black.withAlpha (0.25f);
-    juce::Colour highlightedBackgroundColour = juce::Colours::grey.withAlpha (0.3f);
-    juce::Colour pressedBackgroundColour = juce::Colours::grey.withAlpha (0.5f);
+    juce::Colour faintBorderColour = juce::Colours::black.withAlpha(0.25f);
+    juce::Colour highlightedBackgroundColour = juce::Colours::grey.withAlpha(0.3f);
+    juce::Colour pressedBackgroundColour = juce::Colours::grey.withAlpha(0.5f);
     juce::Colour softBorderColour = juce::Colours::grey;
     float cornerRadius = 6.0f;
     int itemPaddingX = 12;
     int itemPaddingY = 6;
     int borderSize = 1;
 
-    bool operator== (const ComboBoxPopupStyle&) const = default;
+    bool operator==(const ComboBoxPopupStyle&) const = default;
 };
 
 // The popup-menu look of every menu of the interface: the framework's own drawing with the
@@ -36,7 +36,7 @@ class ComboBoxPopupLookAndFeel : public juce::LookAndFeel_V4
 public:
     // Sets the menu's colour ids only when the style differs from the held one: a default
     // style leaves the framework's colours in place.
-    void setStyle (const ComboBoxPopupStyle& newStyle);
+    void setStyle(const ComboBoxPopupStyle& newStyle);
     const ComboBoxPopupStyle& getStyle() const noexcept { return style; }
 
     juce::Font getPopupMenuFont() override;
@@ -63,7 +63,7 @@ struct InlineComboBoxStyle
     int paddingY = 6;
     ComboBoxPopupStyle popup;
 
-    bool operator== (const InlineComboBoxStyle&) const = default;
+    bool operator==(const InlineComboBoxStyle&) const = default;
 };
 
 // A compact choice control: its caption (upper-cased) above the current value, a hover
@@ -79,35 +79,35 @@ public:
         int id = 0;
     };
 
-    explicit InlineComboBox (juce::String label);
+    explicit InlineComboBox(juce::String label);
 
-    void addOption (const juce::String& text, int id, const juce::String& shortText = {});
-    void setStyle (const InlineComboBoxStyle& newStyle);
+    void addOption(const juce::String& text, int id, const juce::String& shortText = {});
+    void setStyle(const InlineComboBoxStyle& newStyle);
     const InlineComboBoxStyle& getStyle() const noexcept { return style; }
     void showPopupMenu();
 
-    void setSelectedId (int id);
+    void setSelectedId(int id);
     int getSelectedId() const noexcept { return selectedId; }
     const juce::String& getLabel() const noexcept { return label; }
     const std::vector<Option>& getOptions() const noexcept { return options; }
     ComboBoxPopupLookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
 
-    std::function<void (int)> onChange;
+    std::function<void(int)> onChange;
 
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
     void enablementChanged() override;
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
 
 protected:
     // The hover box and the texts; without the label row the value takes the padded box.
-    void paintContent (juce::Graphics& g, const juce::String& valueText, bool withLabel);
+    void paintContent(juce::Graphics& g, const juce::String& valueText, bool withLabel);
     // The selected option's short text (else its text), empty when none is selected.
     juce::String selectedText() const;
 
 private:
-    void choose (int id);
+    void choose(int id);
 
     InlineComboBoxStyle style;
     ComboBoxPopupLookAndFeel popupLookAndFeel;
@@ -116,6 +116,6 @@ private:
     int selectedId = -1;
     bool hovered = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineComboBox)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InlineComboBox)
 };
 } // namespace ui_core

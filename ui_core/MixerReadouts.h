@@ -15,24 +15,24 @@ struct MixerDisplayStyle
     juce::Font labelFont { 14.0f };
     juce::Font unitFont { 14.0f };
     int justification = juce::Justification::centred; // carried; the labels are always centred
-    juce::Colour labelColour = juce::Colour (0xff808080);
-    juce::Colour valueColour = juce::Colour (0xffffffff);
-    juce::Colour unitColour = juce::Colour (0xff808080);
-    juce::Colour backgroundColour = juce::Colour (0xff555555);
-    juce::Colour hoverBackgroundColour = juce::Colour (0xff555555);
-    juce::Colour pressedBackgroundColour = juce::Colour (0xff555555);
+    juce::Colour labelColour = juce::Colour(0xff808080);
+    juce::Colour valueColour = juce::Colour(0xffffffff);
+    juce::Colour unitColour = juce::Colour(0xff808080);
+    juce::Colour backgroundColour = juce::Colour(0xff555555);
+    juce::Colour hoverBackgroundColour = juce::Colour(0xff555555);
+    juce::Colour pressedBackgroundColour = juce::Colour(0xff555555);
     float backgroundAlpha = 1.0f;
     float hoverBackgroundAlpha = 1.0f;
     float pressedBackgroundAlpha = 1.0f;
-    juce::Colour outlineColour = juce::Colour (0xffd3d3d3); // idle: not drawn
-    juce::Colour hoverOutlineColour = juce::Colour (0xffd3d3d3);
+    juce::Colour outlineColour = juce::Colour(0xffd3d3d3); // idle: not drawn
+    juce::Colour hoverOutlineColour = juce::Colour(0xffd3d3d3);
     float outlineAlpha = 0.3f;
     float outlineThickness = 1.0f;
     float cornerRadius = 4.0f;
     int paddingX = 5;
     int paddingY = 5;
 
-    bool operator== (const MixerDisplayStyle&) const = default;
+    bool operator==(const MixerDisplayStyle&) const = default;
 };
 
 // The IN / OUT / MIX readout of the settings strip. It follows the three gain parameters
@@ -48,46 +48,46 @@ public:
         juce::String value, unit, widthReference;
     };
 
-    explicit MixerDisplay (juce::AudioProcessorValueTreeState& state);
+    explicit MixerDisplay(juce::AudioProcessorValueTreeState& state);
     ~MixerDisplay() override;
 
-    void setStyle (const MixerDisplayStyle& newStyle);
+    void setStyle(const MixerDisplayStyle& newStyle);
     const MixerDisplayStyle& getStyle() const noexcept { return style; }
     void updateControlsVisibility();
-    void setControlsVisible (bool shouldBeVisible);
+    void setControlsVisible(bool shouldBeVisible);
     bool areControlsVisible() const noexcept { return controlsVisible; }
 
     // The three texts as painted: IN and OUT in dB with one decimal, MIX in whole percent.
-    static juce::String gainText (float decibels);
-    static juce::String mixText (float percent);
-    juce::String getInputText() const { return gainText (inputGainDb.load()); }
-    juce::String getOutputText() const { return gainText (outputGainDb.load()); }
-    juce::String getMixText() const { return mixText (mixPercent.load()); }
+    static juce::String gainText(float decibels);
+    static juce::String mixText(float percent);
+    juce::String getInputText() const { return gainText(inputGainDb.load()); }
+    juce::String getOutputText() const { return gainText(outputGainDb.load()); }
+    juce::String getMixText() const { return mixText(mixPercent.load()); }
 
     // Message thread: repaints when a parameter moved since the last call; true if so.
     // The readout's own poll calls it; an owner's tick may call it too.
     bool pickUpParameterChanges();
 
-    void drawValueWithUnit (juce::Graphics& g, juce::Rectangle<float> area, const NumberUnit& item,
-                            bool anchorNumberAtCentre) const;
+    void drawValueWithUnit(juce::Graphics& g, juce::Rectangle<float> area, const NumberUnit& item,
+                           bool anchorNumberAtCentre) const;
 
     std::function<void()> onShowControls, onHideControls;
     std::function<bool()> isControlsHovered, isControlsInUse, isIndicatorHovered;
 
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
     void timerCallback() override;
 
 private:
     // Any thread, the audio thread under host automation: stores and flags, nothing more.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
 
     struct ChangePoll : juce::Timer
     {
-        explicit ChangePoll (MixerDisplay& d) : display (d) {}
+        explicit ChangePoll(MixerDisplay& d) : display(d) {}
         void timerCallback() override { display.pickUpParameterChanges(); }
         MixerDisplay& display;
     };
@@ -99,24 +99,24 @@ private:
     bool controlsVisible = false, hovered = false, pressed = false;
     ChangePoll poll { *this };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerDisplay)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MixerDisplay)
 };
 
 struct MixerIndicatorPillboxStyle
 {
     juce::Font font { 14.0f };
-    juce::Colour textColour = juce::Colour (0xff808080);
-    juce::Colour activeTextColour = juce::Colour (0xff000000);
-    juce::Colour outlineColour = juce::Colour (0xff808080);
-    juce::Colour activeOutlineColour = juce::Colour (0xffffffff);
-    juce::Colour activeFillColour = juce::Colour (0xffffffff);
-    juce::Colour dividerColour = juce::Colour (0xff808080);
+    juce::Colour textColour = juce::Colour(0xff808080);
+    juce::Colour activeTextColour = juce::Colour(0xff000000);
+    juce::Colour outlineColour = juce::Colour(0xff808080);
+    juce::Colour activeOutlineColour = juce::Colour(0xffffffff);
+    juce::Colour activeFillColour = juce::Colour(0xffffffff);
+    juce::Colour dividerColour = juce::Colour(0xff808080);
     float lineThickness = 1.0f;
     float cornerRadius = 4.0f;
     int paddingX = 4;
     int paddingY = 1;
 
-    bool operator== (const MixerIndicatorPillboxStyle&) const = default;
+    bool operator==(const MixerIndicatorPillboxStyle&) const = default;
 };
 
 // A pill of two halves, N (auto-normalize) and L (gain link). It mirrors the processor's
@@ -127,26 +127,26 @@ public:
     MixerIndicatorPillbox();
 
     int getIntrinsicWidth() const;
-    void setStyle (const MixerIndicatorPillboxStyle& newStyle);
+    void setStyle(const MixerIndicatorPillboxStyle& newStyle);
     const MixerIndicatorPillboxStyle& getStyle() const noexcept { return style; }
-    void setNormalizeActive (bool active);
-    void setLinkActive (bool active);
+    void setNormalizeActive(bool active);
+    void setLinkActive(bool active);
     bool isNormalizeActive() const noexcept { return normalizeActive; }
     bool isLinkActive() const noexcept { return linkActive; }
 
-    std::function<void (bool)> onNormalizeClicked, onLinkClicked;
-    std::function<void (const juce::MouseEvent&)> onMouseEnter, onMouseExit;
+    std::function<void(bool)> onNormalizeClicked, onLinkClicked;
+    std::function<void(const juce::MouseEvent&)> onMouseEnter, onMouseExit;
 
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
 
 private:
     MixerIndicatorPillboxStyle style;
     bool normalizeActive = false, linkActive = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixerIndicatorPillbox)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MixerIndicatorPillbox)
 };
 } // namespace ui_core
 
@@ -156,7 +156,7 @@ namespace ui_components
 class HarmonicBalanceDisplay : public juce::Component
 {
 public:
-    void setChild (std::unique_ptr<juce::Component> newChild);
+    void setChild(std::unique_ptr<juce::Component> newChild);
     juce::Component* getChild() const noexcept { return child.get(); }
     void resized() override;
 

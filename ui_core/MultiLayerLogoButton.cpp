@@ -4,9 +4,7 @@
 
 namespace ui_core
 {
-MultiLayerLogoButton::MultiLayerLogoButton (juce::String name) : juce::Button (std::move (name))
-{
-}
+MultiLayerLogoButton::MultiLayerLogoButton(juce::String name) : juce::Button(std::move(name)) {}
 
 MultiLayerLogoButton::~MultiLayerLogoButton()
 {
@@ -18,7 +16,7 @@ MultiLayerLogoButton::~MultiLayerLogoButton()
         layer.reset();
 }
 
-void MultiLayerLogoButton::setStyle (const MultiLayerLogoButtonStyle& newStyle)
+void MultiLayerLogoButton::setStyle(const MultiLayerLogoButtonStyle& newStyle)
 {
     if (newStyle == style)
         return;
@@ -32,8 +30,8 @@ void MultiLayerLogoButton::rebuildLayerCaches()
 {
     for (size_t k = 0; k < layers.size(); ++k)
     {
-        normalCopies[k] = IconButton::tintedCopy (layers[k].get(), style.layerColours[k]);
-        hoverCopies[k] = IconButton::tintedCopy (layers[k].get(), style.layerHoverColours[k]);
+        normalCopies[k] = IconButton::tintedCopy(layers[k].get(), style.layerColours[k]);
+        hoverCopies[k] = IconButton::tintedCopy(layers[k].get(), style.layerHoverColours[k]);
     }
     layoutLayers();
 }
@@ -42,13 +40,13 @@ void MultiLayerLogoButton::layoutLayers()
 {
     const auto size = (float) style.logoSize;
     const auto scale = size / kCanvasSize;
-    const auto tx = (float) style.padding + (float) juce::jmax (0, getWidth() - 2 * style.padding) / 2.0f - size / 2.0f;
-    const auto ty = (float) style.padding + (float) juce::jmax (0, getHeight() - 2 * style.padding) / 2.0f - size / 2.0f;
-    const auto transform = juce::AffineTransform::scale (scale).translated (tx, ty);
+    const auto tx = (float) style.padding + (float) juce::jmax(0, getWidth() - 2 * style.padding) / 2.0f - size / 2.0f;
+    const auto ty = (float) style.padding + (float) juce::jmax(0, getHeight() - 2 * style.padding) / 2.0f - size / 2.0f;
+    const auto transform = juce::AffineTransform::scale(scale).translated(tx, ty);
     for (auto* copies : { &normalCopies, &hoverCopies })
         for (auto& copy : *copies)
             if (copy != nullptr)
-                copy->setTransform (transform);
+                copy->setTransform(transform);
 }
 
 void MultiLayerLogoButton::resized()
@@ -56,15 +54,15 @@ void MultiLayerLogoButton::resized()
     layoutLayers();
 }
 
-void MultiLayerLogoButton::paintButton (juce::Graphics& g, bool isHighlighted, bool)
+void MultiLayerLogoButton::paintButton(juce::Graphics& g, bool isHighlighted, bool)
 {
     if (isHighlighted && style.hoverBackdropAlpha > 0.0f)
     {
-        g.setColour (style.hoverBackdropColour.withAlpha (style.hoverBackdropAlpha));
-        g.fillRoundedRectangle (getLocalBounds().toFloat(), style.cornerRadius);
+        g.setColour(style.hoverBackdropColour.withAlpha(style.hoverBackdropAlpha));
+        g.fillRoundedRectangle(getLocalBounds().toFloat(), style.cornerRadius);
     }
     for (const auto& copy : isHighlighted ? hoverCopies : normalCopies)
         if (copy != nullptr)
-            copy->draw (g, 1.0f);
+            copy->draw(g, 1.0f);
 }
 } // namespace ui_core

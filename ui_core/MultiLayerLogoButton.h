@@ -18,7 +18,7 @@ struct MultiLayerLogoButtonStyle
     juce::Colour hoverBackdropColour {};
     float hoverBackdropAlpha = 0.0f; // 0 or less: no backdrop
 
-    bool operator== (const MultiLayerLogoButtonStyle&) const = default;
+    bool operator==(const MultiLayerLogoButtonStyle&) const = default;
 };
 
 // The maker's logo: six SVG layers on a 6.35-unit canvas, each tinted on its own (opaque
@@ -29,10 +29,10 @@ class MultiLayerLogoButton : public juce::Button
 public:
     static constexpr float kCanvasSize = 6.35f;
 
-    explicit MultiLayerLogoButton (juce::String name);
+    explicit MultiLayerLogoButton(juce::String name);
     ~MultiLayerLogoButton() override;
 
-    void setStyle (const MultiLayerLogoButtonStyle& newStyle);
+    void setStyle(const MultiLayerLogoButtonStyle& newStyle);
     const MultiLayerLogoButtonStyle& getStyle() const noexcept { return style; }
 
     void rebuildLayerCaches();
@@ -42,13 +42,13 @@ public:
     std::array<std::unique_ptr<juce::Drawable>, 6> layers;
 
 protected:
-    void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
+    void paintButton(juce::Graphics& g, bool isHighlighted, bool isDown) override;
 
 private:
     MultiLayerLogoButtonStyle style;
     std::array<std::unique_ptr<juce::Drawable>, 6> normalCopies;
     std::array<std::unique_ptr<juce::Drawable>, 6> hoverCopies;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiLayerLogoButton)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MultiLayerLogoButton)
 };
 } // namespace ui_core

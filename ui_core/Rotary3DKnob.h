@@ -35,9 +35,9 @@ struct Rotary3DStyle
     int spareInset = 4;
     float spareRadius = 16.0f;
     float spareFactor6 = 1.08f;
-    juce::Colour spareColour11 = juce::Colour (0xff000000).withAlpha (0.5f);
+    juce::Colour spareColour11 = juce::Colour(0xff000000).withAlpha(0.5f);
 
-    bool operator== (const Rotary3DStyle&) const = default;
+    bool operator==(const Rotary3DStyle&) const = default;
 };
 
 struct ModDepthRingStyle
@@ -55,7 +55,7 @@ struct ModDepthRingStyle
     float hitTolerance = 8.0f;
     float halfSweep = 2.3561945f;
 
-    bool operator== (const ModDepthRingStyle&) const = default;
+    bool operator==(const ModDepthRingStyle&) const = default;
 };
 
 // A ring over a knob that edits a bipolar modulation depth around the knob's position.
@@ -64,19 +64,19 @@ class ModDepthRing : public juce::Slider
 public:
     ModDepthRing();
 
-    bool hitTest (int x, int y) override;
-    double valueFromMouse (juce::Point<float> p) const;
+    bool hitTest(int x, int y) override;
+    double valueFromMouse(juce::Point<float> p) const;
     // The radius drawn and hit-tested.
     float effectiveRadius() const;
     // Clockwise from 12 o'clock, in (-pi, pi].
-    float angleOf (juce::Point<float> p) const;
+    float angleOf(juce::Point<float> p) const;
     // The thumb's angle for the current depth, stopped at the arc's ends.
     float thumbAngle() const;
 
-    void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
 
     ModDepthRingStyle style;
     float radius = -1.0f;
@@ -91,10 +91,10 @@ public:
     Rotary3DKnob();
     ~Rotary3DKnob() override;
 
-    void setStyle (const Rotary3DStyle& newStyle);
+    void setStyle(const Rotary3DStyle& newStyle);
     const Rotary3DStyle& getStyle() const noexcept { return style; }
-    void setShowDepthRing (bool show);
-    void setDepthRingStyle (const ModDepthRingStyle& ringStyle);
+    void setShowDepthRing(bool show);
+    void setDepthRingStyle(const ModDepthRingStyle& ringStyle);
     void ensureDepthRing();
     ModDepthRing& getDepthRing();
     bool hasDepthRing() const noexcept { return depthRing != nullptr; }
@@ -102,25 +102,25 @@ public:
     SliderTextEntry& getTextEntry() noexcept { return textEntry; }
 
     // The value proportion, linear in the raw value, 0 for an empty range.
-    double proportionOf (double value) const;
+    double proportionOf(double value) const;
     // The pointer's base width after the size rules, for a knob area of side d.
-    static float pointerWidthFor (float basePointerWidth, float d);
+    static float pointerWidthFor(float basePointerWidth, float d);
     // The chrome images in use (null before the first paint) and their pixel scale.
-    const juce::Image& getChromeImage (bool active) const noexcept { return active ? chromeActiveImage : chromeImage; }
+    const juce::Image& getChromeImage(bool active) const noexcept { return active ? chromeActiveImage : chromeImage; }
     float getChromeScale() const noexcept { return chromeScale; }
 
     bool externalHighlight = false;
     double modulatedValue = 0.0;
     bool showModulatedValue = false;
 
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
     void valueChanged() override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
 private:
     struct Geometry
@@ -128,7 +128,7 @@ private:
         float cx, cy, d, r, arcRadius, a0, a1;
     };
     Geometry geometry() const;
-    void renderChromeWithRim (juce::Graphics& g, float rimAlpha) const;
+    void renderChromeWithRim(juce::Graphics& g, float rimAlpha) const;
     void pushProportionToRing();
     void placeRing();
     void updateRingTooltip();
@@ -142,6 +142,6 @@ private:
     float chromeScale = 0.0f;
     bool chromeValid = false;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rotary3DKnob)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Rotary3DKnob)
 };
 } // namespace ui_core

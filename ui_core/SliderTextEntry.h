@@ -11,7 +11,7 @@ namespace ui_core
 class SliderTextEntry
 {
 public:
-    explicit SliderTextEntry (juce::Slider& ownerSlider) : owner (ownerSlider) {}
+    explicit SliderTextEntry(juce::Slider& ownerSlider) : owner(ownerSlider) {}
     ~SliderTextEntry();
 
     // Opens the editor; false when it is already open.
@@ -19,7 +19,7 @@ public:
     // Centred over the owner, at least 50 x 24, so it may stick out of a small owner.
     juce::Rectangle<int> editorBounds() const;
     // The backdrop the owner paints behind the open editor.
-    void paintBackground (juce::Graphics& g) const;
+    void paintBackground(juce::Graphics& g) const;
     // The owner calls it from resized() while the editor is open.
     void placeEditor();
 
@@ -29,7 +29,7 @@ public:
     juce::Font font;
     juce::Colour textColour = juce::Colours::white;
     juce::Colour caretColour = juce::Colours::white;
-    juce::Colour backgroundColour = juce::Colour (0xff000000).withAlpha (0.7f);
+    juce::Colour backgroundColour = juce::Colour(0xff000000).withAlpha(0.7f);
     float cornerRadius = 4.0f;
 
 private:
@@ -44,15 +44,18 @@ private:
 namespace value_text
 {
 // Whether a slider interval means whole numbers.
-inline bool isWholeStep (double interval) noexcept { return interval >= 0.999999999; }
+inline bool isWholeStep(double interval) noexcept
+{
+    return interval >= 0.999999999;
+}
 // Halves away from zero, to the nearest multiple of the interval (unchanged when it is 0).
-double snapToInterval (double value, double interval) noexcept;
+double snapToInterval(double value, double interval) noexcept;
 // The number typed into an entry: its leading numeric part, 0 when it has none.
-double parseTyped (const juce::String& text);
+double parseTyped(const juce::String& text);
 // What an entry opens with: a whole number (halves away from zero) or two decimals.
-juce::String entryText (double value, double interval);
+juce::String entryText(double value, double interval);
 // Takes an open editor off its parent at once and deletes it asynchronously: closing runs
 // inside the editor's own key and focus callbacks.
-void retireEditor (std::unique_ptr<juce::TextEditor>& editor);
+void retireEditor(std::unique_ptr<juce::TextEditor>& editor);
 } // namespace value_text
 } // namespace ui_core

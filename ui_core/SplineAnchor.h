@@ -19,19 +19,19 @@ class SplineAnchor : public juce::Component
 public:
     SplineAnchor();
 
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    bool hitTest (int x, int y) override;
-    void paint (juce::Graphics& g) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    bool hitTest(int x, int y) override;
+    void paint(juce::Graphics& g) override;
 
     // Side of the square for a hit radius.
-    static int sizeFor (float hitRadius) { return (int) (2.0f * hitRadius) + 2; }
+    static int sizeFor(float hitRadius) { return (int) (2.0f * hitRadius) + 2; }
 
-    std::function<void (SplineAnchor*, juce::Point<double>)> onPressed, onDragged, onReleased;
-    std::function<void (SplineAnchor*)> onNotify;
+    std::function<void(SplineAnchor*, juce::Point<double>)> onPressed, onDragged, onReleased;
+    std::function<void(SplineAnchor*)> onNotify;
 
     AnchorStyle style = AnchorStyle::from();
     juce::Point<double> position;
@@ -52,11 +52,11 @@ public:
 
     void resized() override;
 
-    void updateAnchorPosition (SplineAnchor* dot) const;
-    void setupAnchorCallbacks (SplineAnchor* dot);
+    void updateAnchorPosition(SplineAnchor* dot) const;
+    void setupAnchorCallbacks(SplineAnchor* dot);
 
-    std::function<void (SplineAnchor*, juce::Point<double>)> onPressed, onDragged, onReleased;
-    std::function<void (SplineAnchor*)> onNotify;
+    std::function<void(SplineAnchor*, juce::Point<double>)> onPressed, onDragged, onReleased;
+    std::function<void(SplineAnchor*)> onNotify;
 
     std::vector<std::unique_ptr<SplineAnchor>> dots;
     std::set<int> selectedIds;

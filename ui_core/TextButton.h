@@ -37,7 +37,7 @@ struct TextButtonStyle
     bool showFocusRing = false;
 
     // Field by field: colours by value, floats with == (a NaN always differs), fonts by options.
-    bool operator== (const TextButtonStyle&) const = default;
+    bool operator==(const TextButtonStyle&) const = default;
 };
 
 // A caption in a rounded box, painted wholly from its style. Clicks, tooltip and toggle
@@ -46,21 +46,21 @@ class TextButton : public juce::Button
 {
 public:
     // `name` is the component name, not the caption.
-    explicit TextButton (juce::String name);
+    explicit TextButton(juce::String name);
 
-    void setText (const juce::String& text);
+    void setText(const juce::String& text);
     const juce::String& getText() const noexcept { return caption; }
 
     // Does nothing, not even a repaint, when the style equals the held one.
-    void setStyle (const TextButtonStyle& newStyle);
+    void setStyle(const TextButtonStyle& newStyle);
     const TextButtonStyle& getStyle() const noexcept { return style; }
 
     void resized() override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
 
 protected:
-    void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
+    void paintButton(juce::Graphics& g, bool isHighlighted, bool isDown) override;
 
 private:
     void updateTextArea();
@@ -69,6 +69,6 @@ private:
     juce::String caption;
     juce::Rectangle<float> textArea;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextButton)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TextButton)
 };
 } // namespace ui_core

@@ -19,7 +19,7 @@ struct TextEditorStyle
     juce::Colour outlineColour = juce::Colours::grey;
     juce::Colour focusedOutlineColour = juce::Colours::lightblue;
     juce::Colour shadowColour {};
-    juce::Colour scrollbarThumbColour = juce::Colours::grey.withAlpha (0.3f);
+    juce::Colour scrollbarThumbColour = juce::Colours::grey.withAlpha(0.3f);
     float backgroundAlpha = 0.8f;
     float highlightAlpha = 0.3f;
     float outlineAlpha = 0.7f;
@@ -32,7 +32,7 @@ struct TextEditorStyle
     bool multiLine = false;
     bool readOnly = false;
 
-    bool operator== (const TextEditorStyle&) const = default;
+    bool operator==(const TextEditorStyle&) const = default;
 };
 
 // The framework's single-line text editor, its look taken from one style record, with
@@ -42,14 +42,14 @@ struct TextEditorStyle
 class TextEditor : public juce::TextEditor
 {
 public:
-    explicit TextEditor (const juce::String& name);
+    explicit TextEditor(const juce::String& name);
 
-    void setStyle (const TextEditorStyle& newStyle);
+    void setStyle(const TextEditorStyle& newStyle);
     const TextEditorStyle& getStyle() const noexcept { return style; }
     void applyStyle();
 
-    bool keyPressed (const juce::KeyPress& key) override;
-    void focusLost (FocusChangeType cause) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusLost(FocusChangeType cause) override;
 
     std::function<void()> onCommit;
     std::function<void()> onCancel;
@@ -60,6 +60,6 @@ public:
 private:
     TextEditorStyle style;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextEditor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TextEditor)
 };
 } // namespace ui_core

@@ -19,33 +19,33 @@ struct TextLabelStyle
     float focusRingThickness = 1.0f;
     int minHeight = 0;
 
-    bool operator== (const TextLabelStyle&) const = default;
+    bool operator==(const TextLabelStyle&) const = default;
 };
 
 // A styled one-line caption. It takes no mouse clicks, nor do its children.
 class TextLabel : public juce::Component
 {
 public:
-    explicit TextLabel (juce::String text);
+    explicit TextLabel(juce::String text);
 
-    void setStyle (const TextLabelStyle& newStyle);
+    void setStyle(const TextLabelStyle& newStyle);
     const TextLabelStyle& getStyle() const noexcept { return style; }
     const juce::String& getText() const noexcept { return text; }
 
     // The smallest whole height that holds the font and the vertical padding.
     int getPreferredHeight() const;
 
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
 
 private:
     TextLabelStyle style;
     juce::String text;
     juce::Rectangle<float> textArea;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextLabel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TextLabel)
 };
 
 // A minimal one-line label whose owner writes the fields and repaints.
@@ -59,6 +59,6 @@ public:
     juce::String text;
     bool highlighted = false;
 
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
 };
 } // namespace ui_core

@@ -6,8 +6,8 @@ namespace ui_core
 {
 TooltipDisplayPanel::TooltipDisplayPanel()
 {
-    setInterceptsMouseClicks (false, false);
-    startTimer (kIdleInterval);
+    setInterceptsMouseClicks(false, false);
+    startTimer(kIdleInterval);
 }
 
 TooltipDisplayPanel::~TooltipDisplayPanel()
@@ -27,10 +27,10 @@ juce::String TooltipDisplayPanel::textUnderMouse() const
     else
         screen = desktop.getMousePosition();
 
-    const auto local = root->getLocalPoint (nullptr, screen);
-    for (auto* c = root->getComponentAt (local); c != nullptr; c = c->getParentComponent())
+    const auto local = root->getLocalPoint(nullptr, screen);
+    for (auto* c = root->getComponentAt(local); c != nullptr; c = c->getParentComponent())
     {
-        if (auto* client = dynamic_cast<juce::TooltipClient*> (c))
+        if (auto* client = dynamic_cast<juce::TooltipClient*>(c))
             return client->getTooltip();
         if (c == root)
             break;
@@ -52,21 +52,21 @@ void TooltipDisplayPanel::timerCallback()
         scrolling = false;
         scrollOffset = 0.0f;
         pauseTicks = 0;
-        startTimer (kIdleInterval);
+        startTimer(kIdleInterval);
         repaint();
         return;
     }
     if (text.isEmpty())
         return;
 
-    const auto overflow = font.getStringWidthFloat (text) - (float) (getWidth() - 2 * padding);
+    const auto overflow = font.getStringWidthFloat(text) - (float) (getWidth() - 2 * padding);
     if (overflow <= 0.0f)
     {
         if (scrolling)
         {
             scrolling = false;
             scrollOffset = 0.0f;
-            startTimer (kIdleInterval);
+            startTimer(kIdleInterval);
         }
         return;
     }
@@ -76,7 +76,7 @@ void TooltipDisplayPanel::timerCallback()
         scrolling = true;
         scrollOffset = 0.0f;
         pauseTicks = kPauseTicks;
-        startTimer (kScrollInterval);
+        startTimer(kScrollInterval);
     }
     if (pauseTicks > 0)
     {
@@ -100,44 +100,46 @@ void TooltipDisplayPanel::timerCallback()
     repaint();
 }
 
-void TooltipDisplayPanel::paint (juce::Graphics& g)
+void TooltipDisplayPanel::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    const auto background = backgroundColour.withMultipliedAlpha (backgroundAlpha);
+    const auto background = backgroundColour.withMultipliedAlpha(backgroundAlpha);
     if (cornerRadius > 0.0f)
     {
-        g.setColour (background);
-        g.fillRoundedRectangle (bounds, cornerRadius);
+        g.setColour(background);
+        g.fillRoundedRectangle(bounds, cornerRadius);
         if (borderWidth > 0.0f)
         {
-            g.setColour (borderColour);
-            g.drawRoundedRectangle (bounds.getX() + borderWidth / 2.0f, bounds.getY() + borderWidth / 2.0f,
-                                    juce::jmax (0.0f, bounds.getWidth() - borderWidth),
-                                    juce::jmax (0.0f, bounds.getHeight() - borderWidth), cornerRadius, borderWidth);
+            g.setColour(borderColour);
+            g.drawRoundedRectangle(bounds.getX() + borderWidth / 2.0f, bounds.getY() + borderWidth / 2.0f,
+                                   juce::jmax(0.0f, bounds.getWidth() - borderWidth),
+                                   juce::jmax(0.0f, bounds.getHeight() - borderWidth), cornerRadius, borderWidth);
         }
     }
     else
     {
-        g.fillAll (background);
+        g.fillAll(background);
     }
 
     if (text.isEmpty())
         return;
-    g.setColour (textColour);
-    g.setFont (font);
-    const juce::Rectangle<float> area (bounds.getX() + (float) padding, bounds.getY(),
-                                       juce::jmax (0.0f, bounds.getWidth() - 2.0f * (float) padding),
-                                       juce::jmax (0.0f, bounds.getHeight()));
-    const auto width = font.getStringWidthFloat (text);
+    g.setColour(textColour);
+    g.setFont(font);
+    const juce::Rectangle<float> area(bounds.getX() + (float) padding, bounds.getY(),
+                                      juce::jmax(0.0f, bounds.getWidth() - 2.0f * (float) padding),
+                                      juce::jmax(0.0f, bounds.getHeight()));
+    const auto width = font.getStringWidthFloat(text);
     if (width <= area.getWidth())
     {
         // Vertically centred like the scrolling text, so the line does not jump between the two.
-        g.drawText (text, area, juce::Justification::centred, false);
+        g.drawText(text, area, juce::Justification::centred, false);
         return;
     }
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (area.toNearestInt());
-    g.drawText (text, juce::Rectangle<float> (std::round (area.getX() - scrollOffset), area.getY(), std::round (width), area.getHeight()),
-                juce::Justification::centredLeft, false);
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(area.toNearestInt());
+    g.drawText(text,
+               juce::Rectangle<float>(std::round(area.getX() - scrollOffset), area.getY(), std::round(width),
+                                      area.getHeight()),
+               juce::Justification::centredLeft, false);
 }
 } // namespace ui_core

@@ -35,12 +35,12 @@ public:
     int pauseTicks = 0;
     bool scrolling = false;
 
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
     void timerCallback() override;
 
 private:
     juce::String textUnderMouse() const;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TooltipDisplayPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TooltipDisplayPanel)
 };
 } // namespace ui_core

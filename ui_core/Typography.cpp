@@ -4,7 +4,7 @@
 
 namespace ui_core::typography
 {
-TextStyle make (const DesignTokens::Typography::Role& role)
+TextStyle make(const DesignTokens::Typography::Role& role)
 {
     using Role = DesignTokens::Typography::Role;
 
@@ -37,7 +37,7 @@ TextStyle make (const DesignTokens::Typography::Role& role)
         typeface = FontCatalog::interRegular();
     }
 
-    return { FontCatalog::fontOf (typeface, role.size * factor, role.tracking), role.lineHeight * factor, role.tracking,
+    return { FontCatalog::fontOf(typeface, role.size * factor, role.tracking), role.lineHeight * factor, role.tracking,
              role.flag };
 }
 } // namespace ui_core::typography

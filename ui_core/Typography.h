@@ -17,5 +17,5 @@ struct TextStyle
 
 // Nunito is drawn 1.07 times its nominal size (and line height) to match the optical size
 // of the other families. An unknown family or weight falls back to Inter Regular.
-TextStyle make (const DesignTokens::Typography::Role& role);
+TextStyle make(const DesignTokens::Typography::Role& role);
 } // namespace ui_core::typography

@@ -10,14 +10,14 @@ namespace ui_core
 {
 struct VerticalSliderStyle
 {
-    juce::Colour outlineColour = juce::Colour (0xff808080);
-    juce::Colour outlineHoverColour = juce::Colour (0xffd3d3d3);
+    juce::Colour outlineColour = juce::Colour(0xff808080);
+    juce::Colour outlineHoverColour = juce::Colour(0xffd3d3d3);
     juce::Colour outlineDragColour = juce::Colours::white;
-    juce::Colour outlineDisabledColour = juce::Colour (0xff555555);
-    juce::Colour fillColour = juce::Colour (0xffd3d3d3);
+    juce::Colour outlineDisabledColour = juce::Colour(0xff555555);
+    juce::Colour fillColour = juce::Colour(0xffd3d3d3);
     juce::Colour fillHoverColour = juce::Colours::white;
     juce::Colour fillDragColour = juce::Colours::white;
-    juce::Colour fillDisabledColour = juce::Colour (0xff808080);
+    juce::Colour fillDisabledColour = juce::Colour(0xff808080);
     juce::Colour trackColour {};
     juce::Colour focusRingColour {};
     float outlineThickness = 1.0f;
@@ -30,12 +30,12 @@ struct VerticalSliderStyle
     float fillBrighten = 0.1f;
     bool showFocusRing = false;
     juce::String caption;
-    juce::Colour captionColour = juce::Colour (0xffd3d3d3).withAlpha (0.25f);
-    juce::Colour captionHoverColour = juce::Colour (0xffd3d3d3).withAlpha (0.7f);
-    juce::Colour captionDragColour = juce::Colour (0xffd3d3d3).withAlpha (0.9f);
+    juce::Colour captionColour = juce::Colour(0xffd3d3d3).withAlpha(0.25f);
+    juce::Colour captionHoverColour = juce::Colour(0xffd3d3d3).withAlpha(0.7f);
+    juce::Colour captionDragColour = juce::Colour(0xffd3d3d3).withAlpha(0.9f);
     int captionOffsetY = 3;
 
-    bool operator== (const VerticalSliderStyle&) const = default;
+    bool operator==(const VerticalSliderStyle&) const = default;
 };
 
 // The lane fader: a filled bar in a rounded track, a marker on the fill top, a caption.
@@ -45,7 +45,7 @@ class VerticalSlider : public juce::Slider
 public:
     VerticalSlider();
 
-    void setStyle (const VerticalSliderStyle& newStyle);
+    void setStyle(const VerticalSliderStyle& newStyle);
     const VerticalSliderStyle& getStyle() const noexcept { return style; }
     SliderTextEntry& getTextEntry() noexcept { return textEntry; }
     juce::Rectangle<float> trackArea() const;
@@ -56,14 +56,14 @@ public:
     double modulatedValue = 0.0;
     bool showModulatedValue = false;
 
-    void paint (juce::Graphics& g) override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
 private:
     std::pair<juce::Colour, juce::Colour> stateColours() const;
@@ -73,7 +73,7 @@ private:
     bool isHovered = false, isDragging = false;
     double dragStartValue = 0.0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VerticalSlider)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VerticalSlider)
 };
 
 // A modulation depth over a fader: a line along the track's right edge, the segment from
@@ -81,10 +81,10 @@ private:
 class DepthThumb : public juce::Component
 {
 public:
-    std::function<void (double)> onDepthChange;
+    std::function<void(double)> onDepthChange;
     std::function<void()> onDragStarted, onDragEnded;
-    std::function<void (bool)> onHoverChange;
-    std::function<void (double)> onDoubleClickDepth;
+    std::function<void(bool)> onHoverChange;
+    std::function<void(double)> onDoubleClickDepth;
     std::function<void()> onDoubleClick;
 
     juce::Colour lineColour, depthColour;
@@ -97,20 +97,20 @@ public:
 
     // The thumb square, flush with the track's right edge.
     juce::Rectangle<float> thumbArea() const;
-    bool hitsThumb (juce::Point<float> p) const;
+    bool hitsThumb(juce::Point<float> p) const;
 
-    void paint (juce::Graphics& g) override;
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
 private:
-    float levelOf (double value) const;
-    void setHovered (bool hovered, bool alwaysRepaint);
+    float levelOf(double value) const;
+    void setHovered(bool hovered, bool alwaysRepaint);
 
     bool isHovered = false, isDragging = false;
 };

@@ -74,8 +74,8 @@ struct WaveformVisualizerStyle
     juce::Colour snapBorderColour { 0xFFFFFFFF };
     float snapBorderAlpha = 1.0f;
     float snapBorderThickness = 1.0f;
-    juce::Colour selectionFillColour = juce::Colour (0xFFFFFFFF).withAlpha (0.1f);
-    juce::Colour selectionOutlineColour = juce::Colour (0xFFFFFFFF).withAlpha (0.5f);
+    juce::Colour selectionFillColour = juce::Colour(0xFFFFFFFF).withAlpha(0.1f);
+    juce::Colour selectionOutlineColour = juce::Colour(0xFFFFFFFF).withAlpha(0.5f);
     float cornerRadius = 0.0f;
     bool boundaryFadeVisible = false;
     juce::Colour boundaryFadeColour { 0x00000000 };
@@ -86,8 +86,8 @@ struct WaveformVisualizerStyle
     DisplayScale yScale = DisplayScale::Linear;
 
     // Field by field; floats with ==, so a NaN always counts as a change.
-    bool operator== (const WaveformVisualizerStyle& other) const;
-    bool operator!= (const WaveformVisualizerStyle& other) const { return ! (*this == other); }
+    bool operator==(const WaveformVisualizerStyle& other) const;
+    bool operator!=(const WaveformVisualizerStyle& other) const { return ! (*this == other); }
 };
 
 // The twelve dot fields of the style (anchorFillColour .. anchorAccentColour), the copy every
@@ -103,9 +103,9 @@ struct AnchorStyle
     juce::Colour accentColour;
 
     // The style's own defaults when none is given.
-    static AnchorStyle from (const WaveformVisualizerStyle& style = {});
-    bool operator== (const AnchorStyle& other) const;
-    bool operator!= (const AnchorStyle& other) const { return ! (*this == other); }
+    static AnchorStyle from(const WaveformVisualizerStyle& style = {});
+    bool operator==(const AnchorStyle& other) const;
+    bool operator!=(const AnchorStyle& other) const { return ! (*this == other); }
 };
 
 // Repaint coalescing: requests mark a repaint pending; a display-refresh tick repaints when one
@@ -118,7 +118,7 @@ public:
     void request() noexcept { pending = true; }
     bool isPending() const noexcept { return pending; }
     // True when the caller should repaint now.
-    bool tick (double nowMs) noexcept;
+    bool tick(double nowMs) noexcept;
 
 private:
     bool pending = false;
@@ -135,7 +135,7 @@ struct GlowTierGovernor
     std::int32_t fastFrames = 0;
 
     // Returns true when the tier changed.
-    bool frame (double paintMs) noexcept;
+    bool frame(double paintMs) noexcept;
 };
 
 // The curve plot: the live mixed table, the selected lane's curve, grids, glow, hover aids and
@@ -148,24 +148,24 @@ public:
     WaveformVisualizer();
     ~WaveformVisualizer() override;
 
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void paint (juce::Graphics& g) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
 
     void requestPaint();
-    void setStyle (const WaveformVisualizerStyle& newStyle);
-    void setData (const std::vector<std::pair<double, double>>& points);
+    void setStyle(const WaveformVisualizerStyle& newStyle);
+    void setData(const std::vector<std::pair<double, double>>& points);
     void updatePlotBounds();
-    juce::Point<float> normalizedToScreen (juce::Point<double> p) const;
+    juce::Point<float> normalizedToScreen(juce::Point<double> p) const;
     void updateAnchorOverlay();
 
-    static double applyDisplayScale (double a, DisplayScale scale);
-    static double inverseDisplayScale (double a, DisplayScale scale);
+    static double applyDisplayScale(double a, DisplayScale scale);
+    static double inverseDisplayScale(double a, DisplayScale scale);
 
     // The snap-line kinds and normalised positions along one axis, at most 100.
     enum class SnapKind
@@ -179,20 +179,20 @@ public:
         double position;
         SnapKind kind;
     };
-    static std::vector<SnapLine> snapLines (double spacing, int majorEvery);
+    static std::vector<SnapLine> snapLines(double spacing, int majorEvery);
 
     // Resamples the first `tableSize` values of `table` at `points` evenly spaced positions.
-    static void resampleTable (const double* table, int tableSize, int points, std::vector<float>& out);
+    static void resampleTable(const double* table, int tableSize, int points, std::vector<float>& out);
 
     // Replaceable millisecond clock of the repaint throttle, the paint deadline and the glow tier.
-    void setClock (std::function<double()> nowMs) { clock = std::move (nowMs); }
+    void setClock(std::function<double()> nowMs) { clock = std::move(nowMs); }
     double now() const;
     // The display-refresh callback (the vertical-blank attachment calls it).
     void handleDisplayRefresh();
 
-    std::function<void (int, juce::Point<double>)> onAnchorPressed, onAnchorDragged, onAnchorReleased;
-    std::function<void (int)> onAnchorNotify;
-    std::function<void (const juce::MouseEvent&, const juce::String&)> onMouseEvent;
+    std::function<void(int, juce::Point<double>)> onAnchorPressed, onAnchorDragged, onAnchorReleased;
+    std::function<void(int)> onAnchorNotify;
+    std::function<void(const juce::MouseEvent&, const juce::String&)> onMouseEvent;
     std::function<void()> onChange;
 
     WaveformVisualizerStyle style;
@@ -247,19 +247,19 @@ public:
     void invalidateCaches();
 
 private:
-    void forward (const juce::MouseEvent& e, const char* name);
-    void paintBackgroundLayer (juce::Graphics& g);
-    void paintGrid (juce::Graphics& g);
-    void paintSnapGrid (juce::Graphics& g);
-    void paintSnapGridAxis (juce::Graphics& g, bool vertical);
-    void paintOverlayLayer (juce::Graphics& g);
-    void paintInsetShadow (juce::Graphics& g);
-    void paintBoundaryFade (juce::Graphics& g);
-    void buildPathFromPoints (juce::Path& path, const std::vector<float>& values) const;
+    void forward(const juce::MouseEvent& e, const char* name);
+    void paintBackgroundLayer(juce::Graphics& g);
+    void paintGrid(juce::Graphics& g);
+    void paintSnapGrid(juce::Graphics& g);
+    void paintSnapGridAxis(juce::Graphics& g, bool vertical);
+    void paintOverlayLayer(juce::Graphics& g);
+    void paintInsetShadow(juce::Graphics& g);
+    void paintBoundaryFade(juce::Graphics& g);
+    void buildPathFromPoints(juce::Path& path, const std::vector<float>& values) const;
     void rebuildTablePath();
-    void drawCurve (juce::Graphics& g, const juce::Path& path, bool lane);
-    void drawCached (juce::Graphics& g, ImageCache& cache, bool rebuildOnScale,
-                     const std::function<void (juce::Graphics&)>& draw);
+    void drawCurve(juce::Graphics& g, const juce::Path& path, bool lane);
+    void drawCached(juce::Graphics& g, ImageCache& cache, bool rebuildOnScale,
+                    const std::function<void(juce::Graphics&)>& draw);
     void setupAnchorCallbacks();
 
     std::function<double()> clock;

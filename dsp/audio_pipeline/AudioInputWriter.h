@@ -14,10 +14,10 @@ class AudioInputWriter : public AudioProcessingStage
 public:
     using Capture = RealtimeAttachment<InputCaptureFifo>;
 
-    explicit AudioInputWriter (Capture* captureToFill) : capture (captureToFill) {}
+    explicit AudioInputWriter(Capture* captureToFill) : capture(captureToFill) {}
 
-    void prepareToPlay (double, int, int) override {}
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double, int, int) override {}
+    void process(juce::AudioBuffer<double>& buffer) override;
     // Empties the ring; the editor may be reading meanwhile.
     void reset() override;
     juce::String getName() const override { return "AudioInputWriter"; }

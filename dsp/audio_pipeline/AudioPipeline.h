@@ -18,21 +18,21 @@ public:
     ~AudioPipeline() override;
 
     // Adds under the tag's name.
-    void addStage (std::unique_ptr<AudioProcessingStage> stage, StageTag tag);
+    void addStage(std::unique_ptr<AudioProcessingStage> stage, StageTag tag);
     // An empty name becomes "stage_" and a running number; a name already present is
     // pointed at the new stage. Not while audio runs.
-    void addStage (std::unique_ptr<AudioProcessingStage> stage, const std::string& name);
+    void addStage(std::unique_ptr<AudioProcessingStage> stage, const std::string& name);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override;
     int getLatencySamples() const override;
 
     int getNumStages() const noexcept { return (int) stages.size(); }
-    AudioProcessingStage* getStage (int index) const noexcept;
+    AudioProcessingStage* getStage(int index) const noexcept;
     // nullptr when no stage is registered under the name.
-    AudioProcessingStage* getStage (const std::string& name) const;
+    AudioProcessingStage* getStage(const std::string& name) const;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }

@@ -20,10 +20,10 @@ class AudioProcessingStage
 public:
     virtual ~AudioProcessingStage() = default;
 
-    virtual void prepareToPlay (double sampleRate, int blockSize, int numChannels) = 0;
+    virtual void prepareToPlay(double sampleRate, int blockSize, int numChannels) = 0;
 
     // In place, every channel and every sample of the buffer.
-    virtual void process (juce::AudioBuffer<double>& buffer) = 0;
+    virtual void process(juce::AudioBuffer<double>& buffer) = 0;
 
     // Clears signal state (filters, envelopes, delay lines); keeps settings.
     virtual void reset() = 0;

@@ -7,20 +7,20 @@ namespace dsp_core::audio_pipeline
 {
 namespace
 {
-double onePole (double rate, double seconds) noexcept
+double onePole(double rate, double seconds) noexcept
 {
-    return 1.0 - std::exp (-1.0 / (rate * seconds));
+    return 1.0 - std::exp(-1.0 / (rate * seconds));
 }
 } // namespace
 
-void AutoLevelState::computeCoefficients (double rate) noexcept
+void AutoLevelState::computeCoefficients(double rate) noexcept
 {
     const double r = rate > 0.0 ? rate : 44100.0;
-    attackCoeff = onePole (r, attackSeconds);
-    releaseCoeff = onePole (r, releaseSeconds);
-    gainCoeff = onePole (r, gainSmoothingSeconds);
+    attackCoeff = onePole(r, attackSeconds);
+    releaseCoeff = onePole(r, releaseSeconds);
+    gainCoeff = onePole(r, gainSmoothingSeconds);
     holdSamples = (int) (holdSeconds * r);
-    fadeSamples = std::max (1, (int) (r * fadeSeconds));
+    fadeSamples = std::max(1, (int) (r * fadeSeconds));
 }
 
 void AutoLevelState::resetSignalState() noexcept

@@ -10,16 +10,16 @@ namespace dsp_core::audio_pipeline
 // gain back out; both must run in the same chain on the same block.
 struct AutoLevelState
 {
-    double referenceLevel = 0.9;       // kept for the owner; neither stage reads it
-    double maxGain = 100.0;            // squash gain stays within [1 / maxGain, maxGain]
-    double threshold = 0.001;          // envelope level below which no gain is applied
+    double referenceLevel = 0.9; // kept for the owner; neither stage reads it
+    double maxGain = 100.0;      // squash gain stays within [1 / maxGain, maxGain]
+    double threshold = 0.001;    // envelope level below which no gain is applied
     double attackSeconds = 0.0005;
     double releaseSeconds = 0.2;
-    double holdSeconds = 0.04;         // envelope hold after a new peak
-    double fadeSeconds = 0.02;         // fade of the effect when enabled changes
+    double holdSeconds = 0.04;           // envelope hold after a new peak
+    double fadeSeconds = 0.02;           // fade of the effect when enabled changes
     double gainSmoothingSeconds = 0.002; // smoothing of rising gain (falls are immediate)
-    bool enabled = false;              // written by the owner every block
-    double targetLevel = 0.9;          // written by the owner every block
+    bool enabled = false;                // written by the owner every block
+    double targetLevel = 0.9;            // written by the owner every block
 
     juce::AudioBuffer<double> gainBuffer { 1, 0 };
     // Set by the squash stage when it applied exactly 1 to every sample of the block (the
@@ -44,7 +44,7 @@ struct AutoLevelState
     double sampleRate = 0.0;
 
     // One-pole coefficients, hold and fade lengths for a rate (44100 when not positive).
-    void computeCoefficients (double rate) noexcept;
+    void computeCoefficients(double rate) noexcept;
 
     // Zero signal state: envelope, hold, weight at its enabled end, unit gain.
     void resetSignalState() noexcept;

@@ -4,21 +4,21 @@
 
 namespace dsp_core::audio_pipeline
 {
-AutoRestoreStage::AutoRestoreStage (AutoLevelState* s) : state (s) {}
+AutoRestoreStage::AutoRestoreStage(AutoLevelState* s) : state(s) {}
 
-void AutoRestoreStage::prepareToPlay (double sampleRate, int blockSize, int)
+void AutoRestoreStage::prepareToPlay(double sampleRate, int blockSize, int)
 {
     if (state == nullptr)
         return;
 
-    state->computeCoefficients (sampleRate);
+    state->computeCoefficients(sampleRate);
 
     auto& gains = state->gainBuffer;
     if (gains.getNumChannels() != 1 || gains.getNumSamples() < blockSize)
-        gains.setSize (1, std::max (blockSize, gains.getNumSamples()), true, true);
+        gains.setSize(1, std::max(blockSize, gains.getNumSamples()), true, true);
 }
 
-void AutoRestoreStage::process (juce::AudioBuffer<double>& buffer)
+void AutoRestoreStage::process(juce::AudioBuffer<double>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -26,8 +26,8 @@ void AutoRestoreStage::process (juce::AudioBuffer<double>& buffer)
         return;
 
     const auto& gains = state->gainBuffer;
-    const int recorded = std::min (numSamples, gains.getNumSamples());
-    const double* gain = recorded > 0 ? gains.getReadPointer (0) : nullptr;
+    const int recorded = std::min(numSamples, gains.getNumSamples());
+    const double* gain = recorded > 0 ? gains.getReadPointer(0) : nullptr;
     const double tail = state->tailGain;
     double* const* channels = buffer.getArrayOfWritePointers();
 

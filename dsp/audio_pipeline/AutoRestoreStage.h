@@ -10,10 +10,10 @@ namespace dsp_core::audio_pipeline
 class AutoRestoreStage final : public AudioProcessingStage
 {
 public:
-    explicit AutoRestoreStage (AutoLevelState* state);
+    explicit AutoRestoreStage(AutoLevelState* state);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override {}
     juce::String getName() const override { return "AutoRestore"; }
 

@@ -11,16 +11,16 @@ namespace
 {
 // Whether any finite sample of x[0, n) exceeds `level` in magnitude, two at a time.
 template <int n>
-bool anyFiniteAbove (const double* x, double level) noexcept
+bool anyFiniteAbove(const double* x, double level) noexcept
 {
-    static_assert (n % 2 == 0);
-    typedef double Pair __attribute__ ((vector_size (16)));
-    typedef long Mask __attribute__ ((vector_size (16)));
+    static_assert(n % 2 == 0);
+    typedef double Pair __attribute__((vector_size(16)));
+    typedef long Mask __attribute__((vector_size(16)));
     Mask found {};
     for (int i = 0; i < n; i += 2)
     {
         Pair v;
-        std::memcpy (&v, x + i, sizeof v);
+        std::memcpy(&v, x + i, sizeof v);
         const Pair a = (Pair) ((Mask) v & 0x7fffffffffffffffL);
         found |= (a > level) & (a <= DBL_MAX);
     }
@@ -28,26 +28,26 @@ bool anyFiniteAbove (const double* x, double level) noexcept
 }
 } // namespace
 
-AutoSquashStage::AutoSquashStage (AutoLevelState* s) : state (s) {}
+AutoSquashStage::AutoSquashStage(AutoLevelState* s) : state(s) {}
 
-void AutoSquashStage::prepareToPlay (double sampleRate, int blockSize, int)
+void AutoSquashStage::prepareToPlay(double sampleRate, int blockSize, int)
 {
     if (state == nullptr)
         return;
 
     state->sampleRate = sampleRate;
-    state->computeCoefficients (sampleRate);
+    state->computeCoefficients(sampleRate);
 
     auto& gains = state->gainBuffer;
     if (gains.getNumChannels() != 1 || gains.getNumSamples() != blockSize)
-        gains.setSize (1, std::max (0, blockSize));
+        gains.setSize(1, std::max(0, blockSize));
     gains.clear();
 
     state->resetSignalState();
 
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    target.reset (rate, 0.01);
-    target.setCurrentAndTargetValue (state->targetLevel);
+    target.reset(rate, 0.01);
+    target.setCurrentAndTargetValue(state->targetLevel);
 }
 
 void AutoSquashStage::reset()
@@ -57,10 +57,10 @@ void AutoSquashStage::reset()
 
     state->gainBuffer.clear();
     state->resetSignalState();
-    target.setCurrentAndTargetValue (state->targetLevel);
+    target.setCurrentAndTargetValue(state->targetLevel);
 }
 
-void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
+void AutoSquashStage::process(juce::AudioBuffer<double>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -70,12 +70,12 @@ void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
     auto& s = *state;
     auto& gains = s.gainBuffer;
     // The buffer is sized in prepareToPlay; a longer block would need an allocation here.
-    const int recorded = std::min (numSamples, gains.getNumSamples());
+    const int recorded = std::min(numSamples, gains.getNumSamples());
 
-    if (! juce::approximatelyEqual (s.targetLevel, target.getTargetValue()))
-        target.setTargetValue (s.targetLevel);
+    if (! juce::approximatelyEqual(s.targetLevel, target.getTargetValue()))
+        target.setTargetValue(s.targetLevel);
 
-    const double fadeStep = 1.0 / (double) std::max (1, s.fadeSamples);
+    const double fadeStep = 1.0 / (double) std::max(1, s.fadeSamples);
     const double weightGoal = s.enabled ? 1.0 : 0.0;
     const double minGain = 1.0 / s.maxGain;
     const double* const* channels = buffer.getArrayOfReadPointers();
@@ -89,11 +89,11 @@ void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
 
     // The envelope of one frame: attack on a new peak (restarting the hold), then hold,
     // then release. Non-finite samples must not poison it for good.
-    auto follow = [&] (int j) noexcept {
+    auto follow = [&](int j) noexcept {
         double peak = 0.0;
         for (int c = 0; c < numChannels; ++c)
         {
-            const double a = std::abs (channels[c][j]);
+            const double a = std::abs(channels[c][j]);
             peak = a <= DBL_MAX && a > peak ? a : peak;
         }
         if (peak > envelope)
@@ -118,21 +118,21 @@ void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
     {
         // While the hold runs the envelope stands still: those frames only need to be
         // searched for the first peak above it, a chunk at a time.
-        auto firstRise = [&] (int from, int to) noexcept {
+        auto firstRise = [&](int from, int to) noexcept {
             constexpr int kChunk = 16;
             int k = from;
             for (; k + kChunk <= to; k += kChunk)
             {
                 bool rises = false;
                 for (int c = 0; c < numChannels; ++c)
-                    rises |= anyFiniteAbove<kChunk> (channels[c] + k, envelope);
+                    rises |= anyFiniteAbove<kChunk>(channels[c] + k, envelope);
                 if (rises)
                     break;
             }
             for (; k < to; ++k)
                 for (int c = 0; c < numChannels; ++c)
                 {
-                    const double a = std::abs (channels[c][k]);
+                    const double a = std::abs(channels[c][k]);
                     if (a > envelope && a <= DBL_MAX)
                         return k;
                 }
@@ -144,14 +144,14 @@ void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
         {
             if (holdCounter > 0)
             {
-                const int end = std::min (recorded, j + holdCounter);
-                const int k = firstRise (j, end);
+                const int end = std::min(recorded, j + holdCounter);
+                const int k = firstRise(j, end);
                 holdCounter -= k - j;
                 j = k;
                 if (j == end)
                     continue;
             }
-            follow (j++);
+            follow(j++);
         }
         for (int k = 0; k < recorded && target.isSmoothing(); ++k)
             target.getNextValue();
@@ -166,7 +166,7 @@ void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
     s.unityGain = false;
     if (recorded > 0)
         gains.setNotClear();
-    double* gainOut = recorded > 0 ? gains.getWritePointer (0) : nullptr;
+    double* gainOut = recorded > 0 ? gains.getWritePointer(0) : nullptr;
     double* const* out = buffer.getArrayOfWritePointers();
     double weight = s.weight;
     double gain = s.gain;
@@ -175,14 +175,14 @@ void AutoSquashStage::process (juce::AudioBuffer<double>& buffer)
     for (int j = 0; j < recorded; ++j)
     {
         const double u = target.getNextValue();
-        follow (j);
+        follow(j);
 
-        const double offset = envelope > threshold ? std::clamp (u / envelope, minGain, maxGain) - 1.0 : 0.0;
+        const double offset = envelope > threshold ? std::clamp(u / envelope, minGain, maxGain) - 1.0 : 0.0;
 
         if (weight < weightGoal)
-            weight = std::min (weightGoal, weight + fadeStep);
+            weight = std::min(weightGoal, weight + fadeStep);
         else if (weight > weightGoal)
-            weight = std::max (weightGoal, weight - fadeStep);
+            weight = std::max(weightGoal, weight - fadeStep);
 
         const double g = weight * offset + 1.0;
         if (gain <= g)

@@ -16,10 +16,10 @@ public:
     // rounding step there.
     static constexpr double kSettledGainError = 1.0e-12;
 
-    explicit AutoSquashStage (AutoLevelState* state);
+    explicit AutoSquashStage(AutoLevelState* state);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "AutoSquash"; }
 

@@ -13,22 +13,22 @@ namespace dsp_core::audio_pipeline
 namespace
 {
 // The state is flushed to zero at block ends, so a decaying tail never turns denormal.
-void snapToZero (double& state) noexcept
+void snapToZero(double& state) noexcept
 {
     if (! (state < -1.0e-8 || state > 1.0e-8))
         state = 0.0;
 }
 } // namespace
 
-DCBlockingFilter::DCBlockingFilter (bool shouldBeEnabled, double cutoff, double rate)
-    : enabled (shouldBeEnabled), cutoffHz (cutoff), sampleRate (rate)
+DCBlockingFilter::DCBlockingFilter(bool shouldBeEnabled, double cutoff, double rate)
+    : enabled(shouldBeEnabled), cutoffHz(cutoff), sampleRate(rate)
 {
-    resizeFilters (kPreparedChannels);
+    resizeFilters(kPreparedChannels);
 }
 
-void DCBlockingFilter::resizeFilters (int count)
+void DCBlockingFilter::resizeFilters(int count)
 {
-    filters.resize ((size_t) std::max (0, count));
+    filters.resize((size_t) std::max(0, count));
     updateCoefficients();
     for (auto& filter : filters)
         filter.state = 0.0;
@@ -37,11 +37,11 @@ void DCBlockingFilter::resizeFilters (int count)
 void DCBlockingFilter::updateCoefficients() noexcept
 {
     // Keep the last usable coefficients for a rate the filter cannot be designed at.
-    if (! (sampleRate > 2.0 * cutoffHz) || ! std::isfinite (sampleRate))
+    if (! (sampleRate > 2.0 * cutoffHz) || ! std::isfinite(sampleRate))
         return;
 
     // Numerator (1, -1), denominator (a + 1, a - 1), normalised by a + 1.
-    const double a = std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    const double a = std::tan(juce::MathConstants<double>::pi * cutoffHz / sampleRate);
     const double a0Inverse = 1.0 / (a + 1.0);
     for (auto& filter : filters)
     {
@@ -51,64 +51,64 @@ void DCBlockingFilter::updateCoefficients() noexcept
     }
 }
 
-void DCBlockingFilter::prepareToPlay (double rate, int, int)
+void DCBlockingFilter::prepareToPlay(double rate, int, int)
 {
     sampleRate = rate;
     if ((int) filters.size() != kPreparedChannels)
-        resizeFilters (kPreparedChannels);
+        resizeFilters(kPreparedChannels);
     updateCoefficients();
 }
 
-void DCBlockingFilter::process (juce::AudioBuffer<double>& buffer)
+void DCBlockingFilter::process(juce::AudioBuffer<double>& buffer)
 {
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
     if (numChannels != (int) filters.size())
-        resizeFilters (numChannels);
+        resizeFilters(numChannels);
 
     // Also when disabled: a non-finite sample never leaves the stage. Enabled, the filter
     // loop itself takes non-finite samples as silence.
     if (! enabled)
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            replaceNonFinite (buffer.getWritePointer (ch), numSamples);
+            replaceNonFinite(buffer.getWritePointer(ch), numSamples);
         return;
     }
 
     // Channels go in pairs, one in each lane of a vector.
     int ch = 0;
     for (; ch + 1 < numChannels; ch += 2)
-        FirstOrderSection::process (filters[(size_t) ch], buffer.getWritePointer (ch), filters[(size_t) ch + 1],
-                                    buffer.getWritePointer (ch + 1), numSamples);
+        FirstOrderSection::process(filters[(size_t) ch], buffer.getWritePointer(ch), filters[(size_t) ch + 1],
+                                   buffer.getWritePointer(ch + 1), numSamples);
     if (ch < numChannels)
-        FirstOrderSection::process (filters[(size_t) ch], buffer.getWritePointer (ch), numSamples);
+        FirstOrderSection::process(filters[(size_t) ch], buffer.getWritePointer(ch), numSamples);
 }
 
 namespace
 {
 // The two channels of a pair side by side, one in each lane.
-typedef double Lanes __attribute__ ((vector_size (16)));
-typedef long LaneIndices __attribute__ ((vector_size (16)));
+typedef double Lanes __attribute__((vector_size(16)));
+typedef long LaneIndices __attribute__((vector_size(16)));
 
-Lanes loadPair (const double* x) noexcept
+Lanes loadPair(const double* x) noexcept
 {
     Lanes v;
-    std::memcpy (&v, x, sizeof v);
+    std::memcpy(&v, x, sizeof v);
     return v;
 }
 
-void storePair (double* x, Lanes v) noexcept
+void storePair(double* x, Lanes v) noexcept
 {
-    std::memcpy (x, &v, sizeof v);
+    std::memcpy(x, &v, sizeof v);
 }
 
 // A non-finite sample enters the filter as silence (as replaceNonFinite does).
-double finite (double x) noexcept
+double finite(double x) noexcept
 {
-    return std::abs (x) <= DBL_MAX ? x : 0.0;
+    return std::abs(x) <= DBL_MAX ? x : 0.0;
 }
 
-Lanes finite (Lanes x) noexcept
+Lanes finite(Lanes x) noexcept
 {
     const Lanes magnitude = (Lanes) ((LaneIndices) x & 0x7fffffffffffffffL);
     return magnitude <= DBL_MAX ? x : Lanes {};
@@ -122,12 +122,9 @@ Lanes finite (Lanes x) noexcept
 template <typename T>
 struct Steps
 {
-    Steps (T b0In, T a1, T b1, T state) noexcept
-        : b0 (b0In), p (-a1), c (b1 - a1 * b0In), pp (p * p), pc (p * c), s (state)
-    {
-    }
+    Steps(T b0In, T a1, T b1, T state) noexcept : b0(b0In), p(-a1), c(b1 - a1 * b0In), pp(p * p), pc(p * c), s(state) {}
 
-    void pair (T x0, T x1, T& y0, T& y1) noexcept
+    void pair(T x0, T x1, T& y0, T& y1) noexcept
     {
         const T s1 = c * x0 + p * s;
         y0 = b0 * x0 + s;
@@ -135,7 +132,7 @@ struct Steps
         s = pp * s + (pc * x0 + c * x1);
     }
 
-    T single (T x0) noexcept
+    T single(T x0) noexcept
     {
         const T y0 = b0 * x0 + s;
         s = c * x0 + p * s;
@@ -147,40 +144,41 @@ struct Steps
 };
 } // namespace
 
-void DCBlockingFilter::FirstOrderSection::process (FirstOrderSection& f, double* x, int numSamples) noexcept
+void DCBlockingFilter::FirstOrderSection::process(FirstOrderSection& f, double* x, int numSamples) noexcept
 {
-    Steps<double> steps (f.b0, f.a1, f.b1, f.state);
+    Steps<double> steps(f.b0, f.a1, f.b1, f.state);
     int i = 0;
     for (; i + 1 < numSamples; i += 2)
-        steps.pair (finite (x[i]), finite (x[i + 1]), x[i], x[i + 1]);
+        steps.pair(finite(x[i]), finite(x[i + 1]), x[i], x[i + 1]);
     if (i < numSamples)
-        x[i] = steps.single (finite (x[i]));
-    snapToZero (steps.s);
+        x[i] = steps.single(finite(x[i]));
+    snapToZero(steps.s);
     f.state = steps.s;
 }
 
-void DCBlockingFilter::FirstOrderSection::process (FirstOrderSection& f, double* x, FirstOrderSection& g, double* z,
-                                                   int numSamples) noexcept
+void DCBlockingFilter::FirstOrderSection::process(FirstOrderSection& f, double* x, FirstOrderSection& g, double* z,
+                                                  int numSamples) noexcept
 {
-    Steps<Lanes> steps (Lanes { f.b0, g.b0 }, Lanes { f.a1, g.a1 }, Lanes { f.b1, g.b1 }, Lanes { f.state, g.state });
+    Steps<Lanes> steps(Lanes { f.b0, g.b0 }, Lanes { f.a1, g.a1 }, Lanes { f.b1, g.b1 }, Lanes { f.state, g.state });
     int i = 0;
     for (; i + 1 < numSamples; i += 2)
     {
-        const Lanes a = finite (loadPair (x + i)), b = finite (loadPair (z + i));
+        const Lanes a = finite(loadPair(x + i)), b = finite(loadPair(z + i));
         Lanes y0, y1;
-        steps.pair (__builtin_shuffle (a, b, LaneIndices { 0, 2 }), __builtin_shuffle (a, b, LaneIndices { 1, 3 }), y0, y1);
-        storePair (x + i, __builtin_shuffle (y0, y1, LaneIndices { 0, 2 }));
-        storePair (z + i, __builtin_shuffle (y0, y1, LaneIndices { 1, 3 }));
+        steps.pair(__builtin_shuffle(a, b, LaneIndices { 0, 2 }), __builtin_shuffle(a, b, LaneIndices { 1, 3 }), y0,
+                   y1);
+        storePair(x + i, __builtin_shuffle(y0, y1, LaneIndices { 0, 2 }));
+        storePair(z + i, __builtin_shuffle(y0, y1, LaneIndices { 1, 3 }));
     }
     if (i < numSamples)
     {
-        const Lanes y = steps.single (finite (Lanes { x[i], z[i] }));
+        const Lanes y = steps.single(finite(Lanes { x[i], z[i] }));
         x[i] = y[0];
         z[i] = y[1];
     }
     double first = steps.s[0], second = steps.s[1];
-    snapToZero (first);
-    snapToZero (second);
+    snapToZero(first);
+    snapToZero(second);
     f.state = first;
     g.state = second;
 }

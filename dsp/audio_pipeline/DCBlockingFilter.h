@@ -14,15 +14,15 @@ public:
     static constexpr double kDefaultCutoffHz = 5.0;
     static constexpr int kPreparedChannels = 2;
 
-    explicit DCBlockingFilter (bool enabled = true, double cutoffHz = kDefaultCutoffHz, double sampleRate = 48000.0);
+    explicit DCBlockingFilter(bool enabled = true, double cutoffHz = kDefaultCutoffHz, double sampleRate = 48000.0);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
     // Allocates only when the buffer's channel count differs from the filter count.
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "DCBlockingFilter"; }
 
-    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    void setEnabled(bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
     bool isEnabled() const noexcept { return enabled; }
     double getCutoffHz() const noexcept { return cutoffHz; }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -38,11 +38,11 @@ private:
         double state = 0.0;
 
         // Filters x through f (and z through g).
-        static void process (FirstOrderSection& f, double* x, int numSamples) noexcept;
-        static void process (FirstOrderSection& f, double* x, FirstOrderSection& g, double* z, int numSamples) noexcept;
+        static void process(FirstOrderSection& f, double* x, int numSamples) noexcept;
+        static void process(FirstOrderSection& f, double* x, FirstOrderSection& g, double* z, int numSamples) noexcept;
     };
 
-    void resizeFilters (int count);
+    void resizeFilters(int count);
     void updateCoefficients() noexcept;
 
     bool enabled = true;

@@ -16,23 +16,23 @@ public:
     static constexpr int kMaxChannels = 8;
     static constexpr double kRampSeconds = 0.01;
 
-    explicit DryWetMixStage (std::unique_ptr<AudioProcessingStage> innerStage);
+    explicit DryWetMixStage(std::unique_ptr<AudioProcessingStage> innerStage);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override;
     int getLatencySamples() const override;
 
     // Mix target, clamped to [0, 1]; the owner writes it before each block.
-    void setMix (double target) noexcept;
+    void setMix(double target) noexcept;
     double getMixTarget() const noexcept { return mix.getTargetValue(); }
     double getCurrentMix() const noexcept { return mix.getCurrentValue(); }
 
     AudioProcessingStage* getInner() const noexcept { return inner.get(); }
 
 private:
-    void processChunk (juce::AudioBuffer<double>& chunk);
+    void processChunk(juce::AudioBuffer<double>& chunk);
 
     std::unique_ptr<AudioProcessingStage> inner;
     juce::AudioBuffer<double> dryBuffer;

@@ -32,23 +32,23 @@ public:
     static constexpr double kFloorDb = -120.0;
     static constexpr double kRmsSeconds = 0.015;
 
-    explicit EnvelopeFollowerStage (double* output = nullptr);
+    explicit EnvelopeFollowerStage(double* output = nullptr);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "EnvelopeFollower"; }
 
     // attackSeconds / releaseSeconds and their coefficients at the current sample rate.
-    void setTimes (double attack, double release) noexcept;
+    void setTimes(double attack, double release) noexcept;
     // highPassEnabled; when on, highPassHz clamped to [20, 500] and the shared
     // coefficients recomputed in place (no allocation). Off keeps the last cutoff.
-    void setHighPass (bool enable, double hz) noexcept;
+    void setHighPass(bool enable, double hz) noexcept;
 
     // 1 - exp(-1 / (seconds × rate)), or 1 when seconds is not positive.
-    static double coefficientFor (double seconds, double rate) noexcept;
+    static double coefficientFor(double seconds, double rate) noexcept;
     // Writes the normalised first-order high-pass b0, b1, a1 for hz at rate.
-    static void writeHighPass (Coefficients& target, double hz, double rate) noexcept;
+    static void writeHighPass(Coefficients& target, double hz, double rate) noexcept;
 
     double* output = nullptr;
     bool active = false;
@@ -70,8 +70,8 @@ public:
     Coefficients::Ptr coefficients;
 
 private:
-    int detectorFrames (int blockSamples, int detectorSamples, double& rate) const noexcept;
-    void useCoefficients (const Coefficients::Ptr& wanted, int channels) noexcept;
+    int detectorFrames(int blockSamples, int detectorSamples, double& rate) const noexcept;
+    void useCoefficients(const Coefficients::Ptr& wanted, int channels) noexcept;
 
     int preparedBlockSize = 0;
     int filtersInUse = 0;

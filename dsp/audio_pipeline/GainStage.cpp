@@ -7,22 +7,22 @@
 
 namespace dsp_core::audio_pipeline
 {
-void GainStage::prepareToPlay (double sampleRate, int blockSize, int channels)
+void GainStage::prepareToPlay(double sampleRate, int blockSize, int channels)
 {
     numChannels = channels;
-    gain.prepare ({ sampleRate, (juce::uint32) juce::jmax (0, blockSize), (juce::uint32) juce::jmax (0, channels) });
+    gain.prepare({ sampleRate, (juce::uint32) juce::jmax(0, blockSize), (juce::uint32) juce::jmax(0, channels) });
     if (gain.getRampDurationSeconds() != kRampSeconds)
-        gain.setRampDurationSeconds (kRampSeconds);
+        gain.setRampDurationSeconds(kRampSeconds);
     prepared = true;
 }
 
-void GainStage::setGainLinear (double target) noexcept
+void GainStage::setGainLinear(double target) noexcept
 {
-    if (std::isfinite (target))
-        gain.setGainLinear (target);
+    if (std::isfinite(target))
+        gain.setGainLinear(target);
 }
 
-void GainStage::process (juce::AudioBuffer<double>& buffer)
+void GainStage::process(juce::AudioBuffer<double>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
     if (! prepared || buffer.getNumChannels() == 0 || numSamples == 0)
@@ -34,22 +34,22 @@ void GainStage::process (juce::AudioBuffer<double>& buffer)
     const bool ramping = gain.isSmoothing();
     if (ramping)
     {
-        juce::dsp::AudioBlock<double> block (buffer);
-        gain.process (juce::dsp::ProcessContextReplacing<double> (block));
+        juce::dsp::AudioBlock<double> block(buffer);
+        gain.process(juce::dsp::ProcessContextReplacing<double>(block));
     }
     const double factor = ramping ? 1.0 : gain.getGainLinear();
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        double* x = buffer.getWritePointer (ch);
+        double* x = buffer.getWritePointer(ch);
         if (factor == 1.0)
         {
-            replaceNonFinite (x, numSamples);
+            replaceNonFinite(x, numSamples);
             continue;
         }
         for (int i = 0; i < numSamples; ++i)
         {
             const double y = x[i] * factor;
-            x[i] = std::abs (y) <= DBL_MAX ? y : 0.0;
+            x[i] = std::abs(y) <= DBL_MAX ? y : 0.0;
         }
     }
 }

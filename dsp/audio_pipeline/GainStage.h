@@ -14,14 +14,14 @@ public:
 
     GainStage() = default;
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "Gain"; }
 
     // Linear factor (0 for -100 dB or less); the owner writes it before each block.
     // Non-finite values are ignored.
-    void setGainLinear (double target) noexcept;
+    void setGainLinear(double target) noexcept;
     double getGainLinear() const noexcept { return gain.getGainLinear(); }
     bool isPrepared() const noexcept { return prepared; }
 

@@ -16,32 +16,35 @@ struct TableCurve
 {
     const AudioEngine& engine;
 
-    double value (double u) const noexcept { return engine.applyTransferFunction (u); }
-    double slope (double u) const noexcept { return engine.evaluateLUTDerivative (engine.getReadTable(), u); }
-    AudioEngine::ValueAndSlope valueAndSlope (double u) const noexcept { return engine.applyTransferFunctionWithSlope (u); }
+    double value(double u) const noexcept { return engine.applyTransferFunction(u); }
+    double slope(double u) const noexcept { return engine.evaluateLUTDerivative(engine.getReadTable(), u); }
+    AudioEngine::ValueAndSlope valueAndSlope(double u) const noexcept
+    {
+        return engine.applyTransferFunctionWithSlope(u);
+    }
 };
 } // namespace
 
-HysteresisStage::HysteresisStage (SeamlessTransferFunction* tf) : transferFunction (tf) {}
+HysteresisStage::HysteresisStage(SeamlessTransferFunction* tf) : transferFunction(tf) {}
 
-double HysteresisStage::computeMakeupForWidth (double width, bool hysteresisOn) noexcept
+double HysteresisStage::computeMakeupForWidth(double width, bool hysteresisOn) noexcept
 {
     if (! hysteresisOn || ! (width >= 0.0))
         return 1.0;
     if (width > 1.0)
         return kMakeupTable.back();
     const double v = width / 0.1;
-    const int i = std::min ((int) v, 9);
+    const int i = std::min((int) v, 9);
     return kMakeupTable[(size_t) i] + (v - (double) i) * (kMakeupTable[(size_t) i + 1] - kMakeupTable[(size_t) i]);
 }
 
-void HysteresisStage::setDriveTarget (double reversibility) noexcept
+void HysteresisStage::setDriveTarget(double reversibility) noexcept
 {
     for (auto& p : processors)
-        p.setReversibilityTarget (reversibility);
+        p.setReversibilityTarget(reversibility);
 }
 
-void HysteresisStage::prepareToPlay (double sampleRate, int, int)
+void HysteresisStage::prepareToPlay(double sampleRate, int, int)
 {
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
@@ -49,23 +52,23 @@ void HysteresisStage::prepareToPlay (double sampleRate, int, int)
     {
         // Table crossfades last 5 ms at the rate the waveshaper runs.
         auto& engine = transferFunction->getAudioEngine();
-        engine.prepareToPlay (rate);
+        engine.prepareToPlay(rate);
 
         const AudioEngine* e = &engine;
         for (auto& p : processors)
         {
-            p.setAnhysteretic ([e] (double u) { return e->applyTransferFunction (u); });
-            p.setAnhystereticDerivative ([e] (double u) { return e->evaluateLUTDerivative (e->getReadTable(), u); });
+            p.setAnhysteretic([e](double u) { return e->applyTransferFunction(u); });
+            p.setAnhystereticDerivative([e](double u) { return e->evaluateLUTDerivative(e->getReadTable(), u); });
         }
     }
 
     for (auto& p : processors)
-        p.prepare (rate);
+        p.prepare(rate);
 
-    makeup.reset (rate, kSmoothingSeconds); // jumps to the target
+    makeup.reset(rate, kSmoothingSeconds); // jumps to the target
     transitionMode = kSteady;
     transitionPosition = 0;
-    transitionLength = std::max (1, (int) (rate * kTransitionSeconds));
+    transitionLength = std::max(1, (int) (rate * kTransitionSeconds));
     hysteresisActive = hysteresisEnabled;
 }
 
@@ -82,24 +85,24 @@ void HysteresisStage::resetModels() noexcept
         p.resetState();
 }
 
-void HysteresisStage::processSteadyHysteresis (juce::AudioBuffer<double>& buffer, int start, int count)
+void HysteresisStage::processSteadyHysteresis(juce::AudioBuffer<double>& buffer, int start, int count)
 {
     if (transferFunction == nullptr)
         return;
     const auto& engine = transferFunction->getAudioEngine();
     const TableCurve curve { engine };
-    const int channels = std::min (buffer.getNumChannels(), kModelChannels);
+    const int channels = std::min(buffer.getNumChannels(), kModelChannels);
     double* const* data = buffer.getArrayOfWritePointers();
-    const int end = std::min (buffer.getNumSamples(), start + count);
+    const int end = std::min(buffer.getNumSamples(), start + count);
 
     if (channels == kModelChannels)
     {
-        for (int j = std::max (0, start); j < end; ++j)
+        for (int j = std::max(0, start); j < end; ++j)
         {
             const double gain = makeup.getNextValue();
             double left = data[0][j];
             double right = data[1][j];
-            HysteresisProcessor::processPairWith (processors[0], processors[1], left, right, curve);
+            HysteresisProcessor::processPairWith(processors[0], processors[1], left, right, curve);
             data[0][j] = left * gain;
             data[1][j] = right * gain;
             engine.advanceCrossfade();
@@ -107,16 +110,16 @@ void HysteresisStage::processSteadyHysteresis (juce::AudioBuffer<double>& buffer
         return;
     }
 
-    for (int j = std::max (0, start); j < end; ++j)
+    for (int j = std::max(0, start); j < end; ++j)
     {
         const double gain = makeup.getNextValue();
         for (int c = 0; c < channels; ++c)
-            data[c][j] = processors[(size_t) c].processWith (data[c][j], curve) * gain;
+            data[c][j] = processors[(size_t) c].processWith(data[c][j], curve) * gain;
         engine.advanceCrossfade();
     }
 }
 
-void HysteresisStage::processPlain (juce::AudioBuffer<double>& buffer, int start)
+void HysteresisStage::processPlain(juce::AudioBuffer<double>& buffer, int start)
 {
     const auto& engine = transferFunction->getAudioEngine();
     const int channels = buffer.getNumChannels();
@@ -125,18 +128,18 @@ void HysteresisStage::processPlain (juce::AudioBuffer<double>& buffer, int start
 
     if (start == 0)
     {
-        engine.processBlock (data, channels, numSamples);
+        engine.processBlock(data, channels, numSamples);
         return;
     }
     for (int j = start; j < numSamples; ++j)
     {
         for (int c = 0; c < channels; ++c)
-            data[c][j] = engine.applyTransferFunction (data[c][j]);
+            data[c][j] = engine.applyTransferFunction(data[c][j]);
         engine.advanceCrossfade();
     }
 }
 
-void HysteresisStage::process (juce::AudioBuffer<double>& buffer)
+void HysteresisStage::process(juce::AudioBuffer<double>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
     if (transferFunction == nullptr || numSamples <= 0 || buffer.getNumChannels() <= 0)
@@ -148,13 +151,13 @@ void HysteresisStage::process (juce::AudioBuffer<double>& buffer)
         if (hysteresisEnabled && hysteresisActive)
         {
             engine.checkForNewLUT();
-            processSteadyHysteresis (buffer, 0, numSamples);
+            processSteadyHysteresis(buffer, 0, numSamples);
             return;
         }
         if (! hysteresisEnabled && ! hysteresisActive)
         {
             engine.checkForNewLUT();
-            processPlain (buffer, 0);
+            processPlain(buffer, 0);
             return;
         }
         if (hysteresisEnabled)
@@ -172,15 +175,15 @@ void HysteresisStage::process (juce::AudioBuffer<double>& buffer)
     }
 
     engine.checkForNewLUT();
-    processTransitions (buffer, 0);
+    processTransitions(buffer, 0);
 }
 
-void HysteresisStage::processTransitions (juce::AudioBuffer<double>& buffer, int start)
+void HysteresisStage::processTransitions(juce::AudioBuffer<double>& buffer, int start)
 {
     const auto& engine = transferFunction->getAudioEngine();
     const TableCurve curve { engine };
     const int numSamples = buffer.getNumSamples();
-    const int channels = std::min (buffer.getNumChannels(), kModelChannels);
+    const int channels = std::min(buffer.getNumChannels(), kModelChannels);
     double* const* data = buffer.getArrayOfWritePointers();
     const double invLength = 1.0 / (double) transitionLength;
 
@@ -191,16 +194,16 @@ void HysteresisStage::processTransitions (juce::AudioBuffer<double>& buffer, int
         {
             // The transition ended inside the block: the rest is steady.
             if (hysteresisActive)
-                processSteadyHysteresis (buffer, j, numSamples - j);
+                processSteadyHysteresis(buffer, j, numSamples - j);
             else
-                processPlain (buffer, j);
+                processPlain(buffer, j);
             return;
         }
 
-        const int segment = std::min (numSamples - j, transitionLength - transitionPosition);
+        const int segment = std::min(numSamples - j, transitionLength - transitionPosition);
         for (int i = 0; i < segment; ++i, ++j)
         {
-            const double e = smoothstep ((double) (transitionPosition + i) * invLength);
+            const double e = smoothstep((double) (transitionPosition + i) * invLength);
             const double gain = makeup.getNextValue();
             for (int c = 0; c < channels; ++c)
             {
@@ -209,14 +212,16 @@ void HysteresisStage::processTransitions (juce::AudioBuffer<double>& buffer, int
                 switch (transitionMode)
                 {
                     case kWarmUp:
-                        model.processWith (e * x, curve); // settles the state; output unused
-                        data[c][j] = engine.applyTransferFunction (x);
+                        model.processWith(e * x, curve); // settles the state; output unused
+                        data[c][j] = engine.applyTransferFunction(x);
                         break;
                     case kFadingIn:
-                        data[c][j] = engine.applyTransferFunction (x) * (1.0 - e) + model.processWith (x, curve) * gain * e;
+                        data[c][j] = engine.applyTransferFunction(x) * (1.0 - e)
+                                     + model.processWith(x, curve) * gain * e;
                         break;
                     default: // kFadingOut
-                        data[c][j] = model.processWith (x, curve) * gain * (1.0 - e) + engine.applyTransferFunction (x) * e;
+                        data[c][j] = model.processWith(x, curve) * gain * (1.0 - e)
+                                     + engine.applyTransferFunction(x) * e;
                         break;
                 }
             }
@@ -230,9 +235,7 @@ void HysteresisStage::processTransitions (juce::AudioBuffer<double>& buffer, int
         transitionPosition = 0;
         switch (transitionMode)
         {
-            case kWarmUp:
-                transitionMode = kFadingIn;
-                break;
+            case kWarmUp: transitionMode = kFadingIn; break;
             case kFadingIn:
                 hysteresisActive = true;
                 transitionMode = hysteresisEnabled ? kSteady : kFadingOut;

@@ -37,27 +37,27 @@ public:
     static constexpr std::array<double, 11> kMakeupTable { 1.0,   1.039, 1.081, 1.126, 1.175, 1.229,
                                                            1.288, 1.352, 1.424, 1.504, 1.593 };
 
-    explicit HysteresisStage (SeamlessTransferFunction* transferFunction);
+    explicit HysteresisStage(SeamlessTransferFunction* transferFunction);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "Hysteresis"; }
 
     // The model over [start, start + count) of the first two channels, with the makeup
     // gain and the table crossfade advanced per sample frame.
-    void processSteadyHysteresis (juce::AudioBuffer<double>& buffer, int start, int count);
+    void processSteadyHysteresis(juce::AudioBuffer<double>& buffer, int start, int count);
 
     // 1 when hysteresis is off or the width is negative, 1.593 above 1, else the table
     // interpolated linearly.
-    static double computeMakeupForWidth (double width, bool hysteresisOn = true) noexcept;
+    static double computeMakeupForWidth(double width, bool hysteresisOn = true) noexcept;
 
     // Reversibility target of both models (0.98 at width 0 down to 0.05 at width 1).
-    void setDriveTarget (double reversibility) noexcept;
-    void setMakeupTarget (double gain) noexcept { makeup.setTargetValue (gain); }
+    void setDriveTarget(double reversibility) noexcept;
+    void setMakeupTarget(double gain) noexcept { makeup.setTargetValue(gain); }
     double getMakeupTarget() const noexcept { return makeup.getTargetValue(); }
 
-    HysteresisProcessor& getProcessor (int channel) noexcept { return processors[(size_t) channel]; }
+    HysteresisProcessor& getProcessor(int channel) noexcept { return processors[(size_t) channel]; }
     int getTransitionMode() const noexcept { return transitionMode; }
     int getTransitionPosition() const noexcept { return transitionPosition; }
     int getTransitionLength() const noexcept { return transitionLength; }
@@ -67,8 +67,8 @@ public:
     bool hysteresisEnabled = true;
 
 private:
-    void processTransitions (juce::AudioBuffer<double>& buffer, int start);
-    void processPlain (juce::AudioBuffer<double>& buffer, int start);
+    void processTransitions(juce::AudioBuffer<double>& buffer, int start);
+    void processPlain(juce::AudioBuffer<double>& buffer, int start);
     void resetModels() noexcept;
 
     SeamlessTransferFunction* transferFunction = nullptr;

@@ -27,22 +27,22 @@ public:
 
     // `capacity` positions per channel; at most capacity - 1 samples wait at once.
     // Allocates.
-    explicit InputCaptureFifo (int capacity = kDefaultCapacity);
+    explicit InputCaptureFifo(int capacity = kDefaultCapacity);
 
-    InputCaptureFifo (const InputCaptureFifo&) = delete;
-    InputCaptureFifo& operator= (const InputCaptureFifo&) = delete;
+    InputCaptureFifo(const InputCaptureFifo&) = delete;
+    InputCaptureFifo& operator=(const InputCaptureFifo&) = delete;
 
     //==============================================================================
     // Writer side.
 
     // The channel count the reader sees; empties the ring. Never allocates.
-    void prepare (int channelCount) noexcept;
+    void prepare(int channelCount) noexcept;
     // Empties the ring: the reader skips every sample written before.
     void reset() noexcept;
     // Stores up to numSamples samples of the first channels (missing ones as silence),
     // limited to the free space; returns the count stored. Samples that do not fit are
     // dropped.
-    int write (const double* const* source, int numSourceChannels, int numSamples) noexcept;
+    int write(const double* const* source, int numSourceChannels, int numSamples) noexcept;
     // Positions free for the writer (capacity - 1 - waiting samples).
     int getFreeSpace() const noexcept;
 
@@ -51,33 +51,33 @@ public:
 
     // Moves up to maxSamples waiting samples of the first numDestChannels channels into
     // dest (channels beyond the capture's get silence); returns the count read.
-    int read (double* const* dest, int numDestChannels, int maxSamples) noexcept;
+    int read(double* const* dest, int numDestChannels, int maxSamples) noexcept;
     // Samples waiting for the reader.
     int getNumReady() const noexcept;
 
     //==============================================================================
     int getCapacity() const noexcept { return capacity; }
-    int getNumChannels() const noexcept { return numChannels.load (std::memory_order_acquire); }
+    int getNumChannels() const noexcept { return numChannels.load(std::memory_order_acquire); }
 
 private:
     // A position with the generation of the last reset it knows of.
-    static std::uint64_t pack (std::uint32_t generation, int position) noexcept
+    static std::uint64_t pack(std::uint32_t generation, int position) noexcept
     {
         return ((std::uint64_t) generation << 32) | (std::uint32_t) position;
     }
-    static std::uint32_t generationOf (std::uint64_t v) noexcept { return (std::uint32_t) (v >> 32); }
-    static int positionOf (std::uint64_t v) noexcept { return (int) (std::uint32_t) v; }
+    static std::uint32_t generationOf(std::uint64_t v) noexcept { return (std::uint32_t)(v >> 32); }
+    static int positionOf(std::uint64_t v) noexcept { return (int) (std::uint32_t) v; }
 
-    int waiting (int readPosition, int writePosition) const noexcept;
+    int waiting(int readPosition, int writePosition) const noexcept;
     // The reader's position after the newest reset it can see.
     std::uint64_t currentReadState() const noexcept;
-    double* channel (int ch) noexcept { return storage.data() + (size_t) ch * (size_t) capacity; }
+    double* channel(int ch) noexcept { return storage.data() + (size_t) ch * (size_t) capacity; }
 
     const int capacity;
     std::vector<double> storage; // kStoredChannels runs of `capacity` samples
     std::atomic<int> numChannels { 0 };
-    std::atomic<int> writePosition { 0 };          // written by the writer only
-    std::atomic<std::uint64_t> resetMarker { 0 };  // written by the writer only
-    std::atomic<std::uint64_t> readState { 0 };    // written by the reader only
+    std::atomic<int> writePosition { 0 };         // written by the writer only
+    std::atomic<std::uint64_t> resetMarker { 0 }; // written by the writer only
+    std::atomic<std::uint64_t> readState { 0 };   // written by the reader only
 };
 } // namespace dsp_core::audio_pipeline

@@ -37,21 +37,21 @@ public:
     static constexpr int kNumDivisions = 7;
     static constexpr std::uint32_t kDefaultSeed = 2784197394u;
 
-    explicit LfoStage (double* output = nullptr);
+    explicit LfoStage(double* output = nullptr);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "Lfo"; }
 
     // Quarter notes of one cycle for a division index ("1/16" .. "4 Bar"; an unknown
     // index counts as a quarter) and flavour (triplet 2/3, dotted 3/2).
-    static double syncLengthQuarters (int division, int flavor) noexcept;
+    static double syncLengthQuarters(int division, int flavor) noexcept;
     // The shape's value at phase p in [0, 1).
-    static double evaluateShape (int shape, double p, std::uint32_t seed) noexcept;
+    static double evaluateShape(int shape, double p, std::uint32_t seed) noexcept;
 
     // Runs the phase over n samples and returns the output value, without writing it.
-    double advance (int n) noexcept;
+    double advance(int n) noexcept;
 
     double* output = nullptr;
     bool active = false;

@@ -2,20 +2,20 @@
 
 namespace dsp_core::audio_pipeline
 {
-ModulatorSlotStage::ModulatorSlotStage (double* out) : output (out), envelope (out), lfo (out) {}
+ModulatorSlotStage::ModulatorSlotStage(double* out) : output(out), envelope(out), lfo(out) {}
 
-void ModulatorSlotStage::prepareToPlay (double sampleRate, int blockSize, int numChannels)
+void ModulatorSlotStage::prepareToPlay(double sampleRate, int blockSize, int numChannels)
 {
-    envelope.prepareToPlay (sampleRate, blockSize, numChannels);
-    lfo.prepareToPlay (sampleRate, blockSize, numChannels);
+    envelope.prepareToPlay(sampleRate, blockSize, numChannels);
+    lfo.prepareToPlay(sampleRate, blockSize, numChannels);
 }
 
-void ModulatorSlotStage::process (juce::AudioBuffer<double>& buffer)
+void ModulatorSlotStage::process(juce::AudioBuffer<double>& buffer)
 {
-    if (slotType.load (std::memory_order_relaxed) != kTypeEnvelope)
-        lfo.process (buffer);
+    if (slotType.load(std::memory_order_relaxed) != kTypeEnvelope)
+        lfo.process(buffer);
     else
-        envelope.process (buffer);
+        envelope.process(buffer);
 }
 
 void ModulatorSlotStage::reset()
@@ -26,9 +26,9 @@ void ModulatorSlotStage::reset()
         *output = 0.0;
 }
 
-int ModulatorSlotStage::setSlotType (int type) noexcept
+int ModulatorSlotStage::setSlotType(int type) noexcept
 {
-    const int previous = slotType.exchange (type);
+    const int previous = slotType.exchange(type);
     if (previous != type)
     {
         if (type != kTypeEnvelope)

@@ -17,17 +17,17 @@ public:
     static constexpr int kTypeEnvelope = 0;
     static constexpr int kTypeLfo = 1;
 
-    explicit ModulatorSlotStage (double* output);
+    explicit ModulatorSlotStage(double* output);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "ModulatorSlot"; }
 
     // Exchanges the slot type; when it changed, the modulator no longer used is switched
     // off and the output is set to 0. Returns the previous type.
-    int setSlotType (int type) noexcept;
-    int getSlotType() const noexcept { return slotType.load (std::memory_order_relaxed); }
+    int setSlotType(int type) noexcept;
+    int getSlotType() const noexcept { return slotType.load(std::memory_order_relaxed); }
 
     double* output = nullptr;
     EnvelopeFollowerStage envelope;

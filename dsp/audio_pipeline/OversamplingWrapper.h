@@ -25,15 +25,12 @@ public:
     static constexpr int kNumFactors = 5;
     static constexpr int kMaxFactorIndex = kNumFactors - 1;
 
-    OversamplingWrapper (std::unique_ptr<AudioProcessingStage> innerStage,
-                         int factorIndex = 0,
-                         double sampleRate = 44100.0,
-                         int blockSize = 512,
-                         int numChannels = 2);
+    OversamplingWrapper(std::unique_ptr<AudioProcessingStage> innerStage, int factorIndex = 0,
+                        double sampleRate = 44100.0, int blockSize = 512, int numChannels = 2);
     ~OversamplingWrapper() override;
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     // The requested factor ("16x(...)").
     juce::String getName() const override;
@@ -42,8 +39,8 @@ public:
     int getLatencySamples() const override;
 
     // Clamped to 0..4; any thread. Takes effect at the start of the next block.
-    void setFactorIndex (int index) noexcept;
-    int getRequestedFactorIndex() const noexcept { return requestedFactorIndex.load (std::memory_order_acquire); }
+    void setFactorIndex(int index) noexcept;
+    int getRequestedFactorIndex() const noexcept { return requestedFactorIndex.load(std::memory_order_acquire); }
     // The factor the audio thread is running (audio thread, or while stopped).
     int getFactorIndex() const noexcept { return factorIndex; }
 
@@ -54,8 +51,8 @@ public:
 
 private:
     void buildOversamplers();
-    void applyFactor (int index);
-    void processChunk (juce::AudioBuffer<double>& buffer, int numChannelsToProcess);
+    void applyFactor(int index);
+    void processChunk(juce::AudioBuffer<double>& buffer, int numChannelsToProcess);
 
     std::unique_ptr<AudioProcessingStage> inner;
     std::array<std::unique_ptr<juce::dsp::Oversampling<double>>, kNumFactors> oversamplers;
@@ -67,6 +64,6 @@ private:
     int numChannels = 2;
     bool prepared = false;
 
-    static_assert (std::atomic<int>::is_always_lock_free);
+    static_assert(std::atomic<int>::is_always_lock_free);
 };
 } // namespace dsp_core::audio_pipeline

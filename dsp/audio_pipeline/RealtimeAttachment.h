@@ -22,24 +22,24 @@ public:
     RealtimeAttachment() = default;
     ~RealtimeAttachment() { detach(); }
 
-    RealtimeAttachment (const RealtimeAttachment&) = delete;
-    RealtimeAttachment& operator= (const RealtimeAttachment&) = delete;
+    RealtimeAttachment(const RealtimeAttachment&) = delete;
+    RealtimeAttachment& operator=(const RealtimeAttachment&) = delete;
 
     // Message thread. Replaces (and frees) an object attached before.
-    void attach (std::unique_ptr<T> object)
+    void attach(std::unique_ptr<T> object)
     {
         detach();
-        owned = std::move (object);
-        published.store (owned.get(), std::memory_order_seq_cst);
+        owned = std::move(object);
+        published.store(owned.get(), std::memory_order_seq_cst);
     }
 
     // Message thread. The object, handed back once the audio side no longer uses it.
     std::unique_ptr<T> detach()
     {
-        published.store (nullptr, std::memory_order_seq_cst);
-        while (usesInProgress.load (std::memory_order_seq_cst) != 0)
+        published.store(nullptr, std::memory_order_seq_cst);
+        while (usesInProgress.load(std::memory_order_seq_cst) != 0)
             std::this_thread::yield();
-        return std::move (owned);
+        return std::move(owned);
     }
 
     // Message thread: the attached object, or nullptr.
@@ -50,15 +50,15 @@ public:
     class Use
     {
     public:
-        explicit Use (RealtimeAttachment& a) noexcept : attachment (a)
+        explicit Use(RealtimeAttachment& a) noexcept : attachment(a)
         {
-            attachment.usesInProgress.fetch_add (1, std::memory_order_seq_cst);
-            object = attachment.published.load (std::memory_order_seq_cst);
+            attachment.usesInProgress.fetch_add(1, std::memory_order_seq_cst);
+            object = attachment.published.load(std::memory_order_seq_cst);
         }
-        ~Use() { attachment.usesInProgress.fetch_sub (1, std::memory_order_release); }
+        ~Use() { attachment.usesInProgress.fetch_sub(1, std::memory_order_release); }
 
-        Use (const Use&) = delete;
-        Use& operator= (const Use&) = delete;
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
 
         T* get() const noexcept { return object; }
         T* operator->() const noexcept { return object; }
@@ -74,7 +74,7 @@ private:
     std::atomic<int> usesInProgress { 0 };
     std::unique_ptr<T> owned;
 
-    static_assert (std::atomic<T*>::is_always_lock_free);
-    static_assert (std::atomic<int>::is_always_lock_free);
+    static_assert(std::atomic<T*>::is_always_lock_free);
+    static_assert(std::atomic<int>::is_always_lock_free);
 };
 } // namespace dsp_core::audio_pipeline

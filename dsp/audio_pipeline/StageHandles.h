@@ -14,21 +14,21 @@ class StageHandles
 {
 public:
     // Inserts or replaces the entry of the tag's name.
-    void addHandle (StageTag tag, AudioProcessingStage* stage) { handles[stageTagToString (tag)] = stage; }
+    void addHandle(StageTag tag, AudioProcessingStage* stage) { handles[stageTagToString(tag)] = stage; }
 
     // nullptr when nothing is registered under the name.
-    AudioProcessingStage* find (const std::string& name) const
+    AudioProcessingStage* find(const std::string& name) const
     {
-        const auto it = handles.find (name);
+        const auto it = handles.find(name);
         return it != handles.end() ? it->second : nullptr;
     }
-    AudioProcessingStage* find (StageTag tag) const { return find (stageTagToString (tag)); }
+    AudioProcessingStage* find(StageTag tag) const { return find(stageTagToString(tag)); }
 
     // The registered stage as its concrete class, or nullptr if missing or of another class.
     template <typename Stage>
-    Stage* findAs (StageTag tag) const
+    Stage* findAs(StageTag tag) const
     {
-        return dynamic_cast<Stage*> (find (tag));
+        return dynamic_cast<Stage*>(find(tag));
     }
 
     const std::unordered_map<std::string, AudioProcessingStage*>& getHandles() const noexcept { return handles; }

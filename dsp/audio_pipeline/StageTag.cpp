@@ -2,7 +2,7 @@
 
 namespace dsp_core::audio_pipeline
 {
-std::string stageTagToString (StageTag tag)
+std::string stageTagToString(StageTag tag)
 {
     switch (tag)
     {

@@ -25,5 +25,5 @@ enum class StageTag : int
 };
 
 // "inputGain", "audioInputWriter", ...; a value outside the enumeration gives "inputGain".
-std::string stageTagToString (StageTag tag);
+std::string stageTagToString(StageTag tag);
 } // namespace dsp_core::audio_pipeline

@@ -5,12 +5,12 @@
 
 namespace dsp_core::audio_pipeline
 {
-SurgeStage::SurgeStage (double rate, double seconds) : sampleRate (rate), durationSeconds (seconds)
+SurgeStage::SurgeStage(double rate, double seconds) : sampleRate(rate), durationSeconds(seconds)
 {
     updateStep();
 }
 
-void SurgeStage::prepareToPlay (double rate, int, int)
+void SurgeStage::prepareToPlay(double rate, int, int)
 {
     sampleRate = rate;
     updateStep();
@@ -18,11 +18,11 @@ void SurgeStage::prepareToPlay (double rate, int, int)
 
 void SurgeStage::reset()
 {
-    positive.fill (0.0);
-    negative.fill (0.0);
+    positive.fill(0.0);
+    negative.fill(0.0);
 }
 
-void SurgeStage::setDurationSeconds (double seconds) noexcept
+void SurgeStage::setDurationSeconds(double seconds) noexcept
 {
     durationSeconds = seconds;
     updateStep();
@@ -36,17 +36,17 @@ void SurgeStage::updateStep() noexcept
         step = 1.0;
 }
 
-void SurgeStage::process (juce::AudioBuffer<double>& buffer)
+void SurgeStage::process(juce::AudioBuffer<double>& buffer)
 {
     if (! enabled)
         return;
 
-    const int numChannels = std::min (buffer.getNumChannels(), kChannels);
+    const int numChannels = std::min(buffer.getNumChannels(), kChannels);
     const int numSamples = buffer.getNumSamples();
 
     for (int c = 0; c < numChannels; ++c)
     {
-        double* x = buffer.getWritePointer (c);
+        double* x = buffer.getWritePointer(c);
         double pos = positive[(size_t) c];
         double neg = negative[(size_t) c];
 
@@ -55,23 +55,23 @@ void SurgeStage::process (juce::AudioBuffer<double>& buffer)
             const double v = x[j];
             // A non-finite sample passes as it is and leaves the accumulators alone, so
             // the next finite sample is treated as if it had not happened.
-            if (! std::isfinite (v))
+            if (! std::isfinite(v))
                 continue;
 
             if (v > 1.0)
             {
-                pos = std::min (pos + step, 1.0);
-                neg = std::max (neg - step, 0.0);
+                pos = std::min(pos + step, 1.0);
+                neg = std::max(neg - step, 0.0);
             }
             else if (v < -1.0)
             {
-                neg = std::min (neg + step, 1.0);
-                pos = std::max (pos - step, 0.0);
+                neg = std::min(neg + step, 1.0);
+                pos = std::max(pos - step, 0.0);
             }
             else
             {
-                pos = std::max (pos - step, 0.0);
-                neg = std::max (neg - step, 0.0);
+                pos = std::max(pos - step, 0.0);
+                neg = std::max(neg - step, 0.0);
                 continue; // within [-1, 1] the sample passes unchanged
             }
 

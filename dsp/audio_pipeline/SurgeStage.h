@@ -16,15 +16,15 @@ public:
     static constexpr int kChannels = 2;
 
     SurgeStage() = default;
-    SurgeStage (double sampleRate, double durationSeconds);
+    SurgeStage(double sampleRate, double durationSeconds);
 
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override;
-    void process (juce::AudioBuffer<double>& buffer) override;
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
+    void process(juce::AudioBuffer<double>& buffer) override;
     void reset() override;
     juce::String getName() const override { return "Surge"; }
 
     // Sets durationSeconds and recomputes step for the current sample rate.
-    void setDurationSeconds (double seconds) noexcept;
+    void setDurationSeconds(double seconds) noexcept;
     // step = 1 / (sampleRate × durationSeconds) when the duration exceeds one sample, else 1.
     void updateStep() noexcept;
 

@@ -14,7 +14,7 @@ AnchorConstraintService::ConstraintResult AnchorConstraintService::projectIdealT
 
     for (const int k : moved)
     {
-        if (!inRange(k))
+        if (! inRange(k))
             continue;
         const auto it = ideal.find(k);
         const Point start = it != ideal.end() ? it->second : Point {};
@@ -25,7 +25,7 @@ AnchorConstraintService::ConstraintResult AnchorConstraintService::projectIdealT
     // Forward: keep each moved anchor right of its left neighbour.
     for (const int k : moved)
     {
-        if (!inRange(k))
+        if (! inRange(k))
             continue;
         if (k == 0)
         {
@@ -40,7 +40,7 @@ AnchorConstraintService::ConstraintResult AnchorConstraintService::projectIdealT
     for (auto it = moved.rbegin(); it != moved.rend(); ++it)
     {
         const int k = *it;
-        if (!inRange(k))
+        if (! inRange(k))
             continue;
         if (k == n - 1)
             result.x[k] = 1.0;

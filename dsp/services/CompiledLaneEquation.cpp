@@ -47,7 +47,7 @@ bool compileLaneEquation(const juce::String& text, bool normalize, CompiledLaneE
         return false;
 
     auto evaluator = std::make_unique<ExpressionEvaluator>();
-    if (!evaluator->compile(formula.toStdString()))
+    if (! evaluator->compile(formula.toStdString()))
         return false;
 
     out.evaluator = std::move(evaluator);
@@ -67,14 +67,14 @@ bool synthesizeLaneLUT(CompiledLaneEquation& equation, double morph, const Harmo
     e.m = morph;
     out.assign(static_cast<std::size_t>(size), 0.0);
 
-    if (!equation.isHarmonic)
+    if (! equation.isHarmonic)
     {
         e.n = 0.0;
         for (int j = 0; j < size; ++j)
         {
             e.x = tablePosition(j, size);
             const double v = e.evaluate();
-            if (!isFiniteValue(v))
+            if (! isFiniteValue(v))
                 return false;
             out[static_cast<std::size_t>(j)] = v;
         }
@@ -88,7 +88,7 @@ bool synthesizeLaneLUT(CompiledLaneEquation& equation, double morph, const Harmo
         {
             e.n = j;
             const double c = e.evaluate();
-            if (!isFiniteValue(c))
+            if (! isFiniteValue(c))
                 return false;
             weights[static_cast<std::size_t>(j)] = c;
         }
@@ -117,7 +117,7 @@ bool synthesizeLaneLUT(CompiledLaneEquation& equation, double morph, const Harmo
         }
 
         // Finite but huge weights can still overflow the sum: that is no valid table either.
-        if (!std::all_of(out.begin(), out.end(), isFiniteValue))
+        if (! std::all_of(out.begin(), out.end(), isFiniteValue))
         {
             std::fill(out.begin(), out.end(), 0.0);
             return false;

@@ -15,9 +15,9 @@ namespace dsp_core::Services
 struct CompiledLaneEquation
 {
     std::unique_ptr<ExpressionEvaluator> evaluator;
-    juce::String sourceText;  // the whole text of the last successful compile
-    bool normalize = true;    // the rendered table is peak-normalised
-    bool isHarmonic = false;  // the compiled formula is the harmonic form f(n)
+    juce::String sourceText; // the whole text of the last successful compile
+    bool normalize = true;   // the rendered table is peak-normalised
+    bool isHarmonic = false; // the compiled formula is the harmonic form f(n)
 };
 
 // Compiles the shaping form of the text when it has one, else its harmonic form. False for

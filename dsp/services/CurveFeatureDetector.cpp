@@ -58,7 +58,7 @@ CurveFeatureDetector::FeatureResult CurveFeatureDetector::detectFeatures(const d
             const double d0 = estimateDerivative(samples, count, xMin, xMax, i - 1);
             const double d1 = estimateDerivative(samples, count, xMin, xMax, i);
             const bool steep = std::abs(d0) > threshold || std::abs(d1) > threshold;
-            if (!steep || !(d0 * d1 < 0.0))
+            if (! steep || ! (d0 * d1 < 0.0))
                 continue;
 
             double importance = std::abs(samples[i] - mid);
@@ -76,7 +76,7 @@ CurveFeatureDetector::FeatureResult CurveFeatureDetector::detectFeatures(const d
                     smallest = std::min(smallest, samples[j]);
                 }
                 importance = d0 > 0.0 ? samples[i] - largest : smallest - samples[i];
-                if (!(importance >= minProminence))
+                if (! (importance >= minProminence))
                     continue;
             }
             result.candidateIndices.push_back(i);

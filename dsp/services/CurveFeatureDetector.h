@@ -13,7 +13,7 @@ class CurveFeatureDetector
 public:
     struct Feature
     {
-        std::int32_t index = 0;  // sample index
+        std::int32_t index = 0; // sample index
         double importance = 0.0;
     };
 

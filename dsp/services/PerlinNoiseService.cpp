@@ -24,7 +24,7 @@ double PerlinNoiseService::perlinNoise1D(double x, unsigned int seed) noexcept
 {
     // Beyond the 32-bit lattice (or for NaN) there is no lattice cell: give silence.
     const double fl = std::floor(x);
-    if (!(fl >= -2147483648.0 && fl <= 2147483646.0))
+    if (! (fl >= -2147483648.0 && fl <= 2147483646.0))
         return 0.0;
     const auto i = static_cast<std::int32_t>(fl);
     const double f = x - i;
@@ -47,7 +47,7 @@ void PerlinNoiseService::alignZeroCrossing(std::vector<double>& table, int expec
     {
         const double a = table[static_cast<std::size_t>(j - 1)];
         const double b = table[static_cast<std::size_t>(j)];
-        if (!(b == 0.0 || a == 0.0 || a * b < 0.0))
+        if (! (b == 0.0 || a == 0.0 || a * b < 0.0))
             continue;
         const int distance = std::abs((j - 1) - mid);
         if (best < 0 || distance < bestDistance)

@@ -16,7 +16,7 @@ struct SplineFitResult
     std::vector<SplineAnchor> anchors; // sorted by x; no custom tangents, no gestures, home (0, 0)
     double maxError = 0.0;             // largest |y - spline(x)| over the fit samples
     std::int32_t anchorCount = 0;
-    juce::String message;              // the outcome in words
-    double meanError = 0.0;            // mean |y - spline(x)| over the fit samples
+    juce::String message;   // the outcome in words
+    double meanError = 0.0; // mean |y - spline(x)| over the fit samples
 };
 } // namespace dsp_core::Services

@@ -20,7 +20,7 @@ constexpr double kAnchorDistance = 1e-9;
 bool lessX(const SplineFitter::Sample& a, const SplineFitter::Sample& b) noexcept
 {
     if (std::isnan(a.x))
-        return !std::isnan(b.x);
+        return ! std::isnan(b.x);
     if (std::isnan(b.x))
         return false;
     return a.x < b.x;
@@ -74,8 +74,9 @@ double catmullRom(const double* v, int n, double u)
     const double p1 = v[i];
     const double p2 = v[std::min(i + 1, last)];
     const double p3 = v[std::min(i + 2, last)];
-    return 0.5 * (2.0 * p1 + (p2 - p0) * t + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * t * t
-                  + (3.0 * p1 - p0 - 3.0 * p2 + p3) * t * t * t);
+    return 0.5
+           * (2.0 * p1 + (p2 - p0) * t + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * t * t
+              + (3.0 * p1 - p0 - 3.0 * p2 + p3) * t * t * t);
 }
 
 // The input samples with a Catmull-Rom midpoint after each but the last, sorted, merged
@@ -102,7 +103,7 @@ std::vector<SplineFitter::Sample> buildFitSamples(const double* v, int n, double
                 break;
             const double xm = (xj + positionOf(j + 1)) / 2.0;
             double u = (xm - xMin) / span * (n - 1);
-            if (!std::isfinite(u))
+            if (! std::isfinite(u))
                 u = j + 0.5; // a degenerate range: the midpoint between the two indices
             samples.push_back({ xm, catmullRom(v, n, u) });
         }
@@ -199,7 +200,7 @@ std::vector<SplineAnchor> SplineFitter::initializeAnchorsFromIndices(const std::
     std::vector<SplineAnchor> kept;
     kept.reserve(anchors.size());
     for (const auto& a : anchors)
-        if (kept.empty() || !(std::abs(a.x - kept.back().x) <= kAnchorDistance))
+        if (kept.empty() || ! (std::abs(a.x - kept.back().x) <= kAnchorDistance))
             kept.push_back(a);
     return kept;
 }
@@ -283,7 +284,7 @@ SplineFitResult SplineFitter::fitCurve(const double* samples, int count, double 
                 if (nextAnchor < anchors.size() && std::abs(anchors[nextAnchor].x - x) <= kAnchorDistance)
                     continue;
                 const double error = std::abs(fit[k].y - curve[k]);
-                if (!found || error > worstError)
+                if (! found || error > worstError)
                 {
                     worstError = error;
                     worst = k;
@@ -298,11 +299,11 @@ SplineFitResult SplineFitter::fitCurve(const double* samples, int count, double 
             const double ratio = static_cast<double>(anchors.size()) / config.maxAnchors;
             tolerance *= ratio < 1.0 ? 1.0 + 8.0 * ratio : 9.0;
         }
-        if (!found || !(worstError > tolerance))
+        if (! found || ! (worstError > tolerance))
             break;
 
         const Sample& w = fit[worst];
-        if (!oddMode)
+        if (! oddMode)
         {
             if (hasAnchorAt(anchors, w.x))
                 break;
@@ -351,8 +352,7 @@ SplineFitResult SplineFitter::fitCurve(const double* samples, int count, double 
     result.anchorCount = static_cast<std::int32_t>(result.anchors.size());
     result.maxError = maxError;
     result.meanError = sumError / static_cast<double>(fit.size());
-    result.message = "Fitted " + juce::String(result.anchorCount) + " anchors, max error: "
-                     + juce::String(maxError, 4);
+    result.message = "Fitted " + juce::String(result.anchorCount) + " anchors, max error: " + juce::String(maxError, 4);
     return result;
 }
 } // namespace dsp_core::Services

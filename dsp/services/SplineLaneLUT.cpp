@@ -23,13 +23,13 @@ bool synthesizeSplineLaneLUT(const std::vector<SplineAnchor>& anchors, double mo
     for (std::size_t i = 0; i < anchors.size(); ++i)
     {
         const auto& a = anchors[i];
-        if (!a.gesture.hasGesture())
+        if (! a.gesture.hasGesture())
             continue;
         const auto offset = a.gesture.sampleAt(morph);
         ideal[static_cast<int>(i)] = { a.homeX + offset.x, a.homeY + offset.y };
         moved.insert(static_cast<int>(i));
     }
-    if (!moved.empty())
+    if (! moved.empty())
     {
         constexpr double kMinGap = 0.001;
         const auto projected = AnchorConstraintService::projectIdealToActual(ideal, anchors, moved, kMinGap);

@@ -88,7 +88,7 @@ void SplineFitter::computePCHIPTangentsImpl(std::vector<SplineAnchor>& anchors, 
         const double d0 = s.delta[k - 1];
         const double d1 = s.delta[k];
         double m = 0.0;
-        if (!(d0 * d1 <= 0.0 || std::abs(d0) < kFlatWidth || std::abs(d1) < kFlatWidth))
+        if (! (d0 * d1 <= 0.0 || std::abs(d0) < kFlatWidth || std::abs(d1) < kFlatWidth))
         {
             const double w1 = 2.0 * s.h[k] + s.h[k - 1];
             const double w2 = s.h[k] + 2.0 * s.h[k - 1];
@@ -113,7 +113,7 @@ void SplineFitter::computePCHIPTangentsImpl(std::vector<SplineAnchor>& anchors, 
                 changed = true;
             }
         }
-        if (!changed)
+        if (! changed)
             break;
     }
 

@@ -50,12 +50,10 @@ SymmetryResult SymmetryAnalyzer::analyzeOddSymmetry(const std::vector<double>& t
     else
         result.score = std::clamp(c / std::sqrt(vl * vr), 0.0, 1.0);
 
-    if (!std::isfinite(result.score))
+    if (! std::isfinite(result.score))
         result.score = 0.0;
 
-    result.classification = result.score >= config.strongThreshold ? 0
-                            : result.score >= config.weakThreshold ? 1
-                                                                   : 2;
+    result.classification = result.score >= config.strongThreshold ? 0 : result.score >= config.weakThreshold ? 1 : 2;
     return result;
 }
 } // namespace dsp_core::Services

@@ -12,7 +12,7 @@ void TransferFunctionOperations::normalize(std::vector<double>& table)
     double peak = 0.0;
     for (double v : table)
         peak = std::max(peak, std::abs(v));
-    if (!(peak >= 1e-10) || !std::isfinite(peak))
+    if (! (peak >= 1e-10) || ! std::isfinite(peak))
         return;
     const double inv = 1.0 / peak;
     for (double& v : table)
@@ -27,8 +27,8 @@ void TransferFunctionOperations::applyBoxFilter(std::vector<double>& table, int 
     const int r = std::min(std::max(radius, 0), (n - 1) / 2);
 
     const double s0 = std::clamp(table[1] - table[0], -0.1, 0.1);
-    const double s1 = std::clamp(table[static_cast<std::size_t>(n - 1)] - table[static_cast<std::size_t>(n - 2)],
-                                 -0.1, 0.1);
+    const double s1 = std::clamp(table[static_cast<std::size_t>(n - 1)] - table[static_cast<std::size_t>(n - 2)], -0.1,
+                                 0.1);
     const auto value = [&](int k) {
         if (k < 0)
             return table[0] + k * s0;

@@ -494,7 +494,8 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
                 if (mixer.addLane() < 0)
                     break;
 
-            const int count = std::min({ snapshot.numLanes, static_cast<int>(snapshot.lanes.size()), mixer.getNumLanes() });
+            const int count = std::min(
+                { snapshot.numLanes, static_cast<int>(snapshot.lanes.size()), mixer.getNumLanes() });
             for (int k = 0; k < count; ++k)
             {
                 const auto& record = snapshot.lanes[static_cast<size_t>(k)];
@@ -516,8 +517,8 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
                 mixer.getLane(k)->harmonicStrength = record.harmonicStrength;
             }
 
-            const int amplitudeCount = std::min({ snapshot.numLanes, static_cast<int>(snapshot.laneAmplitudes.size()),
-                                                  mixer.getNumLanes() });
+            const int amplitudeCount = std::min(
+                { snapshot.numLanes, static_cast<int>(snapshot.laneAmplitudes.size()), mixer.getNumLanes() });
             for (int k = 0; k < amplitudeCount; ++k)
                 mixer.setLaneAmplitude(k, snapshot.laneAmplitudes[static_cast<size_t>(k)]);
 
@@ -574,8 +575,8 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
     if (presetPathChanged)
         emit(tfe::events::PresetChanged { snapshot.presetPath });
     if (selectionChanged)
-        emit(tfe::events::LaneSelectionChanged { snapshot.selectedLane,
-                                                 isValidLane(snapshot.selectedLane) ? laneIdAt(snapshot.selectedLane) : 0 });
+        emit(tfe::events::LaneSelectionChanged {
+            snapshot.selectedLane, isValidLane(snapshot.selectedLane) ? laneIdAt(snapshot.selectedLane) : 0 });
 
     if (laneMixer != nullptr)
     {

@@ -70,10 +70,10 @@ public:
     CurveEditorController& operator=(const CurveEditorController&) = delete;
 
     // ---- Callbacks installed by the processor --------------------------------------------
-    std::function<void(double)> onScanPositionChanged;                       // after a duplication
-    std::function<dsp_core::LaneMixer::MixerMode()> mixerModeGetter;        // for snapshots
-    std::function<void(dsp_core::LaneMixer::MixerMode)> mixerModeSetter;   // on restore
-    std::function<void(int)> laneCountCallback;                              // inside a removal
+    std::function<void(double)> onScanPositionChanged;                   // after a duplication
+    std::function<dsp_core::LaneMixer::MixerMode()> mixerModeGetter;     // for snapshots
+    std::function<void(dsp_core::LaneMixer::MixerMode)> mixerModeSetter; // on restore
+    std::function<void(int)> laneCountCallback;                          // inside a removal
 
     // ---- Tool coordinator link (set while an editor window is open) ----------------------
     void setToolCoordinator(IToolCoordinator* coordinator) noexcept { toolCoordinator = coordinator; }
@@ -157,27 +157,72 @@ public:
     void addSymmetryListener(SymmetrySettingsListener* listener) { symmetryListeners.add(listener); }
     void removeSymmetryListener(SymmetrySettingsListener* listener) { symmetryListeners.remove(listener); }
     // For owners that change the lanes' symmetry flags behind the controller (preset initialisation).
-    void notifySymmetryListeners() { symmetryListeners.call([](SymmetrySettingsListener& l) { l.oddSymmetrySettingsChanged(); }); }
+    void notifySymmetryListeners()
+    {
+        symmetryListeners.call([](SymmetrySettingsListener& l) { l.oddSymmetrySettingsChanged(); });
+    }
 
     // ---- Event bus -----------------------------------------------------------------------
     using Token = tfe::SubscriptionToken;
     template <typename E>
     using Callback = std::function<void(const E&)>;
 
-    [[nodiscard]] Token subscribeUndoStateChanged(Callback<tfe::events::UndoStateChanged> cb) { return undoStateChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeHarmonicsChanged(Callback<tfe::events::HarmonicsChanged> cb) { return harmonicsChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeSplineChanged(Callback<tfe::events::SplineChanged> cb) { return splineChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeSettingsChanged(Callback<tfe::events::SettingsChanged> cb) { return settingsChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeEquationTextChanged(Callback<tfe::events::EquationTextChanged> cb) { return equationTextChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribePresetChanged(Callback<tfe::events::PresetChanged> cb) { return presetChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneSelectionChanged(Callback<tfe::events::LaneSelectionChanged> cb) { return laneSelectionChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneAmplitudeChanged(Callback<tfe::events::LaneAmplitudeChanged> cb) { return laneAmplitudeChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneBlendDepthChanged(Callback<tfe::events::LaneBlendDepthChanged> cb) { return laneBlendDepthChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneModulationDepthChanged(Callback<tfe::events::LaneModulationDepthChanged> cb) { return laneModulationDepthChanged.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneAdded(Callback<tfe::events::LaneAdded> cb) { return laneAdded.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneRemoved(Callback<tfe::events::LaneRemoved> cb) { return laneRemoved.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneRenamed(Callback<tfe::events::LaneRenamed> cb) { return laneRenamed.subscribe(std::move(cb)); }
-    [[nodiscard]] Token subscribeLaneCountChanged(Callback<tfe::events::LaneCountChanged> cb) { return laneCountChanged.subscribe(std::move(cb)); }
+    [[nodiscard]] Token subscribeUndoStateChanged(Callback<tfe::events::UndoStateChanged> cb)
+    {
+        return undoStateChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeHarmonicsChanged(Callback<tfe::events::HarmonicsChanged> cb)
+    {
+        return harmonicsChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeSplineChanged(Callback<tfe::events::SplineChanged> cb)
+    {
+        return splineChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeSettingsChanged(Callback<tfe::events::SettingsChanged> cb)
+    {
+        return settingsChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeEquationTextChanged(Callback<tfe::events::EquationTextChanged> cb)
+    {
+        return equationTextChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribePresetChanged(Callback<tfe::events::PresetChanged> cb)
+    {
+        return presetChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneSelectionChanged(Callback<tfe::events::LaneSelectionChanged> cb)
+    {
+        return laneSelectionChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneAmplitudeChanged(Callback<tfe::events::LaneAmplitudeChanged> cb)
+    {
+        return laneAmplitudeChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneBlendDepthChanged(Callback<tfe::events::LaneBlendDepthChanged> cb)
+    {
+        return laneBlendDepthChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneModulationDepthChanged(Callback<tfe::events::LaneModulationDepthChanged> cb)
+    {
+        return laneModulationDepthChanged.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneAdded(Callback<tfe::events::LaneAdded> cb)
+    {
+        return laneAdded.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneRemoved(Callback<tfe::events::LaneRemoved> cb)
+    {
+        return laneRemoved.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneRenamed(Callback<tfe::events::LaneRenamed> cb)
+    {
+        return laneRenamed.subscribe(std::move(cb));
+    }
+    [[nodiscard]] Token subscribeLaneCountChanged(Callback<tfe::events::LaneCountChanged> cb)
+    {
+        return laneCountChanged.subscribe(std::move(cb));
+    }
 
     // Emits on the controller's bus; for the other emitters of an event (the tool
     // coordinator, the editor panels, preset initialisation).

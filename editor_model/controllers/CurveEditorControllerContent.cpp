@@ -56,9 +56,9 @@ std::vector<double> resampleLeftHalf(const std::vector<double>& samples)
         const int i = std::min(static_cast<int>(std::floor(p)), n - 1);
         const double f = p - i;
         const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-        out[static_cast<std::size_t>(j)] =
-            0.5 * (2.0 * p1 + (p2 - p0) * f + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * f * f
-                   + (3.0 * p1 - p0 - 3.0 * p2 + p3) * f * f * f);
+        out[static_cast<std::size_t>(j)] = 0.5
+                                           * (2.0 * p1 + (p2 - p0) * f + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * f * f
+                                              + (3.0 * p1 - p0 - 3.0 * p2 + p3) * f * f * f);
     }
     return out;
 }
@@ -249,7 +249,8 @@ void CurveEditorController::applySplineFit(const dsp_core::SplineFitConfig& conf
             mirror.y = -anchors[i].y;
             anchors.push_back(mirror);
         }
-        std::sort(anchors.begin(), anchors.end(), [](const SplineAnchor& a, const SplineAnchor& b) { return a.x < b.x; });
+        std::sort(anchors.begin(), anchors.end(),
+                  [](const SplineAnchor& a, const SplineAnchor& b) { return a.x < b.x; });
         SplineFitter::computeTangents(anchors, config);
         result.success = fit.success;
         result.anchors = std::move(anchors);
@@ -381,9 +382,10 @@ CurveEditorController::ExpressionResult CurveEditorController::applyUnifiedExpre
         if (! synthesizeLaneLUT(*equation, expressionHandler->getMorphValue(), expressionHandler->getHarmonicLayer(),
                                 kTableSize, table))
         {
-            result = { false, parsed.hasShaping
-                                  ? "Base expression produces invalid values (NaN or infinity) in the input range [-1, 1]"
-                                  : "Harmonic expression produces invalid values (NaN or infinity)" };
+            result = { false,
+                       parsed.hasShaping
+                           ? "Base expression produces invalid values (NaN or infinity) in the input range [-1, 1]"
+                           : "Harmonic expression produces invalid values (NaN or infinity)" };
             return;
         }
 

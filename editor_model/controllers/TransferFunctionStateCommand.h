@@ -13,8 +13,7 @@ class CurveEditorController;
 class TransferFunctionStateCommand final : public juce::UndoableAction
 {
 public:
-    TransferFunctionStateCommand(CurveEditorController& controller, Snapshot before, Snapshot after,
-                                 juce::String name);
+    TransferFunctionStateCommand(CurveEditorController& controller, Snapshot before, Snapshot after, juce::String name);
 
     bool perform() override;
     bool undo() override;

@@ -4,7 +4,9 @@ namespace transfer_function_editor::Handlers
 {
 ExpressionOperationHandler::ExpressionOperationHandler(dsp_core::LaneMixer& m, std::function<int()> selectedLane,
                                                        std::function<double()> morph)
-    : mixer(m), selectedLaneIndex(std::move(selectedLane)), morphValue(std::move(morph)),
+    : mixer(m),
+      selectedLaneIndex(std::move(selectedLane)),
+      morphValue(std::move(morph)),
       harmonicLayer(dsp_core::HarmonicLayer::shared())
 {
 }
@@ -16,7 +18,8 @@ dsp_core::Services::CompiledLaneEquation* ExpressionOperationHandler::getEquatio
     return equations[static_cast<size_t>(lane)].get();
 }
 
-void ExpressionOperationHandler::setEquation(int lane, std::unique_ptr<dsp_core::Services::CompiledLaneEquation> equation)
+void ExpressionOperationHandler::setEquation(int lane,
+                                             std::unique_ptr<dsp_core::Services::CompiledLaneEquation> equation)
 {
     if (lane < 0 || lane >= kNumSlots)
         return;

@@ -110,8 +110,9 @@ void PaintOperationHandler::drawLine(std::vector<double>* curve, int from, doubl
 {
     for (int j = from; j <= to; ++j)
     {
-        const double v = from == to ? vFrom
-                                    : static_cast<double>(j - from) / static_cast<double>(to - from) * (vTo - vFrom) + vFrom;
+        const double v = from == to
+                             ? vFrom
+                             : static_cast<double>(j - from) / static_cast<double>(to - from) * (vTo - vFrom) + vFrom;
         writeSample(curve, j, v);
     }
 }
@@ -126,8 +127,8 @@ void PaintOperationHandler::applyBrushAtIndex(int index, double value, int mirro
     const Services::IBrushStrategy::SampleFunction sampleAt = [curve](int i) { return readSample(curve, i); };
     const Services::IBrushStrategy::SampleFunction xOf = [](int i) { return 2.0 * i / 16383.0 - 1.0; };
 
-    const auto edits = strategy->generateEdits(index, value, sampleAt, xOf, brushService.getConfig(),
-                                               kBrushTableSize, pinned);
+    const auto edits = strategy->generateEdits(index, value, sampleAt, xOf, brushService.getConfig(), kBrushTableSize,
+                                               pinned);
     for (const auto& edit : edits)
         writeSample(curve, edit.index, edit.value);
 

@@ -49,9 +49,7 @@ void BrushService::updateConfigForSize()
 
     switch (type)
     {
-        case BrushType::Standard:
-            config.radius = kStandardRadii[s];
-            break;
+        case BrushType::Standard: config.radius = kStandardRadii[s]; break;
         case BrushType::Roller:
             config.radius = kLargeRadii[s];
             config.rollerAmount = kRollerAmounts[s];
@@ -81,8 +79,7 @@ void BrushService::updateConfigForSize()
             config.octaves = kFractalOctaves;
             config.persistence = kFractalPersistence;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

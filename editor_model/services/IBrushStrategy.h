@@ -22,8 +22,8 @@ public:
     // is the table position of i. With a pinned index the edits stop short of it on the
     // centre's side.
     virtual std::vector<WeightedEdit> generateEdits(int centre, double target, const SampleFunction& sampleAt,
-                                                    const SampleFunction& xOf, const BrushConfig& config,
-                                                    int tableSize, std::optional<int> pinned) = 0;
+                                                    const SampleFunction& xOf, const BrushConfig& config, int tableSize,
+                                                    std::optional<int> pinned) = 0;
     virtual bool usesTargetValue() const = 0;
     virtual void onBeginStroke() {}
     virtual void onDragUpdate() {}

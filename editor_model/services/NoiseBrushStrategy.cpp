@@ -47,7 +47,8 @@ double NoiseBrushStrategy::fbm(double t, const BrushConfig& config) const noexce
     double frequency = 1.0;
     for (int k = 0; k < config.octaves; ++k)
     {
-        sum += dsp_core::Services::PerlinNoiseService::perlinNoise1D(t * frequency, seed + static_cast<unsigned>(k)) * weight;
+        sum += dsp_core::Services::PerlinNoiseService::perlinNoise1D(t * frequency, seed + static_cast<unsigned>(k))
+               * weight;
         norm += weight;
         weight *= config.persistence;
         frequency *= 2.0;

@@ -86,7 +86,8 @@ std::vector<WeightedEdit> RollerBrushStrategy::generateEdits(int centre, double,
         const double u = config.radius > 1 ? std::min(std::min(i, n - 1 - i) / static_cast<double>(taperWidth), 1.0)
                                            : 1.0;
         const double current = sampleAt(i);
-        const double value = config.rollerAmount * strength * w * u * (smoothed[static_cast<size_t>(i)] - current) + current;
+        const double value = config.rollerAmount * strength * w * u * (smoothed[static_cast<size_t>(i)] - current)
+                             + current;
         edits.push_back({ i, BrushMath::clampSample(value), w });
     }
     return edits;

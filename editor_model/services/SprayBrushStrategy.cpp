@@ -15,8 +15,8 @@ SprayBrushStrategy::SprayBrushStrategy(std::uint32_t engineSeed) : NoiseBrushStr
     scale = kIntensityScale;
 }
 
-std::vector<double> SprayBrushStrategy::generateNoise(int from, int to, const SampleFunction&, const BrushConfig& config,
-                                                      int n)
+std::vector<double> SprayBrushStrategy::generateNoise(int from, int to, const SampleFunction&,
+                                                      const BrushConfig& config, int n)
 {
     std::vector<double> out;
     if (to < from)

@@ -2,9 +2,10 @@
 
 namespace transfer_function_editor::Services
 {
-std::vector<WeightedEdit> StandardBrushStrategy::generateEdits(int centre, double target, const SampleFunction& sampleAt,
-                                                               const SampleFunction&, const BrushConfig& config,
-                                                               int tableSize, std::optional<int> pinned)
+std::vector<WeightedEdit> StandardBrushStrategy::generateEdits(int centre, double target,
+                                                               const SampleFunction& sampleAt, const SampleFunction&,
+                                                               const BrushConfig& config, int tableSize,
+                                                               std::optional<int> pinned)
 {
     const auto range = BrushMath::editRange(centre, config.radius, tableSize, pinned);
     std::vector<WeightedEdit> edits;

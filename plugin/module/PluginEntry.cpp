@@ -10,5 +10,5 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    return new PluginProcessorEditor (*this);
+    return new PluginProcessorEditor(*this);
 }

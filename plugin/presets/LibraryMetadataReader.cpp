@@ -35,8 +35,8 @@ Service::BrowserMetadata readLibraryMetadata(const juce::File& file)
         if (! Service::PresetFileReader::readWhole(file, data))
             return result;
 
-        const auto meta =
-            Service::PresetSerializationService::extractMetadata(data.getData(), static_cast<int>(data.getSize()));
+        const auto meta = Service::PresetSerializationService::extractMetadata(data.getData(),
+                                                                               static_cast<int>(data.getSize()));
         result.name = meta.name;
         result.artist = meta.artist;
         result.tags = meta.tags;

@@ -151,7 +151,7 @@ void mixRow(const std::vector<ThumbnailLane>& lanes, MixerMode mode, double p, f
                 for (const auto& entry : lanes)
                 {
                     const double w = entry.amplitude + entry.blendDepth * p;
-                    if (w > 1e-12 && !sourceOf(entry).empty())
+                    if (w > 1e-12 && ! sourceOf(entry).empty())
                         y += w * sampleTable(sourceOf(entry), x);
                 }
                 break;
@@ -168,7 +168,7 @@ void mixRow(const std::vector<ThumbnailLane>& lanes, MixerMode mode, double p, f
                     const int r = juce::jmin(l + 1, n - 1);
                     const double f = s - l;
                     y = sampleTable(sourceOf(lanes[static_cast<size_t>(l)]), x) * (1.0 - f)
-                      + sampleTable(sourceOf(lanes[static_cast<size_t>(r)]), x) * f;
+                        + sampleTable(sourceOf(lanes[static_cast<size_t>(r)]), x) * f;
                 }
                 break;
 
@@ -186,9 +186,7 @@ void mixRow(const std::vector<ThumbnailLane>& lanes, MixerMode mode, double p, f
                 }
                 break;
 
-            default:
-                y = 0.0;
-                break;
+            default: y = 0.0; break;
         }
 
         row[j] = static_cast<float>(y);
@@ -225,7 +223,7 @@ std::optional<juce::MemoryBlock> computeThumbnail(const dsp_core::LaneMixer& mix
         auto* bytes = static_cast<char*>(block.getData());
         for (size_t i = 0; i < values.size(); ++i)
         {
-            if (!std::isfinite(values[i]))
+            if (! std::isfinite(values[i]))
                 return std::nullopt;
             juce::uint32 bits;
             std::memcpy(&bits, &values[i], sizeof(bits));
@@ -249,12 +247,9 @@ juce::ValueTree readPresetRoot(const void* data, int size)
 }
 } // namespace
 
-PluginPresetSerializer::SerializeResult PluginPresetSerializer::serialize(const dsp_core::LaneMixer& mixer,
-                                                                          juce::AudioProcessorValueTreeState& parameters,
-                                                                          const PluginSettings& settings,
-                                                                          const juce::String& artist,
-                                                                          const juce::String& description,
-                                                                          const juce::String& tags)
+PluginPresetSerializer::SerializeResult PluginPresetSerializer::serialize(
+    const dsp_core::LaneMixer& mixer, juce::AudioProcessorValueTreeState& parameters, const PluginSettings& settings,
+    const juce::String& artist, const juce::String& description, const juce::String& tags)
 {
     juce::ValueTree root(kRootType);
     root.setProperty(kFormatVersionProp, kWrittenFormatVersion, nullptr);
@@ -300,13 +295,14 @@ PluginPresetSerializer::DeserializeResult PluginPresetSerializer::deserialize(co
     }
 
     const auto root = readPresetRoot(data, size);
-    if (!root.isValid())
+    if (! root.isValid())
     {
         result.error = "Not a valid .grspreset file";
         return result;
     }
 
-    const int version = root.hasProperty(kFormatVersionProp) ? static_cast<int>(root.getProperty(kFormatVersionProp)) : 0;
+    const int version = root.hasProperty(kFormatVersionProp) ? static_cast<int>(root.getProperty(kFormatVersionProp))
+                                                             : 0;
     if (version < 1)
     {
         result.error = "Unknown format version: " + juce::String(version);
@@ -314,19 +310,19 @@ PluginPresetSerializer::DeserializeResult PluginPresetSerializer::deserialize(co
     }
 
     const auto parametersTree = root.getChildWithName(kParametersType);
-    if (!parametersTree.isValid())
+    if (! parametersTree.isValid())
     {
         result.error = "Missing APVTS parameters";
         return result;
     }
     const auto settings = root.getChildWithName(kPluginSettingsType);
-    if (!settings.isValid())
+    if (! settings.isValid())
     {
         result.error = "Missing plugin settings";
         return result;
     }
     const auto laneMixer = root.getChildWithName(kLaneMixerType);
-    if (!laneMixer.isValid())
+    if (! laneMixer.isValid())
     {
         result.error = "Missing LaneMixer state";
         return result;
@@ -343,7 +339,7 @@ PluginPresetSerializer::PresetMetadata PluginPresetSerializer::extractMetadata(c
 {
     PresetMetadata metadata;
     const auto root = readPresetRoot(data, size);
-    if (!root.isValid())
+    if (! root.isValid())
         return metadata;
 
     const auto block = root.getChildWithName(kMetadataType);

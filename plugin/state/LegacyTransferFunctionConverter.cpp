@@ -31,9 +31,9 @@ const juce::Identifier kY("y");
 const juce::Identifier kTangent("tangent");
 const juce::Identifier kHasCustomTangent("hasCustomTangent");
 
-constexpr int kOddHarmonicLanes = 20;  // harmonics 1, 3, ..., 39
-constexpr int kAllHarmonicLanes = 40;  // harmonics 1..40
-constexpr int kOtherModeLanes = 10;    // harmonics 1, 3, ..., 19 at weight 0
+constexpr int kOddHarmonicLanes = 20; // harmonics 1, 3, ..., 39
+constexpr int kAllHarmonicLanes = 40; // harmonics 1..40
+constexpr int kOtherModeLanes = 10;   // harmonics 1, 3, ..., 19 at weight 0
 
 // Coefficient n, or 0 when the list has no finite number there.
 struct Coefficients
@@ -65,7 +65,7 @@ std::vector<double> readTable(const juce::ValueTree& tree)
 {
     std::vector<double> table;
     const auto base = tree.getChildWithName(kBaseLayer);
-    if (!base.isValid())
+    if (! base.isValid())
         return table;
     const auto* block = base.getProperty(kTableData).getBinaryData();
     if (block == nullptr)
@@ -107,7 +107,7 @@ std::vector<dsp_core::SplineAnchor> readAnchors(const juce::ValueTree& splineLay
     {
         const auto x = readCoordinate(child, kX);
         const auto y = readCoordinate(child, kY);
-        if (!x || !y)
+        if (! x || ! y)
             continue;
         dsp_core::SplineAnchor anchor;
         anchor.x = *x;
@@ -154,7 +154,7 @@ void setHarmonicLane(LaneMixer& mixer, int k, int n, double amplitude, bool oddS
 
 bool LegacyTransferFunctionConverter::apply(const juce::ValueTree& tree, int editingMode, LaneMixer& mixer)
 {
-    if (!tree.hasType(kTreeType))
+    if (! tree.hasType(kTreeType))
         return false;
 
     const bool oddSymmetry = st::readBool(tree, kOddSymmetryEnabled, false);
@@ -165,12 +165,12 @@ bool LegacyTransferFunctionConverter::apply(const juce::ValueTree& tree, int edi
     const auto lane0Type = splineLayer.isValid() ? LaneContentType::Spline : LaneContentType::Harmonic;
 
     const bool harmonicMode = editingMode == static_cast<int>(transfer_function_editor::EditingTool::Harmonic);
-    const int harmonicLanes = !harmonicMode ? kOtherModeLanes : (oddSymmetry ? kOddHarmonicLanes : kAllHarmonicLanes);
+    const int harmonicLanes = ! harmonicMode ? kOtherModeLanes : (oddSymmetry ? kOddHarmonicLanes : kAllHarmonicLanes);
     const int laneCount = harmonicLanes + 1;
 
     // One published change for the whole conversion, or the caller's open batch records it.
     std::optional<dsp_core::LaneMixerBatchUpdateGuard> batch;
-    if (!mixer.isBatching())
+    if (! mixer.isBatching())
         batch.emplace(mixer);
 
     {
@@ -183,7 +183,7 @@ bool LegacyTransferFunctionConverter::apply(const juce::ValueTree& tree, int edi
         mixer.setNumLanes(laneCount);
         for (int k = 1; k <= harmonicLanes; ++k)
         {
-            if (!harmonicMode)
+            if (! harmonicMode)
                 setHarmonicLane(mixer, k, 2 * k - 1, 0.0, true);
             else if (oddSymmetry)
                 setHarmonicLane(mixer, k, 2 * k - 1, coefficients[2 * k - 1], false);

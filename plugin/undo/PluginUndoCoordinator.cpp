@@ -6,14 +6,14 @@
 
 namespace plugin_undo
 {
-bool PluginUndoCoordinator::CompositeSnapshot::operator== (const CompositeSnapshot& other) const
+bool PluginUndoCoordinator::CompositeSnapshot::operator==(const CompositeSnapshot& other) const
 {
     if (controllerSnapshots.size() != other.controllerSnapshots.size() || presetPath != other.presetPath
         || mixerMode != other.mixerMode)
         return false;
     for (const auto& [name, snapshot] : controllerSnapshots)
     {
-        const auto match = other.controllerSnapshots.find (name);
+        const auto match = other.controllerSnapshots.find(name);
         if (match == other.controllerSnapshots.end() || ! (snapshot == match->second))
             return false;
     }
@@ -51,26 +51,26 @@ PluginUndoCoordinator::CompositeSnapshot PluginUndoCoordinator::captureComposite
     if (laneMixer != nullptr)
     {
         composite.hasMixerMode = true;
-        composite.mixerMode = static_cast<int> (laneMixer->getMixerMode());
+        composite.mixerMode = static_cast<int>(laneMixer->getMixerMode());
     }
     return composite;
 }
 
-void PluginUndoCoordinator::restoreCompositeSnapshot (const CompositeSnapshot& composite, plugin_core::ApplyReason)
+void PluginUndoCoordinator::restoreCompositeSnapshot(const CompositeSnapshot& composite, plugin_core::ApplyReason)
 {
     const auto restoredPath = composite.presetPath;
 
     for (const auto& [name, snapshot] : composite.controllerSnapshots)
     {
-        const auto registration = controllers.find (name);
+        const auto registration = controllers.find(name);
         if (registration != controllers.end() && registration->second.controller != nullptr)
-            registration->second.controller->restoreSnapshot (snapshot, plugin_core::ApplyReason::UndoRedo);
+            registration->second.controller->restoreSnapshot(snapshot, plugin_core::ApplyReason::UndoRedo);
     }
 
     if (parameterState != nullptr && composite.parameters.isValid())
     {
-        parameterState->state.copyPropertiesAndChildrenFrom (composite.parameters, nullptr);
-        reattachOrphanedApvtsAdapters (parameterState->processor, *parameterState);
+        parameterState->state.copyPropertiesAndChildrenFrom(composite.parameters, nullptr);
+        reattachOrphanedApvtsAdapters(parameterState->processor, *parameterState);
     }
 
     const bool restoresSettings = pluginSettings != nullptr && composite.hasSettings;
@@ -88,26 +88,27 @@ void PluginUndoCoordinator::restoreCompositeSnapshot (const CompositeSnapshot& c
         if (composite.hasMixerMode)
         {
             // Publishes, or marks the open batch.
-            laneMixer->setMixerMode (static_cast<dsp_core::LaneMixer::MixerMode> (juce::jlimit (0, 2, composite.mixerMode)));
+            laneMixer->setMixerMode(
+                static_cast<dsp_core::LaneMixer::MixerMode>(juce::jlimit(0, 2, composite.mixerMode)));
         }
         if (restoresSettings)
-            applyTableMode (*laneMixer, composite.settings.overflowMode.load());
+            applyTableMode(*laneMixer, composite.settings.overflowMode.load());
     }
 
     if (onCompositeRestored)
-        onCompositeRestored (restoredPath);
+        onCompositeRestored(restoredPath);
 }
 
 //==============================================================================
-CompositeSnapshotCommand::CompositeSnapshotCommand (PluginUndoCoordinator& owner,
-                                                    PluginUndoCoordinator::CompositeSnapshot beforeState,
-                                                    PluginUndoCoordinator::CompositeSnapshot afterState,
-                                                    juce::String actionName, bool skipFirstPerform)
-    : coordinator (&owner),
-      before (std::move (beforeState)),
-      after (std::move (afterState)),
-      name (std::move (actionName)),
-      skipNextPerform (skipFirstPerform)
+CompositeSnapshotCommand::CompositeSnapshotCommand(PluginUndoCoordinator& owner,
+                                                   PluginUndoCoordinator::CompositeSnapshot beforeState,
+                                                   PluginUndoCoordinator::CompositeSnapshot afterState,
+                                                   juce::String actionName, bool skipFirstPerform)
+    : coordinator(&owner),
+      before(std::move(beforeState)),
+      after(std::move(afterState)),
+      name(std::move(actionName)),
+      skipNextPerform(skipFirstPerform)
 {
 }
 
@@ -118,37 +119,37 @@ bool CompositeSnapshotCommand::perform()
         skipNextPerform = false;
         return true;
     }
-    coordinator->restoreCompositeSnapshot (after, plugin_core::ApplyReason::UndoRedo);
+    coordinator->restoreCompositeSnapshot(after, plugin_core::ApplyReason::UndoRedo);
     return true;
 }
 
 bool CompositeSnapshotCommand::undo()
 {
-    coordinator->restoreCompositeSnapshot (before, plugin_core::ApplyReason::UndoRedo);
+    coordinator->restoreCompositeSnapshot(before, plugin_core::ApplyReason::UndoRedo);
     return true;
 }
 
 int CompositeSnapshotCommand::getSizeInUnits()
 {
-    return static_cast<int> (after.controllerSnapshots.size());
+    return static_cast<int>(after.controllerSnapshots.size());
 }
 } // namespace plugin_undo
 
 namespace Commands
 {
-PresetSnapshotCommand::PresetSnapshotCommand (transfer_function_editor::Controllers::CurveEditorController& owner,
-                                              transfer_function_editor::Snapshot beforeState,
-                                              transfer_function_editor::Snapshot afterState,
-                                              juce::String pathBefore, juce::String pathAfter,
-                                              std::function<void (const juce::String&)> pathApplied,
-                                              bool skipFirstPerform)
-    : controller (&owner),
-      before (std::move (beforeState)),
-      after (std::move (afterState)),
-      beforePath (std::move (pathBefore)),
-      afterPath (std::move (pathAfter)),
-      onPresetPathApplied (std::move (pathApplied)),
-      skipNextPerform (skipFirstPerform)
+PresetSnapshotCommand::PresetSnapshotCommand(transfer_function_editor::Controllers::CurveEditorController& owner,
+                                             transfer_function_editor::Snapshot beforeState,
+                                             transfer_function_editor::Snapshot afterState, juce::String pathBefore,
+                                             juce::String pathAfter,
+                                             std::function<void(const juce::String&)> pathApplied,
+                                             bool skipFirstPerform)
+    : controller(&owner),
+      before(std::move(beforeState)),
+      after(std::move(afterState)),
+      beforePath(std::move(pathBefore)),
+      afterPath(std::move(pathAfter)),
+      onPresetPathApplied(std::move(pathApplied)),
+      skipNextPerform(skipFirstPerform)
 {
 }
 
@@ -157,41 +158,41 @@ bool PresetSnapshotCommand::perform()
     if (skipNextPerform)
         skipNextPerform = false;
     else
-        controller->restoreSnapshot (after, plugin_core::ApplyReason::UndoRedo);
+        controller->restoreSnapshot(after, plugin_core::ApplyReason::UndoRedo);
 
     // Even the skipped first perform installs the loaded file as the current preset.
-    controller->setCurrentPresetPath (afterPath);
+    controller->setCurrentPresetPath(afterPath);
     if (onPresetPathApplied)
-        onPresetPathApplied (afterPath);
+        onPresetPathApplied(afterPath);
     return true;
 }
 
 bool PresetSnapshotCommand::undo()
 {
-    controller->restoreSnapshot (before, plugin_core::ApplyReason::UndoRedo);
-    controller->setCurrentPresetPath (beforePath);
+    controller->restoreSnapshot(before, plugin_core::ApplyReason::UndoRedo);
+    controller->setCurrentPresetPath(beforePath);
     if (onPresetPathApplied)
-        onPresetPathApplied (beforePath);
+        onPresetPathApplied(beforePath);
     return true;
 }
 
-PluginSettingsCommand::PluginSettingsCommand (juce::String actionName, std::function<void (bool)> apply,
-                                              std::function<void (bool)> revert)
-    : name (std::move (actionName)), applyChange (std::move (apply)), revertChange (std::move (revert))
+PluginSettingsCommand::PluginSettingsCommand(juce::String actionName, std::function<void(bool)> apply,
+                                             std::function<void(bool)> revert)
+    : name(std::move(actionName)), applyChange(std::move(apply)), revertChange(std::move(revert))
 {
 }
 
 bool PluginSettingsCommand::perform()
 {
     if (applyChange)
-        applyChange (true);
+        applyChange(true);
     return true;
 }
 
 bool PluginSettingsCommand::undo()
 {
     if (revertChange)
-        revertChange (true);
+        revertChange(true);
     return true;
 }
 } // namespace Commands

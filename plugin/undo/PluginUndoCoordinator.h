@@ -53,22 +53,22 @@ public:
 
         // Controller snapshots, preset path and mixer mode only: a state that differs only
         // in parameter values or settings compares equal.
-        bool operator== (const CompositeSnapshot& other) const;
-        bool operator!= (const CompositeSnapshot& other) const { return ! (*this == other); }
+        bool operator==(const CompositeSnapshot& other) const;
+        bool operator!=(const CompositeSnapshot& other) const { return ! (*this == other); }
     };
 
     PluginUndoCoordinator();
     ~PluginUndoCoordinator();
 
-    PluginUndoCoordinator (const PluginUndoCoordinator&) = delete;
-    PluginUndoCoordinator& operator= (const PluginUndoCoordinator&) = delete;
+    PluginUndoCoordinator(const PluginUndoCoordinator&) = delete;
+    PluginUndoCoordinator& operator=(const PluginUndoCoordinator&) = delete;
 
     CompositeSnapshot captureCompositeSnapshot() const;
     // The reason is accepted for symmetry with the controller and not used.
-    void restoreCompositeSnapshot (const CompositeSnapshot& composite, plugin_core::ApplyReason reason);
+    void restoreCompositeSnapshot(const CompositeSnapshot& composite, plugin_core::ApplyReason reason);
 
     // Called at the end of every composite restore with the restored preset path.
-    std::function<void (const juce::String&)> onCompositeRestored;
+    std::function<void(const juce::String&)> onCompositeRestored;
     juce::UndoManager undoManager { transfer_function_editor::kUndoUnitsToKeep,
                                     transfer_function_editor::kUndoMinTransactions };
     std::unordered_map<std::string, ControllerRegistration> controllers;
@@ -84,9 +84,9 @@ public:
 class CompositeSnapshotCommand final : public juce::UndoableAction
 {
 public:
-    CompositeSnapshotCommand (PluginUndoCoordinator& coordinator, PluginUndoCoordinator::CompositeSnapshot before,
-                              PluginUndoCoordinator::CompositeSnapshot after, juce::String name,
-                              bool skipNextPerform = true);
+    CompositeSnapshotCommand(PluginUndoCoordinator& coordinator, PluginUndoCoordinator::CompositeSnapshot before,
+                             PluginUndoCoordinator::CompositeSnapshot after, juce::String name,
+                             bool skipNextPerform = true);
 
     bool perform() override;
     bool undo() override;
@@ -110,11 +110,10 @@ namespace Commands
 class PresetSnapshotCommand final : public juce::UndoableAction
 {
 public:
-    PresetSnapshotCommand (transfer_function_editor::Controllers::CurveEditorController& controller,
-                           transfer_function_editor::Snapshot before, transfer_function_editor::Snapshot after,
-                           juce::String beforePath, juce::String afterPath,
-                           std::function<void (const juce::String&)> onPresetPathApplied,
-                           bool skipNextPerform = true);
+    PresetSnapshotCommand(transfer_function_editor::Controllers::CurveEditorController& controller,
+                          transfer_function_editor::Snapshot before, transfer_function_editor::Snapshot after,
+                          juce::String beforePath, juce::String afterPath,
+                          std::function<void(const juce::String&)> onPresetPathApplied, bool skipNextPerform = true);
 
     bool perform() override;
     bool undo() override;
@@ -126,7 +125,7 @@ private:
     transfer_function_editor::Snapshot after;
     juce::String beforePath;
     juce::String afterPath;
-    std::function<void (const juce::String&)> onPresetPathApplied;
+    std::function<void(const juce::String&)> onPresetPathApplied;
     bool skipNextPerform;
 };
 
@@ -135,8 +134,8 @@ private:
 class PluginSettingsCommand final : public juce::UndoableAction
 {
 public:
-    PluginSettingsCommand (juce::String name, std::function<void (bool)> applyChange,
-                           std::function<void (bool)> revertChange);
+    PluginSettingsCommand(juce::String name, std::function<void(bool)> applyChange,
+                          std::function<void(bool)> revertChange);
 
     bool perform() override;
     bool undo() override;
@@ -146,7 +145,7 @@ public:
 
 private:
     juce::String name;
-    std::function<void (bool)> applyChange;
-    std::function<void (bool)> revertChange;
+    std::function<void(bool)> applyChange;
+    std::function<void(bool)> revertChange;
 };
 } // namespace Commands

@@ -41,11 +41,11 @@ juce::File AtomicFileWriter::tmpSiblingOf(const juce::File& target)
 bool AtomicFileWriter::replaceViaTmpSibling(const juce::File& target,
                                             const std::function<bool(juce::OutputStream&)>& write, int bufferSize)
 {
-    if (target == juce::File() || target.isDirectory() || !write)
+    if (target == juce::File() || target.isDirectory() || ! write)
         return false;
 
     const auto temporary = tmpSiblingOf(target);
-    if (temporary.exists() && !temporary.deleteRecursively())
+    if (temporary.exists() && ! temporary.deleteRecursively())
         return false;
 
     return writeAndRename(temporary, target, write, bufferSize);
@@ -59,10 +59,8 @@ bool AtomicFileWriter::replaceWithData(const juce::File& target, const void* dat
     // The temporary's name is unique, so concurrent writers never share one; the object
     // only names it here, writeAndRename owns its removal.
     const juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    return writeAndRename(temporary.getFile(), target,
-                          [data, numBytes](juce::OutputStream& out) {
-                              return numBytes == 0 || out.write(data, numBytes);
-                          },
-                          16384);
+    return writeAndRename(
+        temporary.getFile(), target,
+        [data, numBytes](juce::OutputStream& out) { return numBytes == 0 || out.write(data, numBytes); }, 16384);
 }
 } // namespace Service

@@ -27,8 +27,7 @@ public:
     template <typename Fn>
     auto bind(Fn fn) const
     {
-        return [watcher = watch(), fn = std::move(fn)](auto&&... args) mutable
-        {
+        return [watcher = watch(), fn = std::move(fn)](auto&&... args) mutable {
             if (! watcher.expired())
                 fn(std::forward<decltype(args)>(args)...);
         };

@@ -32,10 +32,7 @@ private:
     juce::MemoryInputStream& input;
     bool tooDeep = false;
 
-    size_t remaining()
-    {
-        return static_cast<size_t>(juce::jmax<juce::int64>(0, input.getNumBytesRemaining()));
-    }
+    size_t remaining() { return static_cast<size_t>(juce::jmax<juce::int64>(0, input.getNumBytesRemaining())); }
 
     bool enter(int depth)
     {
@@ -71,29 +68,28 @@ private:
             {
                 juce::MemoryBlock block(juce::jmin(static_cast<size_t>(numBytes - 1), remaining()));
                 if (block.getSize() > 0)
-                    block.setSize(static_cast<size_t>(juce::jmax(0, input.read(block.getData(), static_cast<int>(block.getSize())))));
+                    block.setSize(static_cast<size_t>(
+                        juce::jmax(0, input.read(block.getData(), static_cast<int>(block.getSize())))));
                 return block;
             }
 
             case kMarkerArray:
             {
-                if (!enter(depth + 1))
+                if (! enter(depth + 1))
                     return {};
                 juce::Array<juce::var> elements;
-                for (int i = input.readCompressedInt(); --i >= 0 && !input.isExhausted() && !tooDeep;)
+                for (int i = input.readCompressedInt(); --i >= 0 && ! input.isExhausted() && ! tooDeep;)
                     elements.add(readVar(depth + 1));
                 return elements;
             }
 
-            default:
-                input.skipNextBytes(numBytes - 1);
-                return {};
+            default: input.skipNextBytes(numBytes - 1); return {};
         }
     }
 
     juce::ValueTree readTree(int depth)
     {
-        if (!enter(depth))
+        if (! enter(depth))
             return {};
 
         const auto type = input.readString();
@@ -108,7 +104,7 @@ private:
 
         // Once the bytes run out every further read yields an empty name, which the
         // framework's reader skips, so stopping there gives the same tree.
-        for (int i = 0; i < numProperties && !input.isExhausted() && !tooDeep; ++i)
+        for (int i = 0; i < numProperties && ! input.isExhausted() && ! tooDeep; ++i)
         {
             const auto name = input.readString();
             if (name.isEmpty())
@@ -124,10 +120,10 @@ private:
         }
 
         const int numChildren = input.readCompressedInt();
-        for (int i = 0; i < numChildren && !tooDeep; ++i)
+        for (int i = 0; i < numChildren && ! tooDeep; ++i)
         {
             auto child = readTree(depth + 1);
-            if (!child.isValid())
+            if (! child.isValid())
                 return tree;
             tree.appendChild(child, nullptr);
         }

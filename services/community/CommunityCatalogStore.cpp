@@ -80,8 +80,7 @@ void atomicWriteXml(const juce::File& file, const juce::ValueTree& tree)
     if (xml == nullptr)
         return;
 
-    AtomicFileWriter::replaceViaTmpSibling(file, [&xml](juce::OutputStream& out)
-    {
+    AtomicFileWriter::replaceViaTmpSibling(file, [&xml](juce::OutputStream& out) {
         xml->writeTo(out, {});
         return true;
     });
@@ -117,7 +116,8 @@ std::optional<BrowserItem> presetToItem(const CommunityPreset& preset)
 }
 
 //==============================================================================
-CommunityCatalogStore::CommunityCatalogStore(KorvelCommunityClient* clientToUse, juce::File folderToUse, Clock clockToUse)
+CommunityCatalogStore::CommunityCatalogStore(KorvelCommunityClient* clientToUse, juce::File folderToUse,
+                                             Clock clockToUse)
     : client(clientToUse),
       folder(std::move(folderToUse)),
       clock(clockToUse ? std::move(clockToUse) : Clock([] { return juce::Time::currentTimeMillis(); }))
@@ -159,8 +159,7 @@ void CommunityCatalogStore::dispatchColdSync()
     popular.limit = kColdPopularLimit;
     popular.offset = 0;
 
-    client->listPresets(popular, liveness.bind([this](CommunityListResult result)
-    {
+    client->listPresets(popular, liveness.bind([this](CommunityListResult result) {
         // The popular rows only fill the browser early: their failure does not end the sync.
         if (result.error.isEmpty())
         {
@@ -173,8 +172,7 @@ void CommunityCatalogStore::dispatchColdSync()
         all.limit = kListingPageSize;
         all.offset = 0;
 
-        client->paginatedListPresets(all, liveness.bind([this](CommunityListResult listing)
-        {
+        client->paginatedListPresets(all, liveness.bind([this](CommunityListResult listing) {
             if (listing.error.isNotEmpty())
             {
                 finishWithFailure(listing);
@@ -199,8 +197,7 @@ void CommunityCatalogStore::dispatchDeltaSync()
     delta.offset = 0;
     delta.since = lastSyncIso;
 
-    client->paginatedListPresets(delta, liveness.bind([this](CommunityListResult result)
-    {
+    client->paginatedListPresets(delta, liveness.bind([this](CommunityListResult result) {
         if (result.error.isNotEmpty())
         {
             finishWithFailure(result);
@@ -211,7 +208,7 @@ void CommunityCatalogStore::dispatchDeltaSync()
         applySyncResponse(result.presets);
 
         // Unsigned, so that a clock that went back counts as due.
-        const auto sincePopular = (juce::uint64) (now() - lastPopularSyncMs);
+        const auto sincePopular = (juce::uint64)(now() - lastPopularSyncMs);
         if (lastPopularSyncMs != 0 && sincePopular < (juce::uint64) kPopularRefreshIntervalMs)
         {
             syncInProgress = false;
@@ -229,8 +226,7 @@ void CommunityCatalogStore::maybeRefreshPopular()
     popular.limit = kPopularRefreshLimit;
     popular.offset = 0;
 
-    client->listPresets(popular, liveness.bind([this](CommunityListResult result)
-    {
+    client->listPresets(popular, liveness.bind([this](CommunityListResult result) {
         syncInProgress = false;
         if (result.error.isEmpty())
         {
@@ -348,8 +344,7 @@ void CommunityCatalogStore::requestSearchFallback(const juce::String& searchText
     search.limit = kFallbackLimit;
     search.offset = 0;
 
-    client->listPresets(search, liveness.bind([this](CommunityListResult result)
-    {
+    client->listPresets(search, liveness.bind([this](CommunityListResult result) {
         // A failed search changes nothing: the browser keeps showing the mirror.
         if (result.error.isEmpty())
             ingestSearchResults(result.presets);

@@ -6,9 +6,8 @@ namespace Service
 {
 juce::String JuceHttpTransport::extraHeadersFor(const HttpRequest& request)
 {
-    const auto authorization = request.bearerToken.isNotEmpty()
-                                   ? "Authorization: Bearer " + request.bearerToken
-                                   : juce::String();
+    const auto authorization = request.bearerToken.isNotEmpty() ? "Authorization: Bearer " + request.bearerToken
+                                                                : juce::String();
 
     if (request.method != HttpRequest::Method::Post)
         return authorization;

@@ -10,8 +10,7 @@ constexpr const char* kSchemaName = "com.korvel.auth";
 
 const SecretSchema& korvelSchema()
 {
-    static const SecretSchema schema = []
-    {
+    static const SecretSchema schema = [] {
         SecretSchema s {};
         s.name = kSchemaName;
         s.flags = SECRET_SCHEMA_NONE;
@@ -32,12 +31,9 @@ public:
     {
         GError* error = nullptr;
         const auto label = "Korvel: " + key;
-        const auto stored = secret_password_store_sync(&korvelSchema(), SECRET_COLLECTION_DEFAULT,
-                                                       label.toRawUTF8(), value.toRawUTF8(),
-                                                       nullptr, &error,
-                                                       "service", kSchemaName,
-                                                       "key", key.toRawUTF8(),
-                                                       nullptr);
+        const auto stored = secret_password_store_sync(&korvelSchema(), SECRET_COLLECTION_DEFAULT, label.toRawUTF8(),
+                                                       value.toRawUTF8(), nullptr, &error, "service", kSchemaName,
+                                                       "key", key.toRawUTF8(), nullptr);
         if (error != nullptr)
         {
             g_error_free(error);
@@ -49,10 +45,8 @@ public:
     std::optional<juce::String> retrieve(const juce::String& key) override
     {
         GError* error = nullptr;
-        gchar* password = secret_password_lookup_sync(&korvelSchema(), nullptr, &error,
-                                                      "service", kSchemaName,
-                                                      "key", key.toRawUTF8(),
-                                                      nullptr);
+        gchar* password = secret_password_lookup_sync(&korvelSchema(), nullptr, &error, "service", kSchemaName, "key",
+                                                      key.toRawUTF8(), nullptr);
         if (error != nullptr)
         {
             g_error_free(error);
@@ -71,10 +65,8 @@ public:
     bool remove(const juce::String& key) override
     {
         GError* error = nullptr;
-        const auto removed = secret_password_clear_sync(&korvelSchema(), nullptr, &error,
-                                                        "service", kSchemaName,
-                                                        "key", key.toRawUTF8(),
-                                                        nullptr);
+        const auto removed = secret_password_clear_sync(&korvelSchema(), nullptr, &error, "service", kSchemaName, "key",
+                                                        key.toRawUTF8(), nullptr);
         if (error != nullptr)
         {
             g_error_free(error);
@@ -98,9 +90,7 @@ juce::PropertiesFile::Options KorvelAuthStore::propertyFileOptions()
     return options;
 }
 
-KorvelAuthStore::KorvelAuthStore() : KorvelAuthStore(std::make_unique<LibsecretSecretStore>())
-{
-}
+KorvelAuthStore::KorvelAuthStore() : KorvelAuthStore(std::make_unique<LibsecretSecretStore>()) {}
 
 KorvelAuthStore::KorvelAuthStore(std::unique_ptr<SecretStore> secretStoreToUse)
     : secretStore(std::move(secretStoreToUse))

@@ -15,7 +15,7 @@ bool waitUnlessAskedToExit(int delayMs)
 
     for (;;)
     {
-        const auto remaining = (juce::int32) (target - juce::Time::getMillisecondCounter());
+        const auto remaining = (juce::int32)(target - juce::Time::getMillisecondCounter());
         if (remaining <= 0)
             return false;
         if (juce::Thread::currentThreadShouldExit())
@@ -78,7 +78,8 @@ bool KorvelCommunityClient::isAcceptableBaseUrl(const juce::String& url)
         port = authority.substring(host.length());
     }
 
-    if (port.isNotEmpty() && (! port.startsWithChar(':') || port.length() < 2 || ! port.substring(1).containsOnly("0123456789")))
+    if (port.isNotEmpty()
+        && (! port.startsWithChar(':') || port.length() < 2 || ! port.substring(1).containsOnly("0123456789")))
         return false;
     return isLoopbackHost(host);
 }
@@ -95,7 +96,8 @@ KorvelCommunityClient::KorvelCommunityClient(std::unique_ptr<HttpTransport> tran
       baseUrl(kDefaultBaseUrl),
       retryDelaysMs(std::move(timing.retryDelaysMs)),
       sleepFor(timing.sleepFor ? std::move(timing.sleepFor) : std::function<bool(int)>(waitUnlessAskedToExit)),
-      nowMs(timing.nowMs ? std::move(timing.nowMs) : std::function<juce::uint32()>([] { return juce::Time::getMillisecondCounter(); }))
+      nowMs(timing.nowMs ? std::move(timing.nowMs)
+                         : std::function<juce::uint32()>([] { return juce::Time::getMillisecondCounter(); }))
 {
     // Sign-in tokens only ever go to a service reached over https (or to this machine):
     // an override naming any other address is ignored.
@@ -124,8 +126,7 @@ KorvelCommunityClient::~KorvelCommunityClient()
 void KorvelCommunityClient::setSession(juce::String newAccessToken, juce::String newRefreshToken, int expiresInSeconds)
 {
     hasSession = newAccessToken.isNotEmpty();
-    worker->enqueue([this, newAccessToken, newRefreshToken, expiresInSeconds]
-    {
+    worker->enqueue([this, newAccessToken, newRefreshToken, expiresInSeconds] {
         accessToken = newAccessToken;
         refreshToken = newRefreshToken;
         accessExpiryMs = now() + (juce::uint32) std::max(0, expiresInSeconds) * 1000u;
@@ -135,8 +136,7 @@ void KorvelCommunityClient::setSession(juce::String newAccessToken, juce::String
 void KorvelCommunityClient::clearSession()
 {
     hasSession = false;
-    worker->enqueue([this]
-    {
+    worker->enqueue([this] {
         accessExpiryMs = 0;
         accessToken = {};
         refreshToken = {};
@@ -184,7 +184,10 @@ void KorvelCommunityClient::dropSession()
     hasSession = false;
 
     if (onSessionExpired)
-        postToMessageThread([expired = onSessionExpired] { if (expired) expired(); });
+        postToMessageThread([expired = onSessionExpired] {
+            if (expired)
+                expired();
+        });
 }
 
 bool KorvelCommunityClient::refreshAccessTokenSync()
@@ -270,9 +273,7 @@ HttpResponse KorvelCommunityClient::performAuthedWithRetry(std::function<HttpRes
 }
 
 //==============================================================================
-KorvelCommunityClient::Worker::Worker() : juce::Thread("KorvelCommunityClient")
-{
-}
+KorvelCommunityClient::Worker::Worker() : juce::Thread("KorvelCommunityClient") {}
 
 KorvelCommunityClient::Worker::~Worker()
 {

@@ -247,17 +247,14 @@ private:
 template <typename Work, typename Result>
 void KorvelCommunityClient::queueRequest(Work work, std::function<void(std::type_identity_t<Result>)> callback)
 {
-    worker->enqueue([this, work = std::move(work), callback = std::move(callback)]() mutable
-    {
+    worker->enqueue([this, work = std::move(work), callback = std::move(callback)]() mutable {
         auto result = work();
         // Closing: nobody waits for this result, and a transfer cut short would only
         // report a false failure.
         if (isClosing())
             return;
-        postToMessageThread([callback = std::move(callback), result = std::move(result)]() mutable
-        {
-            callback(std::move(result));
-        });
+        postToMessageThread(
+            [callback = std::move(callback), result = std::move(result)]() mutable { callback(std::move(result)); });
     });
 }
 } // namespace Service

@@ -110,8 +110,8 @@ struct DownloadReply
 /** Reads the rest of the body in chunks into `sink` (which returns false to stop).
     False after a failure, which is then in the result. */
 template <typename Result>
-bool readCappedBody(DownloadReply& reply, std::size_t maxBytes, const std::function<bool(const void*, std::size_t)>& sink,
-                    Result& result)
+bool readCappedBody(DownloadReply& reply, std::size_t maxBytes,
+                    const std::function<bool(const void*, std::size_t)>& sink, Result& result)
 {
     std::size_t total = 0;
     for (;;)
@@ -156,8 +156,8 @@ juce::String KorvelCommunityClient::escapeUrlValue(const juce::String& value)
     for (std::size_t i = 0, n = value.getNumBytesAsUTF8(); i < n; ++i)
     {
         const auto c = (unsigned char) bytes[i];
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                          || c == '_' || c == '-' || c == '.' || c == '~' || c == '(' || c == ')';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'
+                          || c == '-' || c == '.' || c == '~' || c == '(' || c == ')';
         if (keep)
             escaped += (char) c;
         else
@@ -171,7 +171,8 @@ namespace
 juce::String listingUrl(const juce::String& baseUrl, const KorvelCommunityClient::ListQuery& query)
 {
     juce::String url = baseUrl + "/api/community/presets";
-    url << "?sort=" << KorvelCommunityClient::escapeUrlValue(query.sort) << "&limit=" << query.limit << "&offset=" << query.offset;
+    url << "?sort=" << KorvelCommunityClient::escapeUrlValue(query.sort) << "&limit=" << query.limit
+        << "&offset=" << query.offset;
     if (query.type.isNotEmpty())
         url << "&type=" << KorvelCommunityClient::escapeUrlValue(query.type);
     if (query.q.isNotEmpty())
@@ -216,8 +217,8 @@ void KorvelCommunityClient::listPresets(ListQuery query, std::function<void(Comm
 
 void KorvelCommunityClient::paginatedListPresets(ListQuery query, std::function<void(CommunityListResult)> callback)
 {
-    queueRequest([this, query]
-    {
+    queueRequest(
+        [this, query] {
         auto page = query;
         page.offset = 0;
         // A page size below 1 would never move the offset.
@@ -258,14 +259,14 @@ void KorvelCommunityClient::paginatedListPresets(ListQuery query, std::function<
             page.offset += pageSize;
         }
         return combined;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 
 void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> callback)
 {
-    queueRequest([this]
-    {
+    queueRequest(
+        [this] {
         ProfileResult result;
         if (currentAccessToken().isEmpty() && currentRefreshToken().isEmpty())
         {
@@ -273,8 +274,7 @@ void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> call
             return result;
         }
 
-        const auto response = performAuthedWithRetry([this](const juce::String& token)
-        {
+        const auto response = performAuthedWithRetry([this](const juce::String& token) {
             HttpRequest request;
             request.url = baseUrl + "/api/me";
             request.bearerToken = token;
@@ -282,11 +282,12 @@ void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> call
             return send(request);
         });
 
-        if (const auto reply = CommunityReply::read(response, result, { { "errorCode", "error" }, unauthorisedErrorText() }))
+        if (const auto reply = CommunityReply::read(response, result,
+                                                    { { "errorCode", "error" }, unauthorisedErrorText() }))
             result.handle = CommunityJson::text(*reply, "handle");
         return result;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 
 //==============================================================================
@@ -294,8 +295,8 @@ namespace
 {
 /** Connects to the download endpoint; a failure goes into the result. */
 template <typename Result>
-DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& slug, const juce::String& fallbackExtension,
-                           Result& result)
+DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& slug,
+                           const juce::String& fallbackExtension, Result& result)
 {
     DownloadReply reply;
     const auto url = juce::URL::createWithoutParsing(client.getBaseUrl() + "/api/download/"
@@ -335,8 +336,8 @@ DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& sl
 
 void KorvelCommunityClient::fetchPresetBytes(juce::String slug, std::function<void(CommunityFetchResult)> callback)
 {
-    queueRequest([this, slug]
-    {
+    queueRequest(
+        [this, slug] {
         CommunityFetchResult result;
         auto reply = openDownload(*this, slug, {}, result);
         if (result.error.isNotEmpty())
@@ -353,15 +354,15 @@ void KorvelCommunityClient::fetchPresetBytes(juce::String slug, std::function<vo
         if (! complete)
             result.data.reset();
         return result;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 
 void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetFolder, juce::String fallbackExtension,
                                            std::function<void(CommunityDownloadResult)> callback)
 {
-    queueRequest([this, slug, targetFolder, fallbackExtension]
-    {
+    queueRequest(
+        [this, slug, targetFolder, fallbackExtension] {
         CommunityDownloadResult result;
         if (! targetFolder.isDirectory())
         {
@@ -391,10 +392,8 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
         std::size_t written = 0;
         // Streamed into a temporary sibling that replaces the target only when complete:
         // a failed download leaves no file.
-        const auto replaced = AtomicFileWriter::replaceViaTmpSibling(target, [&](juce::OutputStream& out)
-        {
-            const auto sink = [&](const void* data, std::size_t size)
-            {
+        const auto replaced = AtomicFileWriter::replaceViaTmpSibling(target, [&](juce::OutputStream& out) {
+            const auto sink = [&](const void* data, std::size_t size) {
                 written += size;
                 return out.write(data, size);
             };
@@ -418,8 +417,8 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
 
         result.file = target;
         return result;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 
 //==============================================================================
@@ -462,8 +461,8 @@ void KorvelCommunityClient::uploadPreset(juce::File file, juce::String title, ju
                                          juce::String tags, juce::String type,
                                          std::function<void(CommunityUploadResult)> callback)
 {
-    queueRequest([this, file, title, description, tags, type]
-    {
+    queueRequest(
+        [this, file, title, description, tags, type] {
         CommunityUploadResult result;
         if (currentAccessToken().isEmpty() && currentRefreshToken().isEmpty())
         {
@@ -483,15 +482,14 @@ void KorvelCommunityClient::uploadPreset(juce::File file, juce::String title, ju
             return result;
         }
 
-        const auto response = performAuthedWithRetry([&](const juce::String& token)
-        {
+        const auto response = performAuthedWithRetry([&](const juce::String& token) {
             return sendUploadRequest(*this, file, bytes, title, description, tags, type, token);
         });
 
         if (const auto reply = CommunityReply::read(response, result, { { "error" }, unauthorisedErrorText() }))
             result.slug = CommunityJson::text(*reply, "slug");
         return result;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 } // namespace Service

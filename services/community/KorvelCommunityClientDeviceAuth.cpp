@@ -34,10 +34,11 @@ DeviceAuthPollResult::Status pollStatusFromWord(const juce::String& word)
 }
 } // namespace
 
-void KorvelCommunityClient::startDeviceAuth(juce::String clientName, std::function<void(DeviceAuthStartResult)> callback)
+void KorvelCommunityClient::startDeviceAuth(juce::String clientName,
+                                            std::function<void(DeviceAuthStartResult)> callback)
 {
-    queueRequest([this, clientName, id = installationId]
-    {
+    queueRequest(
+        [this, clientName, id = installationId] {
         auto body = makeObject({ { "clientName", clientName } });
         if (id.isNotEmpty())
             body.getDynamicObject()->setProperty("installationId", id);
@@ -55,14 +56,14 @@ void KorvelCommunityClient::startDeviceAuth(juce::String clientName, std::functi
             result.intervalSeconds = std::max(2, CommunityJson::int32(*reply, "intervalSeconds"));
         }
         return result;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 
 void KorvelCommunityClient::pollDeviceAuth(juce::String deviceCode, std::function<void(DeviceAuthPollResult)> callback)
 {
-    queueRequest([this, deviceCode]
-    {
+    queueRequest(
+        [this, deviceCode] {
         const auto response = send(makeJsonPost("/api/auth/device/poll", makeObject({ { "deviceCode", deviceCode } })));
 
         DeviceAuthPollResult result;
@@ -79,7 +80,7 @@ void KorvelCommunityClient::pollDeviceAuth(juce::String deviceCode, std::functio
             result.accessExpiresIn = CommunityJson::int32(*reply, "accessExpiresIn");
         }
         return result;
-    },
-    std::move(callback));
+        },
+        std::move(callback));
 }
 } // namespace Service

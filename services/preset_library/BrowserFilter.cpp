@@ -76,9 +76,7 @@ void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
 {
     switch (order)
     {
-        case SortOrder::AToZ:
-            std::sort(rows.begin(), rows.end(), nameBefore);
-            break;
+        case SortOrder::AToZ: std::sort(rows.begin(), rows.end(), nameBefore); break;
 
         case SortOrder::Logical:
             std::sort(rows.begin(), rows.end(), [](const BrowserItem& a, const BrowserItem& b) {
@@ -114,8 +112,7 @@ void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
             });
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 } // namespace Service

@@ -23,9 +23,8 @@ void CommunityBrowserSource::fetch(const BrowserQuery& query, std::function<void
         BrowserFilter::sortResults(rows, query.sortOrder);
     }
 
-    juce::MessageManager::callAsync(liveness.bind(
-        [this, kept, rows = std::move(rows), onRows = std::move(onRows)]() mutable
-        {
+    juce::MessageManager::callAsync(
+        liveness.bind([this, kept, rows = std::move(rows), onRows = std::move(onRows)]() mutable {
             if (generation.load() == kept && onRows)
                 onRows(std::move(rows));
         }));

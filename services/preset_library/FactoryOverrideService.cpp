@@ -64,7 +64,7 @@ FactoryOverrideService::Override FactoryOverrideService::getOverride(const juce:
         return result;
 
     const auto entry = findEntry(loadTree(), key);
-    if (!entry.isValid())
+    if (! entry.isValid())
         return result;
 
     result.hidden = static_cast<bool>(entry.getProperty(kHiddenProp, false));

@@ -133,31 +133,28 @@ void PresetBrowserController::refreshOnlineResults()
     if (onLoadingChanged)
         onLoadingChanged(true);
 
-    browserSource->fetch(query,
-        liveness.bind([this](std::vector<BrowserItem> rows)
-        {
-            const auto nothingFound = rows.empty();
-            results = std::move(rows);
-            selectedIndex = -1;
-            if (onLoadingChanged)
-                onLoadingChanged(false);
-            fire(onResultsChanged);
-            fire(onSelectionChanged);
+    browserSource->fetch(query, liveness.bind([this](std::vector<BrowserItem> rows) {
+        const auto nothingFound = rows.empty();
+        results = std::move(rows);
+        selectedIndex = -1;
+        if (onLoadingChanged)
+            onLoadingChanged(false);
+        fire(onResultsChanged);
+        fire(onSelectionChanged);
 
-            if (! nothingFound || catalogStore == nullptr)
-                return;
-            if (query.searchText.isNotEmpty() || ! query.tags.isEmpty())
-                catalogStore->requestSearchFallback(query.searchText, query.tags);
-            else
-                catalogStore->requestSync(CommunityCatalogStore::SyncReason::EmptyResult);
-        }),
-        liveness.bind([this](juce::String error)
-        {
-            if (onLoadingChanged)
-                onLoadingChanged(false);
-            if (onError)
-                onError(error);
-        }));
+        if (! nothingFound || catalogStore == nullptr)
+            return;
+        if (query.searchText.isNotEmpty() || ! query.tags.isEmpty())
+            catalogStore->requestSearchFallback(query.searchText, query.tags);
+        else
+            catalogStore->requestSync(CommunityCatalogStore::SyncReason::EmptyResult);
+    }),
+                         liveness.bind([this](juce::String error) {
+                             if (onLoadingChanged)
+                                 onLoadingChanged(false);
+                             if (onError)
+                                 onError(error);
+                         }));
 }
 
 void PresetBrowserController::setQuerySource(QuerySource source)
@@ -317,7 +314,8 @@ void PresetBrowserController::refreshAndSelect(const juce::File& file)
 }
 
 //==============================================================================
-void PresetBrowserController::previewSelected(std::function<void()> onDone, std::function<void(juce::String)> onPreviewError)
+void PresetBrowserController::previewSelected(std::function<void()> onDone,
+                                              std::function<void(juce::String)> onPreviewError)
 {
     const auto* selected = selectedRow();
     if (selected == nullptr || ! selected->isOnline || client == nullptr)
@@ -326,24 +324,24 @@ void PresetBrowserController::previewSelected(std::function<void()> onDone, std:
     const auto row = *selected;
     const auto generation = ++requestGeneration;
 
-    client->fetchPresetBytes(row.remoteSlug, liveness.bind(
-        [this, row, generation, onDone = std::move(onDone), onPreviewError = std::move(onPreviewError)](CommunityFetchResult result)
-        {
-            if (requestGeneration != generation)
-                return;
+    client->fetchPresetBytes(row.remoteSlug,
+                             liveness.bind([this, row, generation, onDone = std::move(onDone),
+                                            onPreviewError = std::move(onPreviewError)](CommunityFetchResult result) {
+                                 if (requestGeneration != generation)
+                                     return;
 
-            if (result.error.isNotEmpty() || result.data.isEmpty())
-            {
-                if (onPreviewError)
-                    onPreviewError(failureMessage(result.errorType, result.error, kPreviewFailed));
-                return;
-            }
+                                 if (result.error.isNotEmpty() || result.data.isEmpty())
+                                 {
+                                     if (onPreviewError)
+                                         onPreviewError(failureMessage(result.errorType, result.error, kPreviewFailed));
+                                     return;
+                                 }
 
-            if (onPresetData)
-                onPresetData(result.data, row);
-            if (onDone)
-                onDone();
-        }));
+                                 if (onPresetData)
+                                     onPresetData(result.data, row);
+                                 if (onDone)
+                                     onDone();
+                             }));
 }
 
 void PresetBrowserController::downloadSelected(juce::File targetFolder, std::function<void(juce::File)> onFile,
@@ -355,18 +353,18 @@ void PresetBrowserController::downloadSelected(juce::File targetFolder, std::fun
 
     const juce::String extension = selected->presetType != PresetType::WholePreset ? "tfunc" : "grspreset";
 
-    client->downloadPreset(selected->remoteSlug, std::move(targetFolder), extension, liveness.bind(
-        [onFile = std::move(onFile), onDownloadError = std::move(onDownloadError)](CommunityDownloadResult result)
-        {
-            if (result.error.isEmpty() && result.file.existsAsFile())
-            {
-                if (onFile)
-                    onFile(result.file);
-                return;
-            }
-            if (onDownloadError)
-                onDownloadError(failureMessage(result.errorType, result.error, kDownloadFailed));
-        }));
+    client->downloadPreset(selected->remoteSlug, std::move(targetFolder), extension,
+                           liveness.bind([onFile = std::move(onFile), onDownloadError = std::move(onDownloadError)](
+                                             CommunityDownloadResult result) {
+                               if (result.error.isEmpty() && result.file.existsAsFile())
+                               {
+                                   if (onFile)
+                                       onFile(result.file);
+                                   return;
+                               }
+                               if (onDownloadError)
+                                   onDownloadError(failureMessage(result.errorType, result.error, kDownloadFailed));
+                           }));
 }
 
 bool PresetBrowserController::uploadSelected(std::function<void(juce::String)> onSuccess,
@@ -385,10 +383,10 @@ bool PresetBrowserController::uploadSelected(std::function<void(juce::String)> o
     const auto author = selected->author;
     const juce::String type = selected->presetType == PresetType::WholePreset ? "preset" : "curve";
 
-    client->uploadPreset(file, name, description, tags.joinIntoString(","), type, liveness.bind(
-        [file, name, description, tags, author, onSuccess = std::move(onSuccess),
-         onUploadError = std::move(onUploadError)](CommunityUploadResult result)
-        {
+    client->uploadPreset(
+        file, name, description, tags.joinIntoString(","), type,
+        liveness.bind([file, name, description, tags, author, onSuccess = std::move(onSuccess),
+                       onUploadError = std::move(onUploadError)](CommunityUploadResult result) {
             if (result.error.isNotEmpty() || result.slug.isEmpty())
             {
                 if (onUploadError)

@@ -5,11 +5,11 @@ namespace Service
 bool PresetFileReader::readWhole(const juce::File& file, juce::MemoryBlock& out)
 {
     out.reset();
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return false;
 
     juce::FileInputStream in(file);
-    if (!in.openedOk())
+    if (! in.openedOk())
         return false;
 
     const auto size = in.getTotalLength();

@@ -29,7 +29,12 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
     if (manager == nullptr)
         return {};
 
-    enum class Root { Factory, User, Custom } kind = Root::Factory;
+    enum class Root
+    {
+        Factory,
+        User,
+        Custom
+    } kind = Root::Factory;
     juce::File root;
     if (isFactory)
     {
@@ -146,7 +151,7 @@ void PresetLibraryIndex::rebuild()
     rows.clear();
 
     const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
-                                                                 { curveManager, PresetType::Curve } };
+                                                                { curveManager, PresetType::Curve } };
     for (const auto& [manager, type] : libraries)
     {
         if (manager == nullptr)

@@ -32,7 +32,8 @@ public:
     using MetadataReader = std::function<BrowserMetadata(const juce::File&)>;
 
     PresetLibraryIndex(PresetManager* presetManager, PresetManager* curveManager, MetadataReader metadataReader,
-                       juce::String presetRootLabel = "GRS Presets", juce::String curveRootLabel = "Transfer Functions");
+                       juce::String presetRootLabel = "GRS Presets",
+                       juce::String curveRootLabel = "Transfer Functions");
 
     /** The row of one file, from its metadata, its factory override and its folder. */
     BrowserItem buildItem(const juce::File& file, PresetType type, bool isFactory) const;

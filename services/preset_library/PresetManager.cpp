@@ -21,7 +21,7 @@ PresetManager::PresetManager(GetStateCallback getStateIn, SetStateCallback setSt
       getCurrentPath(std::move(getCurrentPathIn)),
       setCurrentPath(std::move(setCurrentPathIn))
 {
-    if (userFolder != juce::File() && !userFolder.isDirectory())
+    if (userFolder != juce::File() && ! userFolder.isDirectory())
         userFolder.createDirectory();
 }
 
@@ -42,7 +42,7 @@ void PresetManager::appendFilesOf(const juce::File& folder, bool isFactory, std:
             if (key.isNotEmpty() && FactoryOverrideService::isHidden(key))
                 continue;
         }
-        else if (knownPaths != nullptr && !knownPaths->insert(file.getFullPathName()).second)
+        else if (knownPaths != nullptr && ! knownPaths->insert(file.getFullPathName()).second)
         {
             continue;
         }
@@ -81,10 +81,10 @@ std::vector<PresetInfo> PresetManager::getAllPresets()
 
 juce::File PresetManager::getCurrentPreset() const
 {
-    if (!getCurrentPath)
+    if (! getCurrentPath)
         return {};
     const auto path = getCurrentPath();
-    if (path.isEmpty() || !juce::File::isAbsolutePath(path))
+    if (path.isEmpty() || ! juce::File::isAbsolutePath(path))
         return {};
     return juce::File(path);
 }
@@ -95,7 +95,7 @@ void PresetManager::loadPreset(const juce::File& file)
         return;
 
     juce::MemoryBlock bytes;
-    if (!PresetFileReader::readWhole(file, bytes))
+    if (! PresetFileReader::readWhole(file, bytes))
         return;
 
     const auto* data = bytes.getData();
@@ -120,7 +120,7 @@ void PresetManager::loadPreset(const juce::File& file)
 
 bool PresetManager::savePreset(const juce::File& file)
 {
-    if (!getState || file == juce::File())
+    if (! getState || file == juce::File())
         return false;
 
     juce::MemoryBlock state;
@@ -135,11 +135,11 @@ bool PresetManager::savePreset(const juce::File& file)
     if (factoryFolder != juce::File() && file.isAChildOf(factoryFolder))
     {
         target = userFolder.getChildFile(file.getRelativePathFrom(factoryFolder));
-        if (!target.getParentDirectory().createDirectory())
+        if (! target.getParentDirectory().createDirectory())
             return false;
     }
 
-    if (!AtomicFileWriter::replaceWithData(target, state.getData(), state.getSize()))
+    if (! AtomicFileWriter::replaceWithData(target, state.getData(), state.getSize()))
         return false;
 
     if (setCurrentPath)

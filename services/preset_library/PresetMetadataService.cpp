@@ -34,15 +34,15 @@ bool PresetMetadataService::stampRemoteMetadata(const juce::File& file, const ju
                                                 const juce::StringArray& tags, const juce::String& artist)
 {
     juce::MemoryBlock bytes;
-    if (!PresetFileReader::readWhole(file, bytes))
+    if (! PresetFileReader::readWhole(file, bytes))
         return false;
 
     auto tree = ValueTreeStreamReader::readFromData(bytes.getData(), bytes.getSize());
-    if (!tree.isValid())
+    if (! tree.isValid())
         return false;
 
     auto metadata = tree.getChildWithName(kMetadataType);
-    if (!metadata.isValid())
+    if (! metadata.isValid())
     {
         metadata = juce::ValueTree(kMetadataType);
         tree.addChild(metadata, 0, nullptr);
@@ -55,7 +55,7 @@ bool PresetMetadataService::stampRemoteMetadata(const juce::File& file, const ju
     setIfNotEmpty(kRemoteSlugProp, remoteSlug);
     setIfNotEmpty(kNameProp, name);
     setIfNotEmpty(kDescriptionProp, description);
-    if (!tags.isEmpty())
+    if (! tags.isEmpty())
         setIfNotEmpty(kTagsProp, tags.joinIntoString(", "));
     setIfNotEmpty(kArtistProp, artist);
 

@@ -38,8 +38,8 @@ DeserializeResult failure(const juce::String& error)
 
 juce::String payloadTooLargeError()
 {
-    return "Base layer payload too large: more than " + juce::String(static_cast<juce::int64>(PresetSerializationService::kMaxPayloadBytes))
-         + " bytes";
+    return "Base layer payload too large: more than "
+           + juce::String(static_cast<juce::int64>(PresetSerializationService::kMaxPayloadBytes)) + " bytes";
 }
 
 // Inflates a zlib stream chunk by chunk. What was inflated before a damaged part stays;
@@ -128,7 +128,7 @@ PresetSerializationService::SerializeResult PresetSerializationService::serializ
     if (tableSize <= 0 || table.size() != static_cast<size_t>(tableSize))
     {
         result.error = "Base layer size mismatch: expected " + juce::String(tableSize) + ", got "
-                     + juce::String(static_cast<juce::int64>(table.size()));
+                       + juce::String(static_cast<juce::int64>(table.size()));
         return result;
     }
 
@@ -184,37 +184,39 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
         return failure("Invalid data: null or empty");
 
     const auto tree = ValueTreeStreamReader::readFromData(data, static_cast<size_t>(size));
-    if (!tree.isValid())
+    if (! tree.isValid())
         return failure("Failed to parse ValueTree from data");
 
     return deserializeV3FromTree(tree, tableSize);
 }
 
-PresetSerializationService::DeserializeResult PresetSerializationService::deserializeV3FromTree(const juce::ValueTree& tree,
-                                                                                                int tableSize)
+PresetSerializationService::DeserializeResult PresetSerializationService::deserializeV3FromTree(
+    const juce::ValueTree& tree, int tableSize)
 {
-    if (!tree.isValid())
+    if (! tree.isValid())
         return failure("Invalid ValueTree");
-    if (!tree.hasType(kPresetType))
+    if (! tree.hasType(kPresetType))
         return failure("ValueTree is not a Preset type");
 
-    const int version = tree.hasProperty(kFormatVersionProp) ? static_cast<int>(tree.getProperty(kFormatVersionProp)) : 0;
+    const int version = tree.hasProperty(kFormatVersionProp) ? static_cast<int>(tree.getProperty(kFormatVersionProp))
+                                                             : 0;
     if (version < 3 || version > 5)
         return failure("Unsupported format version: " + juce::String(version) + " (expected 3, 4, or 5)");
 
     const auto transferFunction = tree.getChildWithName(kTransferFunctionType);
-    if (!transferFunction.isValid())
+    if (! transferFunction.isValid())
         return failure("Missing transferFunction element");
 
     const auto baseLayer = transferFunction.getChildWithName(kBaseLayerType);
-    if (!baseLayer.isValid() || (!baseLayer.hasProperty(kDataF32Prop) && !baseLayer.hasProperty(kDataF64Prop)))
+    if (! baseLayer.isValid() || (! baseLayer.hasProperty(kDataF32Prop) && ! baseLayer.hasProperty(kDataF64Prop)))
         return failure("Missing or invalid baseLayer element");
 
     const bool singlePrecision = baseLayer.hasProperty(kDataF32Prop);
     const size_t sampleWidth = singlePrecision ? 4 : 8;
     const auto& payloadValue = baseLayer.getProperty(singlePrecision ? kDataF32Prop : kDataF64Prop);
-    const auto compression = baseLayer.hasProperty(kCompressionProp) ? baseLayer.getProperty(kCompressionProp).toString()
-                                                                     : juce::String("none");
+    const auto compression = baseLayer.hasProperty(kCompressionProp)
+                                 ? baseLayer.getProperty(kCompressionProp).toString()
+                                 : juce::String("none");
 
     const auto* payload = payloadValue.getBinaryData();
     if (payload == nullptr)
@@ -225,7 +227,7 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
     size_t numBytes = payload->getSize();
     if (compression == "zlib")
     {
-        if (!inflateZlib(*payload, inflated))
+        if (! inflateZlib(*payload, inflated))
             return failure(payloadTooLargeError());
         bytes = inflated.data();
         numBytes = inflated.size();
@@ -260,11 +262,11 @@ PresetSerializationService::PresetMetadata PresetSerializationService::extractMe
         return metadata;
 
     const auto tree = ValueTreeStreamReader::readFromData(data, static_cast<size_t>(size));
-    if (!tree.isValid() || !tree.hasType(kPresetType))
+    if (! tree.isValid() || ! tree.hasType(kPresetType))
         return metadata;
 
     const auto block = tree.getChildWithName(kMetadataType);
-    if (!block.isValid())
+    if (! block.isValid())
         return metadata;
 
     metadata.name = block.getProperty(kNameProp).toString();

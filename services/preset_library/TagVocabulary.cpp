@@ -5,20 +5,20 @@ namespace Service
 // Function-local statics: built once on first use, thread-safe, alive until exit.
 const juce::StringArray& communityCuratedTags()
 {
-    static const juce::StringArray tags { "Clean Boost", "Breakup",      "Overdrive",    "Saturation",   "Vazododavi",
-                                          "Fuzz",        "Crunch",       "Hard Clip",    "Soft Clip",    "Grit",
-                                          "Crush",       "Wavefolding",  "Asymmetrical", "Experimental", "Tube",
-                                          "Transformer", "Diode",        "Transistor",   "OpAmp",        "Tape",
-                                          "Rectifier",   "Amp",          "Preamp",       "Pedal",        "Polynomial",
-                                          "Waveshaper",  "Maths",        "Quantization", "Even Harmonics",
-                                          "Odd Harmonics" };
+    static const juce::StringArray tags {
+        "Clean Boost",  "Breakup",      "Overdrive", "Saturation",   "Vazododavi",     "Fuzz",
+        "Crunch",       "Hard Clip",    "Soft Clip", "Grit",         "Crush",          "Wavefolding",
+        "Asymmetrical", "Experimental", "Tube",      "Transformer",  "Diode",          "Transistor",
+        "OpAmp",        "Tape",         "Rectifier", "Amp",          "Preamp",         "Pedal",
+        "Polynomial",   "Waveshaper",   "Maths",     "Quantization", "Even Harmonics", "Odd Harmonics"
+    };
     return tags;
 }
 
 const juce::StringArray& grsOnlyCommunityTags()
 {
-    static const juce::StringArray tags { "Compression", "Envelope", "LFO",    "Modulated", "Multicapture", "Normalized",
-                                          "Hysteresis",  "Single",   "Scan",   "Blend",     "Series" };
+    static const juce::StringArray tags { "Compression", "Envelope", "LFO",  "Modulated", "Multicapture", "Normalized",
+                                          "Hysteresis",  "Single",   "Scan", "Blend",     "Series" };
     return tags;
 }
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define GRS_ALLOCATION_PROBE_AVAILABLE 0
+#define GRS_ALLOCATION_PROBE_AVAILABLE 0
 #else
-    #define GRS_ALLOCATION_PROBE_AVAILABLE 1
+#define GRS_ALLOCATION_PROBE_AVAILABLE 1
 #endif
 
 namespace grs_test
@@ -44,29 +44,29 @@ public:
 #if GRS_ALLOCATION_PROBE_AVAILABLE
 extern "C"
 {
-    void* __libc_malloc (std::size_t) noexcept;
-    void* __libc_calloc (std::size_t, std::size_t) noexcept;
-    void* __libc_realloc (void*, std::size_t) noexcept;
+    void* __libc_malloc(std::size_t) noexcept;
+    void* __libc_calloc(std::size_t, std::size_t) noexcept;
+    void* __libc_realloc(void*, std::size_t) noexcept;
 
-    void* malloc (std::size_t size) noexcept
+    void* malloc(std::size_t size) noexcept
     {
         if (grs_test::AllocationProbeState::armed)
             ++grs_test::AllocationProbeState::count;
-        return __libc_malloc (size);
+        return __libc_malloc(size);
     }
 
-    void* calloc (std::size_t n, std::size_t size) noexcept
+    void* calloc(std::size_t n, std::size_t size) noexcept
     {
         if (grs_test::AllocationProbeState::armed)
             ++grs_test::AllocationProbeState::count;
-        return __libc_calloc (n, size);
+        return __libc_calloc(n, size);
     }
 
-    void* realloc (void* p, std::size_t size) noexcept
+    void* realloc(void* p, std::size_t size) noexcept
     {
         if (grs_test::AllocationProbeState::armed)
             ++grs_test::AllocationProbeState::count;
-        return __libc_realloc (p, size);
+        return __libc_realloc(p, size);
     }
 }
 #endif

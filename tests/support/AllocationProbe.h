@@ -29,12 +29,12 @@ inline thread_local bool probedThread = false;
 
 inline void record(std::size_t size) noexcept
 {
-    if (!armed.load(std::memory_order_relaxed))
+    if (! armed.load(std::memory_order_relaxed))
         return;
-    if (oneThreadOnly.load(std::memory_order_relaxed) && !probedThread)
+    if (oneThreadOnly.load(std::memory_order_relaxed) && ! probedThread)
         return;
     auto seen = largest.load(std::memory_order_relaxed);
-    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed))
+    while (size > seen && ! largest.compare_exchange_weak(seen, size, std::memory_order_relaxed))
     {
     }
 }
@@ -59,12 +59,18 @@ public:
         allocation_probe_detail::armed.store(true);
     }
 
-    ~AllocationProbe() { allocation_probe_detail::armed.store(false); }
+    ~AllocationProbe()
+    {
+        allocation_probe_detail::armed.store(false);
+    }
 
     AllocationProbe(const AllocationProbe&) = delete;
     AllocationProbe& operator=(const AllocationProbe&) = delete;
 
-    std::size_t largestBlock() const { return allocation_probe_detail::largest.load(); }
+    std::size_t largestBlock() const
+    {
+        return allocation_probe_detail::largest.load();
+    }
 };
 
 /** An AllocationProbe that counts only the thread it was made on (a host-style thread
@@ -92,36 +98,36 @@ private:
 };
 } // namespace grs_test
 
-#if !defined(GRS_ALLOCATION_PROBE_HOOKS) && defined(GRS_ALLOCATION_PROBE_DEFINITIONS)
+#if ! defined(GRS_ALLOCATION_PROBE_HOOKS) && defined(GRS_ALLOCATION_PROBE_DEFINITIONS)
 extern "C"
 {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
 
-void* malloc(std::size_t size) noexcept
-{
-    grs_test::allocation_probe_detail::record(size);
-    return __libc_malloc(size);
-}
+    void* malloc(std::size_t size) noexcept
+    {
+        grs_test::allocation_probe_detail::record(size);
+        return __libc_malloc(size);
+    }
 
-void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    grs_test::allocation_probe_detail::record(count * size);
-    return __libc_calloc(count, size);
-}
+    void* calloc(std::size_t count, std::size_t size) noexcept
+    {
+        grs_test::allocation_probe_detail::record(count * size);
+        return __libc_calloc(count, size);
+    }
 
-void* realloc(void* block, std::size_t size) noexcept
-{
-    grs_test::allocation_probe_detail::record(size);
-    return __libc_realloc(block, size);
-}
+    void* realloc(void* block, std::size_t size) noexcept
+    {
+        grs_test::allocation_probe_detail::record(size);
+        return __libc_realloc(block, size);
+    }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
-{
-    grs_test::allocation_probe_detail::record(size);
-    return __libc_memalign(alignment, size);
-}
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        grs_test::allocation_probe_detail::record(size);
+        return __libc_memalign(alignment, size);
+    }
 }
 #endif

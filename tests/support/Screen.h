@@ -24,48 +24,48 @@ protected:
 class TestWindow
 {
 public:
-    explicit TestWindow (int width = 480, int height = 320);
+    explicit TestWindow(int width = 480, int height = 320);
     ~TestWindow();
 
     juce::Component& content() { return *window; }
     juce::ComponentPeer& peer();
 
     // Adds a component as a visible child at the given bounds.
-    void add (juce::Component& component, juce::Rectangle<int> bounds);
+    void add(juce::Component& component, juce::Rectangle<int> bounds);
 
     // Mouse through the peer, at a point in `component`'s coordinates (its centre when none).
-    void moveTo (juce::Component& component);
-    void moveTo (juce::Component& component, juce::Point<float> local);
-    void press (juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
-    void release (juce::Component& component);
-    void click (juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
+    void moveTo(juce::Component& component);
+    void moveTo(juce::Component& component, juce::Point<float> local);
+    void press(juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
+    void release(juce::Component& component);
+    void click(juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     // Moves the pointer to the window's bottom-right corner, off every child.
     void moveAway();
 
     // A key press through the peer: it reaches the component with keyboard focus.
-    bool key (const juce::KeyPress& key);
+    bool key(const juce::KeyPress& key);
     // Gives the component keyboard focus; true once it has it.
-    bool focus (juce::Component& component);
+    bool focus(juce::Component& component);
 
 private:
-    void mouse (juce::Point<float> positionInWindow, juce::ModifierKeys buttons);
+    void mouse(juce::Point<float> positionInWindow, juce::ModifierKeys buttons);
 
     std::unique_ptr<juce::Component> window;
     juce::ModifierKeys held;
 };
 
 // A picture of the component as it paints now, at the given display scale.
-juce::Image snapshot (juce::Component& component, float scale = 1.0f);
+juce::Image snapshot(juce::Component& component, float scale = 1.0f);
 
 // The pixel at (x, y) of the picture, in the picture's own pixels.
-juce::Colour pixel (const juce::Image& image, int x, int y);
+juce::Colour pixel(const juce::Image& image, int x, int y);
 
 // Colours equal within `tolerance` per channel (antialiasing and rounding).
-bool near (juce::Colour a, juce::Colour b, int tolerance = 3);
+bool near(juce::Colour a, juce::Colour b, int tolerance = 3);
 
 // How many pixels of the area are within `tolerance` of the colour.
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24);
+int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 24);
 
 // The colour `foreground` blended over `background`, as the renderer composites it.
-juce::Colour over (juce::Colour background, juce::Colour foreground);
+juce::Colour over(juce::Colour background, juce::Colour foreground);
 } // namespace grs_test

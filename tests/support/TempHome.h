@@ -16,10 +16,11 @@ class TempHome
 public:
     TempHome()
         // Test programs run in parallel: the name carries the process and a random part.
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("grs-home-" + juce::String(static_cast<int>(::getpid())) + "-"
-                                                + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()),
-                                            "", false))
+        : root(
+            juce::File::getSpecialLocation(juce::File::tempDirectory)
+                .getNonexistentChildFile("grs-home-" + juce::String(static_cast<int>(::getpid())) + "-"
+                                             + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()),
+                                         "", false))
     {
         if (const char* previous = std::getenv("HOME"))
             savedHome = juce::String(juce::CharPointer_UTF8(previous));

@@ -12,9 +12,12 @@ class ThemeScope
 {
 public:
     ThemeScope()
-        : theme (ThemeOverrides::instance()),
-          saved { theme.primaryHue, theme.secondaryHue, theme.primarySaturationScale,
-                  theme.secondarySaturationScale, theme.glowEnabled, theme.glowIntensity }
+        : theme(ThemeOverrides::instance()), saved { theme.primaryHue,
+                                                     theme.secondaryHue,
+                                                     theme.primarySaturationScale,
+                                                     theme.secondarySaturationScale,
+                                                     theme.glowEnabled,
+                                                     theme.glowIntensity }
     {
     }
 
@@ -32,7 +35,7 @@ public:
     ThemeOverrides& operator*() { return theme; }
     ThemeOverrides* operator->() { return &theme; }
 
-    void bump() { theme.version.fetch_add (1); }
+    void bump() { theme.version.fetch_add(1); }
 
 private:
     struct Values

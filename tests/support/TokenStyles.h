@@ -25,7 +25,7 @@ inline ui_core::TextButtonStyle textButton()
     const auto& subtle = DesignTokens::Theme::button().subtle;
     const auto& o = DesignTokens::Semantic::opacity();
     ui_core::TextButtonStyle s;
-    s.font = ui_core::FontCatalog::ui (ui_core::FontWeight::SemiBold, 13.0f);
+    s.font = ui_core::FontCatalog::ui(ui_core::FontWeight::SemiBold, 13.0f);
     s.textColour = subtle.textColour;
     s.textHoverColour = c.textHighlight;
     s.textDownColour = c.textAccent;
@@ -80,8 +80,8 @@ inline ui_core::MultiLayerLogoButtonStyle logo()
     s.logoSize = 54;
     s.padding = 2;
     s.cornerRadius = 6.0f;
-    s.layerColours = { neutral (8), neutral (8), neutral (0), neutral (8), neutral (0), neutral (8) };
-    s.layerHoverColours = { neutral (9), primary (10), neutral (0), neutral (9), neutral (0), primary (6) };
+    s.layerColours = { neutral(8), neutral(8), neutral(0), neutral(8), neutral(0), neutral(8) };
+    s.layerHoverColours = { neutral(9), primary(10), neutral(0), neutral(9), neutral(0), primary(6) };
     return s;
 }
 
@@ -89,7 +89,7 @@ inline ui_core::TextLabelStyle caption()
 {
     const auto& c = DesignTokens::Semantic::color();
     ui_core::TextLabelStyle s;
-    s.font = ui_core::FontCatalog::ui (ui_core::FontWeight::Medium, 11.0f);
+    s.font = ui_core::FontCatalog::ui(ui_core::FontWeight::Medium, 11.0f);
     s.upperCase = true;
     s.textColour = c.textSecondary;
     s.textDisabledColour = c.textDisabled;
@@ -102,7 +102,7 @@ inline ui_core::TextEditorStyle textEditor()
     const auto& c = DesignTokens::Semantic::color();
     const auto& f = DesignTokens::Theme::field();
     ui_core::TextEditorStyle s;
-    s.font = ui_core::typography::make (DesignTokens::Typography::body()).font;
+    s.font = ui_core::typography::make(DesignTokens::Typography::body()).font;
     s.textColour = f.text;
     s.mutedTextColour = c.textSecondary;
     s.dimTextColour = f.dimText;
@@ -121,15 +121,15 @@ inline ui_core::ComboBoxPopupStyle popup()
 {
     const auto& c = DesignTokens::Semantic::color();
     ui_core::ComboBoxPopupStyle s;
-    s.font = ui_core::FontCatalog::ui (ui_core::FontWeight::SemiBold, 13.0f);
+    s.font = ui_core::FontCatalog::ui(ui_core::FontWeight::SemiBold, 13.0f);
     s.backgroundColour = c.surfaceTrack;
     s.borderColour = c.borderStrong;
     s.textColour = c.textPrimary;
     s.highlightedTextColour = c.textHighlight;
     s.pressedTextColour = c.textAccent;
     s.disabledTextColour = c.textDisabled;
-    s.highlightedBackgroundColour = c.accent.withAlpha (0.3f);
-    s.pressedBackgroundColour = c.accent.withAlpha (0.45f);
+    s.highlightedBackgroundColour = c.accent.withAlpha(0.3f);
+    s.pressedBackgroundColour = c.accent.withAlpha(0.45f);
     return s;
 }
 
@@ -138,8 +138,8 @@ inline ui_core::InlineComboBoxStyle inlineCombo()
     const auto& c = DesignTokens::Semantic::color();
     const auto& combo = DesignTokens::Theme::combo();
     ui_core::InlineComboBoxStyle s;
-    s.valueFont = ui_core::FontCatalog::ui (ui_core::FontWeight::SemiBold, 13.0f);
-    s.labelFont = ui_core::FontCatalog::ui (ui_core::FontWeight::Medium, 11.0f);
+    s.valueFont = ui_core::FontCatalog::ui(ui_core::FontWeight::SemiBold, 13.0f);
+    s.labelFont = ui_core::FontCatalog::ui(ui_core::FontWeight::Medium, 11.0f);
     s.labelColour = c.textSecondary;
     s.valueColour = c.accent;
     s.hoverFillColour = combo.hoverFill;
@@ -154,10 +154,10 @@ inline ui_core::InlineComboBoxStyle inlineCombo()
     return s;
 }
 
-inline void errorOverlay (ui_core::ErrorOverlayPanel& overlay)
+inline void errorOverlay(ui_core::ErrorOverlayPanel& overlay)
 {
     const auto& c = DesignTokens::Semantic::color();
-    overlay.backdropColour = c.surfaceInset.withAlpha (0.6f);
+    overlay.backdropColour = c.surfaceInset.withAlpha(0.6f);
     overlay.cardColour = c.surface;
     overlay.cardBorderColour = c.borderSubtle;
     overlay.titleColour = c.textPrimary;
@@ -165,27 +165,27 @@ inline void errorOverlay (ui_core::ErrorOverlayPanel& overlay)
     overlay.cornerRadius = DesignTokens::Semantic::shape().radiusDialog;
     overlay.borderWidth = DesignTokens::Semantic::thickness().hairline;
     overlay.titleGap = DesignTokens::Semantic::space().gap;
-    overlay.titleFont = ui_core::typography::make (DesignTokens::Typography::heading_medium()).font;
-    overlay.messageFont = ui_core::typography::make (DesignTokens::Typography::body_small()).font;
+    overlay.titleFont = ui_core::typography::make(DesignTokens::Typography::heading_medium()).font;
+    overlay.messageFont = ui_core::typography::make(DesignTokens::Typography::body_small()).font;
 }
 
-inline void tooltip (ui_core::TooltipDisplayPanel& panel)
+inline void tooltip(ui_core::TooltipDisplayPanel& panel)
 {
     panel.backgroundColour = DesignTokens::Theme::field().background;
     panel.textColour = DesignTokens::Semantic::color().textSecondary;
-    panel.font = ui_core::FontCatalog::fontOf (ui_core::FontCatalog::nunitoMedium(), 13.0f);
+    panel.font = ui_core::FontCatalog::fontOf(ui_core::FontCatalog::nunitoMedium(), 13.0f);
     panel.padding = DesignTokens::Semantic::space().sm;
     panel.cornerRadius = 0.0f;
 }
 
-inline void scrollBar (ui_core::CustomScrollBarLookAndFeel& look)
+inline void scrollBar(ui_core::CustomScrollBarLookAndFeel& look)
 {
     const auto accent = DesignTokens::Semantic::color().accent;
-    look.thumbColour = accent.withAlpha (0.25f);
-    look.thumbHoverColour = accent.withAlpha (0.4f);
-    look.thumbDownColour = accent.withAlpha (0.6f);
+    look.thumbColour = accent.withAlpha(0.25f);
+    look.thumbHoverColour = accent.withAlpha(0.4f);
+    look.thumbDownColour = accent.withAlpha(0.6f);
     look.trackColour = {};
-    look.trackHoverColour = DesignTokens::Semantic::color().textPrimary.withAlpha (0.05f);
+    look.trackHoverColour = DesignTokens::Semantic::color().textPrimary.withAlpha(0.05f);
     look.scrollbarWidth = 8.0f;
     look.thumbCornerRadius = 2.0f;
 }

@@ -8,7 +8,7 @@
 
 namespace grs_test::token_styles
 {
-inline ui_core::WaveformVisualizerStyle curveEditorVisualizer (bool glowEnabled = false, float glowIntensity = 0.716f)
+inline ui_core::WaveformVisualizerStyle curveEditorVisualizer(bool glowEnabled = false, float glowIntensity = 0.716f)
 {
     const auto& v = DesignTokens::Theme::visualization();
     const auto& c = DesignTokens::Semantic::color();
@@ -48,14 +48,14 @@ inline ui_core::WaveformVisualizerStyle curveEditorVisualizer (bool glowEnabled 
     s.snapMajorEvery = 2;
     s.boundaryFadeVisible = s.insetShadowVisible = true;
     s.insetShadowAlpha = 0.5f;
-    s.levelHighlightColour = DesignTokens::Scale::primary (10);
-    s.anchorFillColour = DesignTokens::Scale::neutral (10);
-    s.anchorOutlineColour = DesignTokens::Scale::neutral (0);
+    s.levelHighlightColour = DesignTokens::Scale::primary(10);
+    s.anchorFillColour = DesignTokens::Scale::neutral(10);
+    s.anchorOutlineColour = DesignTokens::Scale::neutral(0);
     s.anchorOutlineThickness = 0.0f;
     s.anchorRadius = 1.25f * v.anchorSize;
     s.anchorHaloRadius = 1.875f * v.anchorSize;
     s.anchorHitRadius = 7.0f;
-    s.anchorHaloColour = DesignTokens::Scale::neutral (6);
+    s.anchorHaloColour = DesignTokens::Scale::neutral(6);
     s.anchorHaloAlpha = 0.4f;
     s.anchorHaloSelectedAlpha = 0.8f;
     s.anchorAccentColour = v.anchorAccent;

@@ -15,11 +15,11 @@ namespace x_display_detail
 {
 inline void* xlib()
 {
-    static void* library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    static void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     return library;
 }
 
-inline int ignoreXError (void*, void*)
+inline int ignoreXError(void*, void*)
 {
     return 0;
 }
@@ -28,60 +28,60 @@ inline int ignoreXError (void*, void*)
 // Call first in main, before the framework touches the display.
 inline void prepareXDisplay()
 {
-    const char* display = std::getenv ("DISPLAY");
+    const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == 0)
         return;
     void* x11 = x_display_detail::xlib();
     if (x11 == nullptr)
         return;
-    if (auto* initThreads = reinterpret_cast<int (*)()> (dlsym (x11, "XInitThreads")))
+    if (auto* initThreads = reinterpret_cast<int (*)()>(dlsym(x11, "XInitThreads")))
         initThreads();
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler (x_display_detail::ignoreXError);
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto* setHandler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+        setHandler(x_display_detail::ignoreXError);
 }
 
 // Whether an X display can be opened now.
 inline bool xDisplayAvailable()
 {
-    const char* display = std::getenv ("DISPLAY");
+    const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == 0)
         return false;
     void* x11 = x_display_detail::xlib();
     if (x11 == nullptr)
         return false;
-    auto* open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
-    auto* close = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
+    auto* open = reinterpret_cast<void* (*) (const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto* close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
     if (open == nullptr || close == nullptr)
         return false;
-    void* connection = open (nullptr);
+    void* connection = open(nullptr);
     if (connection == nullptr)
         return false;
-    close (connection);
+    close(connection);
     return true;
 }
 // Moves the X pointer to a screen position (for code that asks the desktop where the
 // mouse is, which synthesized events do not change). False without a display.
-inline bool warpPointer (int x, int y)
+inline bool warpPointer(int x, int y)
 {
     void* x11 = x_display_detail::xlib();
     if (x11 == nullptr)
         return false;
-    auto* open = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
-    auto* close = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
-    auto* rootWindow = reinterpret_cast<unsigned long (*) (void*)> (dlsym (x11, "XDefaultRootWindow"));
-    auto* warp = reinterpret_cast<int (*) (void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int, int, int)> (
-        dlsym (x11, "XWarpPointer"));
-    auto* sync = reinterpret_cast<int (*) (void*, int)> (dlsym (x11, "XSync"));
+    auto* open = reinterpret_cast<void* (*) (const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto* close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto* rootWindow = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
+    auto* warp = reinterpret_cast<int (*)(void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int,
+                                          int, int)>(dlsym(x11, "XWarpPointer"));
+    auto* sync = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
     if (open == nullptr || close == nullptr || rootWindow == nullptr || warp == nullptr || sync == nullptr)
         return false;
-    void* connection = open (nullptr);
+    void* connection = open(nullptr);
     if (connection == nullptr)
         return false;
-    warp (connection, 0, rootWindow (connection), 0, 0, 0, 0, x, y);
-    sync (connection, 0);
-    close (connection);
+    warp(connection, 0, rootWindow(connection), 0, 0, 0, 0, x, y);
+    sync(connection, 0);
+    close(connection);
     return true;
 }
 } // namespace grs_test

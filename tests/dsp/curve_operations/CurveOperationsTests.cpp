@@ -332,8 +332,7 @@ TEST(OddSymmetry, Classification)
         { "constant 0.05", std::vector<double>(N, 0.05), 0.0, 0.0, 2 },
         { "two samples", { -1.0, 1.0 }, 0.0, 0.0, 2 },
         { "empty", {}, 0.0, 0.0, 2 },
-        { "nearly odd",
-          table(N, [](double x) { return x + (x > 0 ? 0.15 * std::sin(6.0 * x) : 0.0); }), 0.9, 0.99, 1 },
+        { "nearly odd", table(N, [](double x) { return x + (x > 0 ? 0.15 * std::sin(6.0 * x) : 0.0); }), 0.9, 0.99, 1 },
     };
     for (const auto& c : cases)
     {

@@ -173,8 +173,7 @@ TEST(EquationSafety, HostileTextsNeverThrow)
                 (void) evaluator.evaluate();
             CompiledLaneEquation equation;
             std::vector<double> table;
-            if (compileLaneEquation(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), true,
-                                    equation))
+            if (compileLaneEquation(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())), true, equation))
                 (void) synthesizeLaneLUT(equation, 0.0, layer(), 16384, table);
         }) << text.substr(0, 40);
     }

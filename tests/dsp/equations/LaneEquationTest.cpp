@@ -57,7 +57,7 @@ bool render(const juce::String& text, double morph, std::vector<double>& table, 
             const HarmonicLayer& layer = layer40())
 {
     CompiledLaneEquation equation;
-    if (!compileLaneEquation(text, normalize, equation))
+    if (! compileLaneEquation(text, normalize, equation))
         return false;
     return synthesizeLaneLUT(equation, morph, layer, kSize, table);
 }
@@ -201,10 +201,10 @@ TEST(LaneEquationRender, InvalidValuesFail)
         const char* what;
         const char* text;
     };
-    for (const auto& c : { Case { "NaN for x < 0", "sqrt(x)" }, Case { "log of negatives", "log(x)" },
-                           Case { "division by zero at x = -1", "1/(x+1)" },
-                           Case { "NaN harmonic weight", "n == 3 ? sqrt(-1) : 1" },
-                           Case { "infinite harmonic weight", "1/(n-2)" } })
+    for (const auto& c :
+         { Case { "NaN for x < 0", "sqrt(x)" }, Case { "log of negatives", "log(x)" },
+           Case { "division by zero at x = -1", "1/(x+1)" }, Case { "NaN harmonic weight", "n == 3 ? sqrt(-1) : 1" },
+           Case { "infinite harmonic weight", "1/(n-2)" } })
     {
         std::vector<double> table;
         EXPECT_FALSE(render(c.text, 0.0, table)) << c.what;
@@ -251,8 +251,9 @@ TEST(LaneEquationRender, EvaluatorKeepsMorphBetweenRenders)
 // same bits as it did with either.
 TEST(LaneEquationRender, SharedBasisRendersBitIdenticallyToTheFormerOwnBases)
 {
-    const char* texts[] = { "1/n", "(-1)^n/(n*n)", "sin(n*m)/n", "n < 5 ? 1 : 0.1/n", "exp(-n*0.2)*(1-m)",
-                            "sin(x*3.1)*0.7", "tanh(3x)+m*x" };
+    const char* texts[] = {
+        "1/n", "(-1)^n/(n*n)", "sin(n*m)/n", "n < 5 ? 1 : 0.1/n", "exp(-n*0.2)*(1-m)", "sin(x*3.1)*0.7", "tanh(3x)+m*x"
+    };
     const double morphs[] = { 0.0, 0.37, 1.0 };
     const auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
         return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;

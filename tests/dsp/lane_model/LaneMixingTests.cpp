@@ -111,8 +111,9 @@ TEST_F(MixingTest, BlendNormalisesASingleLaneBackToPeakOne)
 
 TEST_F(MixingTest, BlendIgnoresNegativeWeightsAndEmptyLanes)
 {
-    useLanes({ table([](double v) { return v; }), table([](double) { return 1.0; }), table([](double) { return 1.0; }) },
-             { 1.0, -0.5, 1.0 });
+    useLanes(
+        { table([](double v) { return v; }), table([](double) { return 1.0; }), table([](double) { return 1.0; }) },
+        { 1.0, -0.5, 1.0 });
     emptyLane(2);
     const auto out = sum();
     for (int i : { 0, 4000, N - 1 })
@@ -133,8 +134,8 @@ TEST_F(MixingTest, BlendWeightsAddBlendAndModulation)
     const auto out = sum();
     const double peak = wa + wb; // both curves peak at x = ±1
     for (int i : { 0, 3000, 9000, N - 1 })
-        EXPECT_NEAR(out[static_cast<std::size_t>(i)], (wa * a[static_cast<std::size_t>(i)] + wb * b[static_cast<std::size_t>(i)]) / peak,
-                    1e-12);
+        EXPECT_NEAR(out[static_cast<std::size_t>(i)],
+                    (wa * a[static_cast<std::size_t>(i)] + wb * b[static_cast<std::size_t>(i)]) / peak, 1e-12);
 }
 
 TEST_F(MixingTest, ScanCrossfadesNeighbouringLanes)
@@ -150,9 +151,9 @@ TEST_F(MixingTest, ScanCrossfadesNeighbouringLanes)
         std::function<double(int)> expected;
     };
     const Case cases[] = {
-        { 0.0, [](int) { return 1.0; } },                // lane 0 alone, normalised
-        { 1.0, [](int i) { return -x(i); } },            // last lane alone
-        { 0.5, [](int i) { return x(i); } },             // p = 1: lane 1 alone
+        { 0.0, [](int) { return 1.0; } },     // lane 0 alone, normalised
+        { 1.0, [](int i) { return -x(i); } }, // last lane alone
+        { 0.5, [](int i) { return x(i); } },  // p = 1: lane 1 alone
         // p = 1.5: lanes 1 and 2 half and half cancel to silence (no normalisation).
         { 0.75, [](int) { return 0.0; } },
         { 0.25, [](int i) { return (0.45 + 0.5 * x(i)) / 0.95; } }, // p = 0.5 between lanes 0 and 1
@@ -176,8 +177,8 @@ TEST_F(MixingTest, ScanWithThreeLanesAtThreeQuarters)
     const auto out = scan();
     const double peak = 0.5 * 0.5 + 0.5 * 0.25;
     for (int i : { 0, 7000, N - 1 })
-        EXPECT_NEAR(out[static_cast<std::size_t>(i)], (0.5 * b[static_cast<std::size_t>(i)] + 0.5 * c[static_cast<std::size_t>(i)]) / peak,
-                    1e-12);
+        EXPECT_NEAR(out[static_cast<std::size_t>(i)],
+                    (0.5 * b[static_cast<std::size_t>(i)] + 0.5 * c[static_cast<std::size_t>(i)]) / peak, 1e-12);
 }
 
 TEST_F(MixingTest, ScanIgnoresWeights)
@@ -220,10 +221,10 @@ TEST_F(MixingTest, SeriesOfOneIdentityLane)
         std::function<double(double)> expected;
     };
     const Case cases[] = {
-        { 0.5, [](double v) { return v; } },                                       // drive 1
-        { 1.0, [](double v) { return std::clamp(4.0 * v, -1.0, 1.0); } },          // drive 4, hard clip
-        { 3.0, [](double v) { return std::clamp(4.0 * v, -1.0, 1.0); } },          // drive limited to 4
-        { 0.0, [](double v) { return v; } },                                       // drive 1/4, normalised back
+        { 0.5, [](double v) { return v; } },                              // drive 1
+        { 1.0, [](double v) { return std::clamp(4.0 * v, -1.0, 1.0); } }, // drive 4, hard clip
+        { 3.0, [](double v) { return std::clamp(4.0 * v, -1.0, 1.0); } }, // drive limited to 4
+        { 0.0, [](double v) { return v; } },                              // drive 1/4, normalised back
         { -2.0, [](double v) { return v; } },
     };
     for (const auto& c : cases)
@@ -264,11 +265,8 @@ TEST_F(MixingTest, ComputeMixFollowsTheMode)
         int mode;
         void (LaneMixer::*op)(double*, int) const;
     } cases[] = {
-        { 0, &LaneMixer::computeSum },
-        { 1, &LaneMixer::computeScan },
-        { 2, &LaneMixer::computeSeries },
-        { 7, &LaneMixer::computeSum },
-        { -1, &LaneMixer::computeSum },
+        { 0, &LaneMixer::computeSum }, { 1, &LaneMixer::computeScan }, { 2, &LaneMixer::computeSeries },
+        { 7, &LaneMixer::computeSum }, { -1, &LaneMixer::computeSum },
     };
     for (const auto& c : cases)
     {
@@ -346,8 +344,8 @@ TEST_F(MixingTest, SeriesLookupOfANaNValueReadsTheCentre)
 
 TEST_F(MixingTest, ABufferSmallerThanATableIsZeroedNotOverrun)
 {
-    for (auto op : { &LaneMixer::computeSum, &LaneMixer::computeScan, &LaneMixer::computeSeries,
-                     &LaneMixer::computeMix })
+    for (auto op :
+         { &LaneMixer::computeSum, &LaneMixer::computeScan, &LaneMixer::computeSeries, &LaneMixer::computeMix })
     {
         std::vector<double> out(100, 7.0);
         (mixer.*op)(out.data(), 100);
@@ -367,19 +365,19 @@ TEST(LaneMixerConcurrency, MixingUnderTheStructureLockWhileLanesChange)
 
     std::thread renderer([&] {
         std::vector<double> out(N);
-        while (!stop.load())
+        while (! stop.load())
         {
             {
                 std::lock_guard<LaneMixer::StructureLock> lock(mixer.getStructureLock());
                 mixer.computeMix(out.data(), N);
             }
-            if (!allFinite(out))
+            if (! allFinite(out))
                 sawNonFinite = true;
             ++mixes;
         }
     });
     std::thread automation([&] {
-        for (int i = 0; !stop.load(); ++i)
+        for (int i = 0; ! stop.load(); ++i)
             mixer.setLaneAmplitude(i % 5, (i % 100) * 0.01);
     });
 

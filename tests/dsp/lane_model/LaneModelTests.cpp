@@ -224,10 +224,10 @@ TEST_F(LaneModelTest, WeightSettersClampStoreAndPublishAWeightChange)
 TEST_F(LaneModelTest, SettingAWeightToItsCurrentValuePublishesNothing)
 {
     PublishProbe probe(mixer);
-    mixer.setLaneAmplitude(0, 1.0);    // default amplitude of lane 0
-    mixer.setLaneBlendDepth(1, 1.0);   // default blend depth of lane 1
-    mixer.setLaneBlendDepth(1, 5.0);   // clamps to the stored 1.0
-    mixer.setScanPosition(-1.0);       // clamps to the stored 0
+    mixer.setLaneAmplitude(0, 1.0);  // default amplitude of lane 0
+    mixer.setLaneBlendDepth(1, 1.0); // default blend depth of lane 1
+    mixer.setLaneBlendDepth(1, 5.0); // clamps to the stored 1.0
+    mixer.setScanPosition(-1.0);     // clamps to the stored 0
     mixer.setBlendAmount(0.0);
     mixer.setLaneModulationDepth(0, 0, 0.0);
     EXPECT_EQ(probe.calls, 0);
@@ -237,8 +237,8 @@ TEST_F(LaneModelTest, SettingAWeightToItsCurrentValuePublishesNothing)
 
 TEST_F(LaneModelTest, NaNWeightIsStoredAndPublishedEveryTime)
 {
-    for (Target t : { Target::Amplitude, Target::BlendDepth, Target::ModDepth0, Target::ScanPosition,
-                      Target::BlendAmount })
+    for (Target t :
+         { Target::Amplitude, Target::BlendDepth, Target::ModDepth0, Target::ScanPosition, Target::BlendAmount })
     {
         LaneMixer m;
         PublishProbe probe(m);

@@ -18,15 +18,17 @@ public:
         int numChannels;
     };
 
-    explicit RecordingStage (juce::String stageName = "Recording", int latency = 0)
-        : name (std::move (stageName)), latencySamples (latency) {}
-
-    void prepareToPlay (double sampleRate, int blockSize, int numChannels) override
+    explicit RecordingStage(juce::String stageName = "Recording", int latency = 0)
+        : name(std::move(stageName)), latencySamples(latency)
     {
-        preparations.push_back ({ sampleRate, blockSize, numChannels });
     }
 
-    void process (juce::AudioBuffer<double>& buffer) override
+    void prepareToPlay(double sampleRate, int blockSize, int numChannels) override
+    {
+        preparations.push_back({ sampleRate, blockSize, numChannels });
+    }
+
+    void process(juce::AudioBuffer<double>& buffer) override
     {
         lastChannels = buffer.getNumChannels();
         lastSamples = buffer.getNumSamples();
@@ -34,7 +36,7 @@ public:
         if (transform)
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (ch, i, transform (buffer.getSample (ch, i)));
+                    buffer.setSample(ch, i, transform(buffer.getSample(ch, i)));
     }
 
     void reset() override { ++resetCalls; }
@@ -43,7 +45,7 @@ public:
 
     juce::String name;
     int latencySamples = 0;
-    std::function<double (double)> transform;
+    std::function<double(double)> transform;
     std::vector<Preparation> preparations;
     int lastChannels = -1;
     int lastSamples = -1;
@@ -51,12 +53,14 @@ public:
     int resetCalls = 0;
 };
 
-inline juce::AudioBuffer<double> makeSine (int channels, int samples, double frequency, double sampleRate, double amplitude = 0.5)
+inline juce::AudioBuffer<double> makeSine(int channels, int samples, double frequency, double sampleRate,
+                                          double amplitude = 0.5)
 {
-    juce::AudioBuffer<double> buffer (channels, samples);
+    juce::AudioBuffer<double> buffer(channels, samples);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate + ch));
+            buffer.setSample(
+                ch, i, amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate + ch));
     return buffer;
 }
 } // namespace pipeline_test

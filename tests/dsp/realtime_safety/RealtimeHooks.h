@@ -4,9 +4,9 @@
 // sanitizers bring their own allocator and lock interceptors, so under them the hooks are
 // compiled out and the tests skip.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define GRS_REALTIME_HOOKS_AVAILABLE 0
+#define GRS_REALTIME_HOOKS_AVAILABLE 0
 #else
-    #define GRS_REALTIME_HOOKS_AVAILABLE 1
+#define GRS_REALTIME_HOOKS_AVAILABLE 1
 #endif
 
 namespace realtime_test
@@ -23,8 +23,8 @@ class RealtimeAudit
 public:
     RealtimeAudit() noexcept;
     ~RealtimeAudit();
-    RealtimeAudit (const RealtimeAudit&) = delete;
-    RealtimeAudit& operator= (const RealtimeAudit&) = delete;
+    RealtimeAudit(const RealtimeAudit&) = delete;
+    RealtimeAudit& operator=(const RealtimeAudit&) = delete;
 
     long allocations() const noexcept;
     long locks() const noexcept;

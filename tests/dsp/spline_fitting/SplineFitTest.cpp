@@ -17,8 +17,7 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<double> sampled(int count, const std::function<double(double)>& f, double xMin = -1.0,
-                            double xMax = 1.0)
+std::vector<double> sampled(int count, const std::function<double(double)>& f, double xMin = -1.0, double xMax = 1.0)
 {
     std::vector<double> v(static_cast<std::size_t>(count));
     for (int j = 0; j < count; ++j)
@@ -53,10 +52,10 @@ TEST(SplineFit, FailuresReturnNoAnchors)
         int count;
         const char* message;
     };
-    for (const auto& c : { Case { "no samples", one, 0, "No samples to fit" },
-                           Case { "negative count", one, -3, "No samples to fit" },
-                           Case { "no buffer", nullptr, 10, "No samples to fit" },
-                           Case { "one sample", one, 1, "Need at least 2 samples" } })
+    for (const auto& c :
+         { Case { "no samples", one, 0, "No samples to fit" }, Case { "negative count", one, -3, "No samples to fit" },
+           Case { "no buffer", nullptr, 10, "No samples to fit" },
+           Case { "one sample", one, 1, "Need at least 2 samples" } })
     {
         const auto result = SplineFitter::fitCurve(c.samples, c.count, -1.0, 1.0, SplineFitConfig {});
         EXPECT_FALSE(result.success) << c.what;
@@ -153,8 +152,8 @@ TEST(SplineFit, ExtremaBecomeInitialAnchors)
     // sin(3 pi x) has six interior peaks and valleys at x = +-1/6, +-1/2, +-5/6.
     const auto samples = sampled(16384, [](double x) { return std::sin(3.0 * kPi * x); });
     SplineFitConfig config;
-    const auto features = dsp_core::Services::CurveFeatureDetector::detectFeatures(
-        samples.data(), 16384, -1.0, 1.0, config.featureDetection, 89);
+    const auto features = dsp_core::Services::CurveFeatureDetector::detectFeatures(samples.data(), 16384, -1.0, 1.0,
+                                                                                   config.featureDetection, 89);
     ASSERT_EQ(features.candidateIndices.size(), 6u);
     ASSERT_EQ(features.featureIndices.size(), 8u);
     EXPECT_EQ(features.featureIndices.front(), 0);
@@ -208,7 +207,8 @@ TEST(SplineFit, AnchorBudgetOfTwoKeepsTheEnds)
 TEST(SplineFit, NegativeHalfOfAnOddLane)
 {
     // The controller fits only x in [-1, 0] of an odd-symmetric lane.
-    const auto samples = sampled(8192, [](double x) { return std::tanh(3.0 * x); }, -1.0, 0.0);
+    const auto samples = sampled(
+        8192, [](double x) { return std::tanh(3.0 * x); }, -1.0, 0.0);
     SplineFitConfig config;
     const auto result = SplineFitter::fitCurve(samples.data(), 8192, -1.0, 0.0, config);
     ASSERT_TRUE(result.success);

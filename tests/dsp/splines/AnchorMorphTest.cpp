@@ -61,9 +61,9 @@ TEST(AnchorMorphGesture, SampleAtInterpolatesAndClamps)
     {
         double t, x, y;
     };
-    for (const auto& c : { Case { -3.0, 0.0, 0.0 }, Case { 0.0, 0.0, 0.0 }, Case { 0.25, 0.2, -0.1 },
-                           Case { 0.5, 0.4, -0.2 }, Case { 0.75, 0.7, 0.4 }, Case { 1.0, 1.0, 1.0 },
-                           Case { 7.0, 1.0, 1.0 } })
+    for (const auto& c :
+         { Case { -3.0, 0.0, 0.0 }, Case { 0.0, 0.0, 0.0 }, Case { 0.25, 0.2, -0.1 }, Case { 0.5, 0.4, -0.2 },
+           Case { 0.75, 0.7, 0.4 }, Case { 1.0, 1.0, 1.0 }, Case { 7.0, 1.0, 1.0 } })
     {
         EXPECT_NEAR(g.sampleAt(c.t).x, c.x, 1e-12) << "t = " << c.t;
         EXPECT_NEAR(g.sampleAt(c.t).y, c.y, 1e-12) << "t = " << c.t;
@@ -103,13 +103,22 @@ TEST(AnchorConstraint, ProjectionKeepsMovedAnchorsOrderedInsideTheDomain)
     const std::vector<Case> cases {
         { "first anchor stays at -1", { { 0, { -0.7, 0.2 } } }, { 0 }, { { 0, -1.0 } }, { { 0, 0.2 } } },
         { "last anchor stays at 1", { { 4, { 0.3, 1.5 } } }, { 4 }, { { 4, 1.0 } }, { { 4, 1.0 } } },
-        { "passing the right neighbour is held 0.001 short", { { 2, { 0.7, 2.0 } } }, { 2 }, { { 2, 0.499 } },
+        { "passing the right neighbour is held 0.001 short",
+          { { 2, { 0.7, 2.0 } } },
+          { 2 },
+          { { 2, 0.499 } },
           { { 2, 1.0 } } },
-        { "passing the left neighbour is held 0.001 short", { { 2, { -0.9, -3.0 } } }, { 2 }, { { 2, -0.499 } },
+        { "passing the left neighbour is held 0.001 short",
+          { { 2, { -0.9, -3.0 } } },
+          { 2 },
+          { { 2, -0.499 } },
           { { 2, -1.0 } } },
         { "free move inside the gap", { { 2, { 0.1, 0.05 } } }, { 2 }, { { 2, 0.1 } }, { { 2, 0.05 } } },
-        { "two moved neighbours keep their gap", { { 1, { 0.2, 0.0 } }, { 2, { 0.1, 0.0 } } }, { 1, 2 },
-          { { 1, 0.2 }, { 2, 0.201 } }, { { 1, 0.0 }, { 2, 0.0 } } },
+        { "two moved neighbours keep their gap",
+          { { 1, { 0.2, 0.0 } }, { 2, { 0.1, 0.0 } } },
+          { 1, 2 },
+          { { 1, 0.2 }, { 2, 0.201 } },
+          { { 1, 0.0 }, { 2, 0.0 } } },
         // It starts at (0, 0), and the forward pass keeps it right of anchor 2 at x = 0.
         { "a moved index without an ideal point starts at 0", {}, { 3 }, { { 3, 0.001 } }, { { 3, 0.0 } } },
     };

@@ -38,7 +38,8 @@ TEST(SplineEvaluation, ValuesAtKnownPositions)
     const std::vector<SplineAnchor> three { anchor(-0.5, -0.2, 1.0), anchor(0.0, 0.3, 0.5), anchor(0.5, 0.9, 0.0) };
     const std::vector<SplineAnchor> line { anchor(0.0, 0.0, 1.0), anchor(1.0, 1.0, 1.0) };
     const std::vector<SplineAnchor> flatEnds { anchor(0.0, 0.0, 0.0), anchor(1.0, 1.0, 0.0) };
-    const std::vector<SplineAnchor> repeatedX { anchor(-1.0, 0.0), anchor(0.0, 0.5), anchor(0.0, 0.8), anchor(1.0, 1.0) };
+    const std::vector<SplineAnchor> repeatedX { anchor(-1.0, 0.0), anchor(0.0, 0.5), anchor(0.0, 0.8),
+                                                anchor(1.0, 1.0) };
     struct Case
     {
         const char* what;
@@ -121,7 +122,8 @@ TEST(SplineEvaluation, BatchAgreesWithEvaluateOnRandomSortedAnchors)
 TEST(SplineEvaluation, UnsortedAnchorsStayInBounds)
 {
     // Nothing sorts: a damaged list gives some value, but never reads outside the list.
-    const std::vector<SplineAnchor> unsorted { anchor(0.5, 1.0), anchor(-0.5, 0.0), anchor(0.9, 0.2), anchor(-0.9, 0.4) };
+    const std::vector<SplineAnchor> unsorted { anchor(0.5, 1.0), anchor(-0.5, 0.0), anchor(0.9, 0.2),
+                                               anchor(-0.9, 0.4) };
     const auto xs = tablePositions();
     // Starts as NaN, so a position the batch skipped shows as well as one it got wrong.
     std::vector<double> out(xs.size(), std::numeric_limits<double>::quiet_NaN());

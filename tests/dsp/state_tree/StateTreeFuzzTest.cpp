@@ -19,17 +19,48 @@ using dsp_core::SplineAnchor;
 namespace
 {
 const char* const kPropertyNames[] = {
-    "formatVersion", "numLanes", "nextLaneId", "tableSize", "mixerMode", "blendAmount", "index", "laneId",
-    "amplitude", "blendDepth", "modulationDepth", "modulationDepth_slot1", "modulationDepth_slot2", "contentType",
-    "harmonicNumber", "harmonicStrength", "equationText", "presetSourcePath", "customName", "oddSymmetryEnabled",
-    "curveDataF32", "curveData", "x", "y", "tangent", "homeX", "homeY", "samples", "count", "junk",
+    "formatVersion",
+    "numLanes",
+    "nextLaneId",
+    "tableSize",
+    "mixerMode",
+    "blendAmount",
+    "index",
+    "laneId",
+    "amplitude",
+    "blendDepth",
+    "modulationDepth",
+    "modulationDepth_slot1",
+    "modulationDepth_slot2",
+    "contentType",
+    "harmonicNumber",
+    "harmonicStrength",
+    "equationText",
+    "presetSourcePath",
+    "customName",
+    "oddSymmetryEnabled",
+    "curveDataF32",
+    "curveData",
+    "x",
+    "y",
+    "tangent",
+    "homeX",
+    "homeY",
+    "samples",
+    "count",
+    "junk",
 };
 
 const char* const kChildTypes[] = { "Lane", "SplineAnchors", "Anchor", "Gesture", "Junk" };
 
 const char* const kTexts[] = {
-    "tanh(2x)", "1/n", "sin(", "", "1e999", "-99999999999999999999999", "true", "NaN", "x; 1/n",
-    "while (true) { x }", "var v[1e9]; x", "\xc3\xa9\xff", "3.5",
+    "tanh(2x)",      "1/n",
+    "sin(",          "",
+    "1e999",         "-99999999999999999999999",
+    "true",          "NaN",
+    "x; 1/n",        "while (true) { x }",
+    "var v[1e9]; x", "\xc3\xa9\xff",
+    "3.5",
 };
 
 class Fuzzer
@@ -52,9 +83,9 @@ public:
         std::vector<double> samples(static_cast<size_t>(pick(3) == 0 ? 16384 : pick(40000)));
         for (auto& s : samples)
             s = std::uniform_real_distribution<double>(-2.0, 2.0)(rng);
-        if (!samples.empty() && pick(4) == 0)
-            samples[static_cast<size_t>(pick(static_cast<int>(samples.size())))] =
-                std::numeric_limits<double>::quiet_NaN();
+        if (! samples.empty() && pick(4) == 0)
+            samples[static_cast<size_t>(
+                pick(static_cast<int>(samples.size())))] = std::numeric_limits<double>::quiet_NaN();
         return pick(2) == 0 ? state_tree_fixtures::floatCurve(samples) : state_tree_fixtures::doubleCurve(samples);
     }
 
@@ -115,8 +146,8 @@ public:
                         if (damaged.getSize() > 0 && pick(2) == 0)
                             damaged.setSize(static_cast<size_t>(pick(static_cast<int>(damaged.getSize()))));
                         for (int k = 0; k < 4 && damaged.getSize() > 0; ++k)
-                            static_cast<char*>(damaged.getData())[pick(static_cast<int>(damaged.getSize()))] ^=
-                                static_cast<char>(1 << pick(8));
+                            static_cast<char*>(damaged.getData())[pick(
+                                static_cast<int>(damaged.getSize()))] ^= static_cast<char>(1 << pick(8));
                         node.setProperty(name, damaged, nullptr);
                     }
                 }
@@ -125,8 +156,8 @@ public:
             {
                 juce::ValueTree child(kChildTypes[pick(static_cast<int>(std::size(kChildTypes)))]);
                 for (int i = pick(4); i > 0; --i)
-                    child.setProperty(kPropertyNames[pick(static_cast<int>(std::size(kPropertyNames)))],
-                                      randomValue(), nullptr);
+                    child.setProperty(kPropertyNames[pick(static_cast<int>(std::size(kPropertyNames)))], randomValue(),
+                                      nullptr);
                 node.appendChild(child, nullptr);
                 break;
             }

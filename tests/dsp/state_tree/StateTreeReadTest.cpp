@@ -245,13 +245,13 @@ TEST(StateTreeRead, ClampsAndDefaults)
         juce::var numLanes;
         int expectedLanes;
     };
-    for (const auto& c : { Case { "zero", 0, 1 }, Case { "too many", 250, 100 }, Case { "negative", -4, 1 },
-                           Case { "missing", juce::var(), 10 }, Case { "huge double", 1e300, 100 },
-                           Case { "NaN", kNaN, 10 } })
+    for (const auto& c :
+         { Case { "zero", 0, 1 }, Case { "too many", 250, 100 }, Case { "negative", -4, 1 },
+           Case { "missing", juce::var(), 10 }, Case { "huge double", 1e300, 100 }, Case { "NaN", kNaN, 10 } })
     {
         LaneMixer mixer;
         auto tree = fx::root(9);
-        if (!c.numLanes.isVoid())
+        if (! c.numLanes.isVoid())
             tree.setProperty("numLanes", c.numLanes, nullptr);
         mixer.fromValueTree(tree);
         EXPECT_EQ(mixer.getNumLanes(), c.expectedLanes) << c.what;
@@ -268,7 +268,7 @@ TEST(StateTreeRead, ClampsAndDefaults)
     lane.setProperty("harmonicNumber", 2, nullptr);
     lane.setProperty("modulationDepth", 0.4, nullptr);
     lane.setProperty("modulationDepth_slot2", 0.8, nullptr); // not read before version 7
-    lane.setProperty("amplitude", 4.0, nullptr);           // stored without a clamp
+    lane.setProperty("amplitude", 4.0, nullptr);             // stored without a clamp
     tree.appendChild(lane, nullptr);
     mixer.fromValueTree(tree);
     const auto& l = *mixer.getLane(2);
@@ -316,12 +316,18 @@ TEST(StateTreeRead, StoredCurvesOfOtherLengths)
         std::vector<std::pair<int, double>> expected; // index, value
     };
     const std::vector<Case> cases {
-        { "8192 floats are stretched", "curveDataF32", fx::floatCurve(half),
+        { "8192 floats are stretched",
+          "curveDataF32",
+          fx::floatCurve(half),
           { { 0, 0.0 }, { 16383, 1.0 }, { 8191, 8191.0 / 16383.0 * 8191.0 / 8191.0 } } },
         { "one float fills the table", "curveDataF32", fx::floatCurve({ 0.25 }), { { 0, 0.25 }, { 16383, 0.25 } } },
-        { "16384 doubles are copied", "curveData", fx::doubleCurve(exact),
+        { "16384 doubles are copied",
+          "curveData",
+          fx::doubleCurve(exact),
           { { 0, exact[0] }, { 4321, exact[4321] }, { 16383, exact[16383] } } },
-        { "three doubles are resampled", "curveData", fx::doubleCurve(shortDoubles),
+        { "three doubles are resampled",
+          "curveData",
+          fx::doubleCurve(shortDoubles),
           { { 0, -1.0 }, { 4096, -1.0 + 1.5 * 4096.0 * 2.0 / 16383.0 }, { 16383, 1.0 } } },
         { "two bytes give zeros", "curveDataF32", fx::zlib("ab", 2), { { 0, 0.0 }, { 9000, 0.0 } } },
     };
@@ -421,9 +427,9 @@ TEST(StateTreeRead, GestureSamplesNeedACountTheBlockHolds)
         juce::var count;
         std::size_t expectedSamples;
     };
-    for (const auto& c : { Case { "exact", 3, 3 }, Case { "fewer than stored", 2, 2 }, Case { "more than stored", 4, 0 },
-                           Case { "zero", 0, 0 }, Case { "negative", -3, 0 }, Case { "huge", 0x7fffffff, 0 },
-                           Case { "missing", juce::var(), 0 } })
+    for (const auto& c : { Case { "exact", 3, 3 }, Case { "fewer than stored", 2, 2 },
+                           Case { "more than stored", 4, 0 }, Case { "zero", 0, 0 }, Case { "negative", -3, 0 },
+                           Case { "huge", 0x7fffffff, 0 }, Case { "missing", juce::var(), 0 } })
     {
         auto tree = fx::root(9);
         auto lane = fx::lane(0);
@@ -434,7 +440,7 @@ TEST(StateTreeRead, GestureSamplesNeedACountTheBlockHolds)
         a.setProperty("y", -0.5, nullptr);
         juce::ValueTree gesture("Gesture");
         gesture.setProperty("samples", block, nullptr);
-        if (!c.count.isVoid())
+        if (! c.count.isVoid())
             gesture.setProperty("count", c.count, nullptr);
         a.appendChild(gesture, nullptr);
         anchors.appendChild(a, nullptr);
@@ -522,8 +528,8 @@ TEST(StateTreeRead, CurveDataIsNeverInflatedPastOneTable)
         juce::var tableSize;
         int lastIndexRead;
     };
-    for (const auto& c : { Case { "inflated", 1000000000, 16383 }, Case { "negative", -5, 16383 },
-                           Case { "zero", 0, 16383 } })
+    for (const auto& c :
+         { Case { "inflated", 1000000000, 16383 }, Case { "negative", -5, 16383 }, Case { "zero", 0, 16383 } })
     {
         auto tree = fx::root(9);
         tree.setProperty("tableSize", c.tableSize, nullptr);
@@ -640,7 +646,7 @@ TEST(StateTreeRead, StoredLaneWeightsAreWhatReadingTheTreeGivesTheLanes)
     // non-finite weights; the weights read alone must equal those a fresh mixer gets.
     auto withLanes = [](int format, juce::var numLanes) {
         auto tree = fx::root(format);
-        if (!numLanes.isVoid())
+        if (! numLanes.isVoid())
             tree.setProperty("numLanes", numLanes, nullptr);
         for (const int index : { 0, 2, 2, 7, 250 })
         {

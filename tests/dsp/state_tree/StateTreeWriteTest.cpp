@@ -64,8 +64,8 @@ TEST(StateTreeWrite, RootAndLanePropertiesInOrder)
     // The default lanes are odd harmonics with names: generated, so no samples.
     EXPECT_EQ(propertyNames(first),
               (std::vector<juce::String> { "index", "laneId", "amplitude", "blendDepth", "modulationDepth_slot1",
-                                           "modulationDepth_slot2", "contentType", "harmonicNumber",
-                                           "harmonicStrength", "customName", "oddSymmetryEnabled" }));
+                                           "modulationDepth_slot2", "contentType", "harmonicNumber", "harmonicStrength",
+                                           "customName", "oddSymmetryEnabled" }));
     EXPECT_EQ(first["customName"].toString(), "H1");
     EXPECT_TRUE(first["amplitude"].isDouble());
     for (const auto& child : tree)
@@ -86,41 +86,41 @@ TEST(StateTreeWrite, SamplesAreStoredOnlyWhenTheCurveCannotBeRebuilt)
         { "harmonic 0 (tanh)", [](LaneMixer& m) { m.fillLaneWithHarmonic(0, 0, 1.0); }, true },
         { "drawn",
           [](LaneMixer& m) {
-              m.setLaneCurveData(0, ramp());
-              m.setLaneContentType(0, LaneContentType::Drawn);
-          },
+        m.setLaneCurveData(0, ramp());
+        m.setLaneContentType(0, LaneContentType::Drawn);
+         },
           true },
         { "curve preset",
           [](LaneMixer& m) {
-              m.setLaneCurveData(0, ramp());
-              m.setLaneContentType(0, LaneContentType::CurvePreset);
-              m.setLanePresetSourcePath(0, "/tmp/a.tfunc");
-          },
+        m.setLaneCurveData(0, ramp());
+        m.setLaneContentType(0, LaneContentType::CurvePreset);
+        m.setLanePresetSourcePath(0, "/tmp/a.tfunc");
+         },
           true },
         { "unknown content type", [](LaneMixer& m) { m.setLaneContentType(0, static_cast<LaneContentType>(17)); },
           true },
         { "equation with text",
           [](LaneMixer& m) {
-              m.setLaneContentType(0, LaneContentType::Equation);
-              m.setLaneEquationText(0, "tanh(3x)");
-          },
+        m.setLaneContentType(0, LaneContentType::Equation);
+        m.setLaneEquationText(0, "tanh(3x)");
+         },
           false },
         { "equation without text", [](LaneMixer& m) { m.setLaneContentType(0, LaneContentType::Equation); }, true },
         { "spline with anchors",
           [](LaneMixer& m) {
-              m.setLaneContentType(0, LaneContentType::Spline);
-              m.setLaneSplineAnchors(0, { anchor(-1, -1), anchor(1, 1) });
-          },
+        m.setLaneContentType(0, LaneContentType::Spline);
+        m.setLaneSplineAnchors(0, { anchor(-1, -1), anchor(1, 1) });
+         },
           false },
         { "spline without anchors", [](LaneMixer& m) { m.setLaneContentType(0, LaneContentType::Spline); }, true },
-    };
+        };
     for (const auto& c : cases)
     {
         LaneMixer mixer;
         c.setup(mixer);
         const auto laneTree = mixer.toValueTree().getChild(0);
         EXPECT_EQ(laneTree.hasProperty("curveDataF32"), c.stored) << c.what;
-        if (!c.stored)
+        if (! c.stored)
             continue;
         const auto* block = laneTree["curveDataF32"].getBinaryData();
         ASSERT_NE(block, nullptr) << c.what;

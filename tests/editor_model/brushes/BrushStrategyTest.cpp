@@ -85,11 +85,10 @@ TEST(StandardBrush, RangeStopsAtTableEndsAndAtThePinnedIndex)
         int first, last;
     };
     const Case cases[] = {
-        { 3, 10, std::nullopt, 0, 13 },
-        { 16380, 10, std::nullopt, 16370, 16383 },
-        { 8000, 400, 8192, 7600, 8191 },   // left of the pin: stops below it
-        { 8300, 400, 8192, 8193, 8700 },   // right of the pin: starts above it
-        { 8192, 400, 8192, 7792, 8592 },   // on the pin: no change
+        { 3, 10, std::nullopt, 0, 13 },  { 16380, 10, std::nullopt, 16370, 16383 },
+        { 8000, 400, 8192, 7600, 8191 }, // left of the pin: stops below it
+        { 8300, 400, 8192, 8193, 8700 }, // right of the pin: starts above it
+        { 8192, 400, 8192, 7792, 8592 }, // on the pin: no change
     };
     Table t;
     StandardBrushStrategy brush;

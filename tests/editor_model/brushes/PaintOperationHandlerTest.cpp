@@ -59,10 +59,9 @@ TEST_F(PaintFixture, PlotPositionsMapOntoTheTable)
         double value;
     };
     const Case cases[] = {
-        { -0.3, 0.5, 0, 0.0 },        // left of the plot paints index 0
-        { 1.7, 0.75, 16383, 0.5 },    // right of the plot paints the last index
-        { 0.25, 0.0, 4096, -1.0 },
-        { 0.25, 3.0, 4096, 1.0 },     // values are clamped to [-1, 1]
+        { -0.3, 0.5, 0, 0.0 },                                // left of the plot paints index 0
+        { 1.7, 0.75, 16383, 0.5 },                            // right of the plot paints the last index
+        { 0.25, 0.0, 4096, -1.0 },  { 0.25, 3.0, 4096, 1.0 }, // values are clamped to [-1, 1]
         { 0.25, -2.0, 4096, -1.0 },
     };
     brushes.getConfig().radius = 0;
@@ -97,7 +96,8 @@ TEST_F(PaintFixture, MovingDragOfStandardBrushDrawsAStraightLine)
     handler.paintAt(110.0 / kN + 1e-9, 1.0, true); // index 110, value 1
     EXPECT_EQ(handler.getLastIndex(), 110);
     for (int j = 100; j <= 110; ++j)
-        EXPECT_NEAR(curve()[static_cast<size_t>(j)], (j - 100) / 10.0 * (1.0 - afterPress[100]) + afterPress[100], 1e-12);
+        EXPECT_NEAR(curve()[static_cast<size_t>(j)], (j - 100) / 10.0 * (1.0 - afterPress[100]) + afterPress[100],
+                    1e-12);
     // No footprint: samples outside the segment are untouched.
     EXPECT_EQ(curve()[111], afterPress[111]);
     EXPECT_EQ(curve()[99], afterPress[99]);
@@ -106,8 +106,8 @@ TEST_F(PaintFixture, MovingDragOfStandardBrushDrawsAStraightLine)
 TEST_F(PaintFixture, DragBackwardsDrawsTheLineTheOtherWay)
 {
     brushes.getConfig().radius = 0;
-    handler.paintAt(200.0 / kN, 0.0, false);  // -1 at 200
-    handler.paintAt(190.0 / kN, 1.0, true);   // +1 at 190
+    handler.paintAt(200.0 / kN, 0.0, false); // -1 at 200
+    handler.paintAt(190.0 / kN, 1.0, true);  // +1 at 190
     EXPECT_DOUBLE_EQ(curve()[190], 1.0);
     EXPECT_DOUBLE_EQ(curve()[200], -1.0);
     EXPECT_NEAR(curve()[195], 0.0, 1e-12);
@@ -117,7 +117,7 @@ TEST_F(PaintFixture, OddSymmetryPinsTheCentreAndMirrorsNegated)
 {
     setOdd(true);
     brushes.getConfig().radius = 400;
-    brushes.getConfig().sigma = 10.0; // keep every sample of the range
+    brushes.getConfig().sigma = 10.0;                 // keep every sample of the range
     handler.paintAt(8000.0 / kN + 1e-9, 0.75, false); // value 0.5
     EXPECT_EQ(handler.getCurrentIndex(), 8000);
     EXPECT_EQ(curve()[7599], 0.0);

@@ -73,8 +73,8 @@ protected:
         dsp_core::Services::CompiledLaneEquation eq;
         EXPECT_TRUE(dsp_core::Services::compileLaneEquation(text, true, eq));
         std::vector<double> out;
-        EXPECT_TRUE(dsp_core::Services::synthesizeLaneLUT(eq, morph, controller.getExpressionHandler().getHarmonicLayer(),
-                                                          kN, out));
+        EXPECT_TRUE(dsp_core::Services::synthesizeLaneLUT(
+            eq, morph, controller.getExpressionHandler().getHarmonicLayer(), kN, out));
         return out;
     }
 };
@@ -119,7 +119,8 @@ TEST_F(ContentFixture, HarmonicStrengthIgnoredUnlessNumberedHarmonicLane)
         LaneContentType type;
         int harmonicNumber;
     };
-    const Case cases[] = { { "drawn lane", LaneContentType::Drawn, 3 }, { "harmonic 0", LaneContentType::Harmonic, 0 } };
+    const Case cases[] = { { "drawn lane", LaneContentType::Drawn, 3 },
+                           { "harmonic 0", LaneContentType::Harmonic, 0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -346,7 +347,7 @@ TEST_F(ContentFixture, ClearAllMorphGesturesCoversEveryLane)
 {
     makeGestureLane(2);
     makeGestureLane(4);
-    controller.applyMorphValueToAnchors(1.0); // anchors away from home
+    controller.applyMorphValueToAnchors(1.0);            // anchors away from home
     mixer.setLaneContentType(4, LaneContentType::Drawn); // cleared whatever the type
     controller.clearAllMorphGesturesAllLanes();
     for (int i : { 2, 4 })
@@ -415,10 +416,7 @@ class DeferredMorphFixture : public ContentFixture
 protected:
     const juce::String text { "x + m" };
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(controller.applyUnifiedExpression(text, true).success);
-    }
+    void SetUp() override { ASSERT_TRUE(controller.applyUnifiedExpression(text, true).success); }
 };
 
 TEST_F(DeferredMorphFixture, RequestsBeforeTheLoopRunsCoalesceIntoOnePass)

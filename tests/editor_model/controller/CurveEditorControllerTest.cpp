@@ -176,10 +176,7 @@ TEST_F(ControllerFixture, RemoveLaneMovesTheSelection)
     };
     const Case cases[] = {
         { 0, 0, 0 }, // the former lane 1 is now lane 0
-        { 5, 3, 4 },
-        { 3, 5, 3 },
-        { 4, 4, 3 },
-        { -1, 2, -1 },
+        { 5, 3, 4 }, { 3, 5, 3 }, { 4, 4, 3 }, { -1, 2, -1 },
     };
     for (const auto& c : cases)
     {
@@ -301,10 +298,10 @@ TEST_F(ControllerFixture, DuplicateScanPositionTable)
         double scan, expected;
     };
     const Case cases[] = {
-        { 4, 2, 0.5, 0.375 },    // ceil(1.5) = 2 < 3: the lane under the scan stays below
-        { 4, 0, 0.5, 0.625 },    // ceil(1.5) = 2 >= 1: shifted past the copy
-        { 4, 3, 1.0, 0.75 },     // ceil(3) = 3 < 4: stays on the last old lane
-        { 1, 0, 0.3, 0.3 },      // a single lane leaves the position alone
+        { 4, 2, 0.5, 0.375 }, // ceil(1.5) = 2 < 3: the lane under the scan stays below
+        { 4, 0, 0.5, 0.625 }, // ceil(1.5) = 2 >= 1: shifted past the copy
+        { 4, 3, 1.0, 0.75 },  // ceil(3) = 3 < 4: stays on the last old lane
+        { 1, 0, 0.3, 0.3 },   // a single lane leaves the position alone
     };
     for (const auto& c : cases)
     {

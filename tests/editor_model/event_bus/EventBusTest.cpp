@@ -80,7 +80,8 @@ TEST(EventEmitter, SubscriberDestroyedByAnEarlierCallbackIsNotCalled)
     struct Panel
     {
         explicit Panel(EventEmitter<Event>& emitter, std::vector<std::string>& calls)
-            : token(emitter.subscribe([this, &calls](const Event& e) { calls.push_back(name + std::to_string(e.laneCount)); }))
+            : token(emitter.subscribe(
+                [this, &calls](const Event& e) { calls.push_back(name + std::to_string(e.laneCount)); }))
         {
         }
         std::string name = "panel:";
@@ -246,15 +247,14 @@ namespace
 {
 using AnchorCallback = std::function<void(int, juce::Point<double>)>;
 using Holder = tfe::ScopedCallback<void(int, juce::Point<double>)>;
-}
+} // namespace
 
 TEST(ScopedCallback, InstallsAndRestoresThePreviousCallback)
 {
     std::vector<std::string> calls;
     AnchorCallback slot = [&](int i, juce::Point<double>) { calls.push_back("old" + std::to_string(i)); };
     {
-        Holder holder(
-            slot, [&](int i, juce::Point<double>) { calls.push_back("new" + std::to_string(i)); });
+        Holder holder(slot, [&](int i, juce::Point<double>) { calls.push_back("new" + std::to_string(i)); });
         EXPECT_TRUE(holder.isActive());
         slot(1, {});
     }

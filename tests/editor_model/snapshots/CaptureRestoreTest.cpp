@@ -285,8 +285,8 @@ TEST_F(SnapshotFixture, RestoreAnnouncesInOrder)
 
     controller.restoreSnapshot(saved, kUndoRedo);
     Lines head(log.lines.begin(), log.lines.begin() + 6);
-    EXPECT_EQ(head, (Lines { "Harmonics 10", "Spline 0 0", "Settings 0 0.25 1", "Equation ", "Preset ",
-                             "Selection 2 2" }));
+    EXPECT_EQ(head,
+              (Lines { "Harmonics 10", "Spline 0 0", "Settings 0 0.25 1", "Equation ", "Preset ", "Selection 2 2" }));
     EXPECT_TRUE(log.with("Count").empty()); // same lanes, same ids
     EXPECT_EQ(log.with("Amplitude").size(), 10u);
     EXPECT_EQ(log.with("BlendDepth").size(), 10u);

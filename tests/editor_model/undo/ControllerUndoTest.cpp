@@ -161,11 +161,13 @@ TEST_F(UndoFixture, EnteringAndLeavingSplineModeIsAnnounced)
     EXPECT_EQ(log.with("Spline"), (Lines { "Spline 1 3" }));
 
     log.clear();
-    controller.perform("Switch to Paint Mode", [this] { coordinator.performModeTransitionInternal(EditingTool::Paint); });
+    controller.perform("Switch to Paint Mode",
+                       [this] { coordinator.performModeTransitionInternal(EditingTool::Paint); });
     EXPECT_EQ(log.with("Spline"), (Lines { "Spline 0 0" }));
 
     log.clear();
-    controller.perform("Switch to Equation Mode", [this] { coordinator.performModeTransitionInternal(EditingTool::Equation); });
+    controller.perform("Switch to Equation Mode",
+                       [this] { coordinator.performModeTransitionInternal(EditingTool::Equation); });
     EXPECT_TRUE(log.with("Spline").empty());
     EXPECT_EQ(history(), (Lines { "Switch to Equation Mode", "Switch to Paint Mode", "Enter Spline Mode" }));
 

@@ -80,7 +80,7 @@ TEST_F(SlotFixture, CreatesFourHundredSlotsInHostOrder)
     {
         int hostIndex;
         const char* id;
-    } cases[] = { { 0, "auto_slot_0" }, { 99, "auto_slot_99" }, { 100, "auto_mod1_slot_0" },
+    } cases[] = { { 0, "auto_slot_0" },        { 99, "auto_slot_99" },       { 100, "auto_mod1_slot_0" },
                   { 200, "auto_mod2_slot_0" }, { 300, "auto_morph_slot_0" }, { 399, "auto_morph_slot_99" } };
     for (const auto& c : cases)
     {
@@ -182,8 +182,10 @@ TEST_F(SlotFixture, DefaultsTextAndNameLength)
         float defaultValue;
         const char* text;
         float fromText;
-    } cases[] = { { Kind::Amplitude, 0.0f, "0.5", 0.5f }, { Kind::Mod1, 0.5f, "0.5", 0.75f },
-                  { Kind::Amplitude, 0.0f, "abc", 0.0f }, { Kind::Morph, 0.5f, "abc", 0.5f },
+    } cases[] = { { Kind::Amplitude, 0.0f, "0.5", 0.5f },
+                  { Kind::Mod1, 0.5f, "0.5", 0.75f },
+                  { Kind::Amplitude, 0.0f, "abc", 0.0f },
+                  { Kind::Morph, 0.5f, "abc", 0.5f },
                   { Kind::Mod2, 0.5f, "-7", 0.0f } };
     for (const auto& c : cases)
     {
@@ -268,7 +270,7 @@ TEST_F(SlotFixture, MovedLanesKeepTheirSlots)
 TEST_F(SlotFixture, RefreshWithNothingBoundAndNoLanesToMapReportsNoChange)
 {
     setLaneCount(1);
-    mixer.getLane(0)->laneId = 500; // bound to no slot yet
+    mixer.getLane(0)->laneId = 500;                    // bound to no slot yet
     EXPECT_TRUE(bank.refreshAutomationSlotPointers()); // maps lane 0
     EXPECT_EQ(host.parameterInfoChanges, 1);
     EXPECT_EQ(slot(Kind::Morph, 0).getBoundLaneId(), 500);

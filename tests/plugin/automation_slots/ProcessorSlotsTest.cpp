@@ -14,9 +14,10 @@ TEST(ProcessorSlots, FollowTheTreeAndBindTheDefaultLanes)
         int hostIndex;
         const char* id;
         bool bound;
-    } cases[] = { { 42, "auto_slot_0", true },        { 51, "auto_slot_9", true },   { 52, "auto_slot_10", false },
-                  { 142, "auto_mod1_slot_0", true },  { 242, "auto_mod2_slot_0", true },
-                  { 342, "auto_morph_slot_0", true }, { 441, "auto_morph_slot_99", false } };
+    } cases[] = { { 42, "auto_slot_0", true },         { 51, "auto_slot_9", true },
+                  { 52, "auto_slot_10", false },       { 142, "auto_mod1_slot_0", true },
+                  { 242, "auto_mod2_slot_0", true },   { 342, "auto_morph_slot_0", true },
+                  { 441, "auto_morph_slot_99", false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.id);

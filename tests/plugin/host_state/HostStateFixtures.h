@@ -29,10 +29,10 @@ inline std::vector<juce::ValueTree> readTrees(const juce::MemoryBlock& block)
 {
     std::vector<juce::ValueTree> trees;
     juce::MemoryInputStream in(block, false);
-    while (!in.isExhausted())
+    while (! in.isExhausted())
     {
         auto tree = juce::ValueTree::readFromStream(in);
-        if (!tree.isValid())
+        if (! tree.isValid())
             break;
         trees.push_back(tree);
     }
@@ -108,7 +108,7 @@ inline juce::String firstDifference(const juce::ValueTree& a, const juce::ValueT
     for (int i = 0; i < juce::jmax(a.getNumProperties(), b.getNumProperties()); ++i)
     {
         const auto name = i < a.getNumProperties() ? a.getPropertyName(i) : b.getPropertyName(i);
-        if (!b.hasProperty(name) || !a.hasProperty(name) || !(a[name] == b[name]))
+        if (! b.hasProperty(name) || ! a.hasProperty(name) || ! (a[name] == b[name]))
             return here + "." + name.toString() + ": " + a[name].toString().substring(0, 40) + " vs "
                    + b[name].toString().substring(0, 40);
     }

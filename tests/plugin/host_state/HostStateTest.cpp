@@ -83,9 +83,14 @@ void editEverything(PluginAudioProcessor& p)
     m.setLaneCurveData(2, ramp);
     m.setLaneContentType(3, LaneContentType::Spline);
     std::vector<dsp_core::SplineAnchor> anchors(3);
-    anchors[0].x = -1.0; anchors[0].y = -1.0;
-    anchors[1].x = 0.2; anchors[1].y = 0.6; anchors[1].hasCustomTangent = true; anchors[1].tangent = 0.5;
-    anchors[2].x = 1.0; anchors[2].y = 1.0;
+    anchors[0].x = -1.0;
+    anchors[0].y = -1.0;
+    anchors[1].x = 0.2;
+    anchors[1].y = 0.6;
+    anchors[1].hasCustomTangent = true;
+    anchors[1].tangent = 0.5;
+    anchors[2].x = 1.0;
+    anchors[2].y = 1.0;
     m.setLaneSplineAnchors(3, anchors);
     m.setLaneCustomName(4, "Grit");
     m.setLaneAmplitude(4, 0.25);
@@ -128,7 +133,7 @@ TEST(HostStateSave, WritesFourTreesAfterWhatTheBlockHolds)
     EXPECT_TRUE(trees[1].hasType("PluginSettings"));
     EXPECT_EQ(trees[1].getNumChildren(), 0);
     EXPECT_EQ(propertyNames(trees[1]), (std::vector<juce::String> { "oversampling", "dcBlocking", "overflowMode",
-                                                                      "gainLink", "hysteresis", "autoNormalize" }));
+                                                                    "gainLink", "hysteresis", "autoNormalize" }));
 
     EXPECT_TRUE(trees[2].hasType("LaneMixer"));
     EXPECT_EQ(static_cast<int>(trees[2]["editingMode"]), 1);
@@ -263,8 +268,8 @@ TEST(HostStateRestore, SettingsDefaultsClampsAndTheOlderSoftClippingForm)
         { "oversampling text", set({ { "oversampling", "2" } }), 2, true, OverflowMode::Soft },
         { "softClipping false", set({ { "softClipping", false } }), 0, true, OverflowMode::Hard },
         { "softClipping true", set({ { "softClipping", true } }), 0, true, OverflowMode::Soft },
-        { "overflowMode wins over softClipping", set({ { "overflowMode", 4 }, { "softClipping", false } }), 0,
-          true, OverflowMode::Surge },
+        { "overflowMode wins over softClipping", set({ { "overflowMode", 4 }, { "softClipping", false } }), 0, true,
+          OverflowMode::Surge },
         { "overflowMode 12", set({ { "overflowMode", 12 } }), 0, true, OverflowMode::Surge },
         { "overflowMode -1", set({ { "overflowMode", -1 } }), 0, true, OverflowMode::Hard },
         { "dcBlocking false", set({ { "dcBlocking", false } }), 0, false, OverflowMode::Soft },
@@ -300,7 +305,8 @@ TEST(HostStateRestore, EachPositionFailsOnItsOwn)
         juce::ValueTree foreign("NotParameters");
         foreign.copyPropertiesAndChildrenFrom(trees[0], nullptr);
         restoreState(p, writeTrees({ foreign, trees[1], trees[2], trees[3] }));
-        EXPECT_EQ(parameterValue(p, ids::kInputGain), p.getValueTreeState().getParameter(ids::kInputGain)->getDefaultValue());
+        EXPECT_EQ(parameterValue(p, ids::kInputGain),
+                  p.getValueTreeState().getParameter(ids::kInputGain)->getDefaultValue());
         EXPECT_EQ(p.getSettings().oversamplingIndex.load(), 2);
         EXPECT_EQ(p.getLaneMixer().getLane(4)->customName, juce::String("Grit"));
     }
@@ -353,14 +359,10 @@ TEST(HostStateRestore, EditingModeReadRules)
         int expected;
     };
     const Case cases[] {
-        { "absent", {}, 1 },
-        { "Equation", 3, 3 },
-        { "Paint", 0, 0 },
-        { "text", "2", 2 },
-        { "no tool", 99, 1 },
-        { "negative", -1, 1 },
-        { "huge", 1e12, 1 },
-        { "NaN", std::numeric_limits<double>::quiet_NaN(), 1 },
+        { "absent", {}, 1 },  { "Equation", 3, 3 },
+        { "Paint", 0, 0 },    { "text", "2", 2 },
+        { "no tool", 99, 1 }, { "negative", -1, 1 },
+        { "huge", 1e12, 1 },  { "NaN", std::numeric_limits<double>::quiet_NaN(), 1 },
     };
     for (const auto& c : cases)
     {
@@ -388,11 +390,11 @@ TEST(HostStateRestore, BadSlotEntriesAreSkippedOrReadAsAmplitude)
     };
     auto entry = [](juce::var index, juce::var laneId, juce::var kind) {
         juce::ValueTree slot("Slot");
-        if (!index.isVoid())
+        if (! index.isVoid())
             slot.setProperty("index", index, nullptr);
-        if (!laneId.isVoid())
+        if (! laneId.isVoid())
             slot.setProperty("laneId", laneId, nullptr);
-        if (!kind.isVoid())
+        if (! kind.isVoid())
             slot.setProperty("kind", kind, nullptr);
         return slot;
     };
@@ -508,9 +510,8 @@ TEST(HostStateRestore, TheEditorCallbacksRunLastWithTheMixerMode)
     auto trees = readTrees(saveState(p));
     trees[2].setProperty("mixerMode", 1, nullptr);
     std::vector<juce::String> calls;
-    p.setOnMixerModeChanged([&](PluginAudioProcessor::MixerMode mode) {
-        calls.push_back("mode " + juce::String(static_cast<int>(mode)));
-    });
+    p.setOnMixerModeChanged(
+        [&](PluginAudioProcessor::MixerMode mode) { calls.push_back("mode " + juce::String(static_cast<int>(mode))); });
     p.setOnTransferFunctionRestored([&] {
         calls.push_back("restored");
         // Everything else is in place when the editor refreshes.
@@ -538,7 +539,8 @@ TEST(HostStateRestore, AnEmptyBlockResetsTheParametersAndNothingElse)
     {
         setParameter(p, ids::kInputGain, 0.8f);
         p.setStateInformation(data, 0);
-        EXPECT_EQ(parameterValue(p, ids::kInputGain), p.getValueTreeState().getParameter(ids::kInputGain)->getDefaultValue());
+        EXPECT_EQ(parameterValue(p, ids::kInputGain),
+                  p.getValueTreeState().getParameter(ids::kInputGain)->getDefaultValue());
         EXPECT_EQ(parameterValue(p, ids::kMorph), 0.0f);
         EXPECT_EQ(firstDifference(lanesOf(p), lanes), juce::String());
         EXPECT_EQ(bindingsOf(p), bindings);
@@ -666,7 +668,7 @@ TEST(HostStateRestore, ALayeredTransferFunctionBecomesLanesByTheEditingMode)
         for (int n = 0; n <= 40; ++n)
             coefficients.add(n / 100.0);
         legacy.setProperty("coefficients", coefficients, nullptr);
-        if (!c.editingMode.isVoid())
+        if (! c.editingMode.isVoid())
             legacy.setProperty("editingMode", c.editingMode, nullptr);
         restoreState(p, writeTrees({ trees[0], trees[1], legacy, mappings({}) }));
 
@@ -734,7 +736,7 @@ TEST(HostStatePending, SavesFromAnotherThreadWhileTheStepRunsAllWriteTheRestored
     std::atomic<bool> stop { false };
     std::vector<juce::MemoryBlock> seen;
     std::thread saver([&] {
-        while (!stop.load())
+        while (! stop.load())
             seen.push_back(saveState(b));
     });
     grs_test::pumpUntil([&] { return b.getLaneMixer().getLane(4)->customName == "Grit"; });
@@ -860,7 +862,7 @@ struct HostView : juce::AudioProcessorListener
         {
             ++slotNotices;
             const auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-            offMessageThread |= mm == nullptr || !mm->isThisTheMessageThread();
+            offMessageThread |= mm == nullptr || ! mm->isThisTheMessageThread();
         }
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -967,7 +969,7 @@ TEST(HostStatePending, ASlotWrittenBeforeOrAfterTheStepIsWhatSoundsAndWhatSavesH
             EXPECT_EQ(static_cast<double>(early.getChild(4)["amplitude"]), static_cast<double>(0.9f));
         }
         ASSERT_TRUE(grs_test::pumpUntil([&] { return stepHasRun(b); }));
-        if (!beforeTheStep)
+        if (! beforeTheStep)
             write();
         grs_test::pumpMessages(20);
 
@@ -1060,13 +1062,13 @@ TEST(HostStateRestore, SlotsBoundToNoLaneGetTheirValuesBack)
         PluginAudioProcessor q;
         std::vector<float> readAtOnce;
         std::thread host([&] {
-            if (!fromHostThread)
+            if (! fromHostThread)
                 return;
             restoreState(q, saved);
             readAtOnce = { slotOf(q, Kind::Amplitude, 50).getValue(), slotOf(q, Kind::Mod2, 70).getValue() };
         });
         host.join();
-        if (!fromHostThread)
+        if (! fromHostThread)
             restoreState(q, saved);
         else
         {
@@ -1085,14 +1087,17 @@ TEST(HostStateRestore, SlotsBoundToNoLaneGetTheirValuesBack)
     // Entries that name no slot are skipped; values are held within the slot's range.
     auto trees = readTrees(saved);
     juce::ValueTree damaged("UnboundValues");
-    const struct { juce::var index, kind, value; } entries[] {
+    const struct
+    {
+        juce::var index, kind, value;
+    } entries[] {
         { 100, {}, 0.5 }, { 12, 7, 0.25 }, { 13, {}, "x" }, { 14, 1, 5.0 }, { 15, {}, -3.0 },
     };
     for (const auto& e : entries)
     {
         juce::ValueTree child("Value");
         child.setProperty("index", e.index, nullptr);
-        if (!e.kind.isVoid())
+        if (! e.kind.isVoid())
             child.setProperty("kind", e.kind, nullptr);
         child.setProperty("value", e.value, nullptr);
         damaged.appendChild(child, nullptr);

@@ -121,12 +121,12 @@ TEST(LegacyConverter, TheEditingModeChoosesTheHarmonicLayout)
                 EXPECT_FALSE(lane.oddSymmetryEnabled);
                 continue;
             }
-            const int n = harmonicMode && !test.oddSymmetry ? k : 2 * k - 1;
+            const int n = harmonicMode && ! test.oddSymmetry ? k : 2 * k - 1;
             EXPECT_EQ(lane.contentType, LaneContentType::Harmonic);
             EXPECT_EQ(lane.harmonicNumber, n);
             EXPECT_DOUBLE_EQ(lane.harmonicStrength, 1.0);
             EXPECT_DOUBLE_EQ(m.getLaneAmplitude(k), harmonicMode ? c[static_cast<size_t>(n)] : 0.0);
-            EXPECT_EQ(lane.oddSymmetryEnabled, !harmonicMode);
+            EXPECT_EQ(lane.oddSymmetryEnabled, ! harmonicMode);
             ASSERT_EQ(lane.curve.size(), 16384u);
             for (const int i : { 0, 1000, 8191, 8192, 12000, 16383 })
                 EXPECT_NEAR(lane.curve[static_cast<size_t>(i)], expectedHarmonic(n, i), 1e-12) << i;
@@ -156,7 +156,7 @@ TEST(LegacyConverter, MissingCoefficientsWeighAsZero)
     for (const juce::var& coefficients : { juce::var(), juce::var("0.5, 0.5"), juce::var(3.0) })
     {
         juce::ValueTree tree(LegacyTransferFunctionConverter::kTreeType);
-        if (!coefficients.isVoid())
+        if (! coefficients.isVoid())
             tree.setProperty("coefficients", coefficients, nullptr);
         ASSERT_TRUE(LegacyTransferFunctionConverter::apply(tree, kHarmonic, m));
         for (int k = 0; k < m.getNumLanes(); ++k)
@@ -166,9 +166,14 @@ TEST(LegacyConverter, MissingCoefficientsWeighAsZero)
 
 TEST(LegacyConverter, CoefficientsThatAreNoFiniteNumberWeighAsZero)
 {
-    juce::Array<juce::var> list { 0.9, juce::var("0.5"), juce::var(std::numeric_limits<double>::quiet_NaN()),
-                                  juce::var(std::numeric_limits<double>::infinity()), juce::var(juce::MemoryBlock(8)),
-                                  juce::var(juce::Array<juce::var> { 1.0 }), juce::var(2), juce::var(true) };
+    juce::Array<juce::var> list { 0.9,
+                                  juce::var("0.5"),
+                                  juce::var(std::numeric_limits<double>::quiet_NaN()),
+                                  juce::var(std::numeric_limits<double>::infinity()),
+                                  juce::var(juce::MemoryBlock(8)),
+                                  juce::var(juce::Array<juce::var> { 1.0 }),
+                                  juce::var(2),
+                                  juce::var(true) };
     juce::ValueTree tree(LegacyTransferFunctionConverter::kTreeType);
     tree.setProperty("coefficients", list, nullptr);
     LaneMixer m;
@@ -241,8 +246,8 @@ TEST(LegacyConverter, TableValuesThatAreNoFiniteNumberBecomeZeroAndOddSizesAreCu
     EXPECT_EQ(m.getLane(0)->curve[16383], 0.25);
 
     // A block too short for one value holds an empty table of samples: a silent curve.
-    ASSERT_TRUE(LegacyTransferFunctionConverter::apply(withTable(legacyTree(false, {}), juce::MemoryBlock(4)),
-                                                       kHarmonic, m));
+    ASSERT_TRUE(
+        LegacyTransferFunctionConverter::apply(withTable(legacyTree(false, {}), juce::MemoryBlock(4)), kHarmonic, m));
     EXPECT_EQ(m.getLane(0)->curve, std::vector<double>(16384, 0.0));
 }
 

@@ -35,8 +35,8 @@ TEST_F(LibraryMetadataReader, WholePresetGivesItsMetadataLaneConfigurationAndCre
     mixer.setMixerMode(dsp_core::LaneMixer::MixerMode::Scan);
     const PluginSettings settings;
     const auto before = juce::Time::currentTimeMillis();
-    const auto preset =
-        Presets::PluginPresetSerializer::serialize(mixer, processor.apvts, settings, "Nova", "Warm", "Fuzz, Tape");
+    const auto preset = Presets::PluginPresetSerializer::serialize(mixer, processor.apvts, settings, "Nova", "Warm",
+                                                                   "Fuzz, Tape");
     ASSERT_TRUE(preset.success);
 
     const auto meta = Presets::readLibraryMetadata(write("Warm.GRSPRESET", preset.data));
@@ -53,8 +53,7 @@ TEST_F(LibraryMetadataReader, WholePresetGivesItsMetadataLaneConfigurationAndCre
 
 TEST_F(LibraryMetadataReader, CurveFileGivesItsMetadataAndTheFileCreationTime)
 {
-    const auto curve =
-        Service::PresetSerializationService::serializeV5(std::vector<double>(16384, 0.5), 16384, "Ann");
+    const auto curve = Service::PresetSerializationService::serializeV5(std::vector<double>(16384, 0.5), 16384, "Ann");
     ASSERT_TRUE(curve.success);
     const auto file = write("c.tfunc", curve.data);
 
@@ -69,7 +68,8 @@ TEST_F(LibraryMetadataReader, CurveFileGivesItsMetadataAndTheFileCreationTime)
 TEST_F(LibraryMetadataReader, OtherOrUnreadableFilesGiveTheDefaults)
 {
     const juce::File files[] = { write("notes.txt", juce::MemoryBlock("text", 4)), folder.getChildFile("gone.tfunc"),
-                                 folder.getChildFile("gone.grspreset"), write("junk.grspreset", juce::MemoryBlock("x", 1)) };
+                                 folder.getChildFile("gone.grspreset"),
+                                 write("junk.grspreset", juce::MemoryBlock("x", 1)) };
     for (const auto& file : files)
     {
         const auto meta = Presets::readLibraryMetadata(file);

@@ -74,7 +74,7 @@ void expectRowNear(const std::vector<float>& row, const std::vector<float>& expe
 bool isLocalIsoTime(const juce::String& text)
 {
     const bool stamp = text.length() >= 24 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':'
-                    && text[16] == ':' && text[19] == '.';
+                       && text[16] == ':' && text[19] == '.';
     const auto zone = text.substring(23);
     const bool offset = zone == "Z" || (zone.length() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':');
     return stamp && offset;
@@ -140,7 +140,8 @@ TEST_F(PresetFile, WritesTheChildrenInOrderWithVersionThree)
     EXPECT_TRUE(root.getChild(1).isEquivalentTo(processor.apvts.copyState()));
 
     const auto pluginSettings = root.getChild(2);
-    const char* settingsOrder[] = { "oversampling", "dcBlocking", "overflowMode", "gainLink", "hysteresis", "autoNormalize" };
+    const char* settingsOrder[] = { "oversampling", "dcBlocking", "overflowMode",
+                                    "gainLink",     "hysteresis", "autoNormalize" };
     ASSERT_EQ(pluginSettings.getNumProperties(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(pluginSettings.getPropertyName(i).toString(), settingsOrder[i]);
@@ -174,7 +175,8 @@ TEST_F(PresetFile, StampsTheCreationTimeWithTheLocalOffset)
         ::unsetenv("TZ");
     ::tzset();
 
-    const auto createdAt = PluginPresetSerializer::extractMetadata(file.getData(), static_cast<int>(file.getSize())).createdAt;
+    const auto createdAt = PluginPresetSerializer::extractMetadata(file.getData(), static_cast<int>(file.getSize()))
+                               .createdAt;
     EXPECT_TRUE(createdAt.endsWith("+01:00")) << createdAt;
     EXPECT_EQ(createdAt.length(), 29) << createdAt;
 }
@@ -241,7 +243,7 @@ TEST_F(PresetFile, SeriesThumbnailDrivesEachLaneByItsWeight)
 {
     const auto curve = [](double x) { return std::tanh(2.0 * x); };
     setLanes(mixer, { curve }, MixerMode::Series);
-    mixer.setLaneAmplitude(0, 0.5); // drive 1
+    mixer.setLaneAmplitude(0, 0.5);  // drive 1
     mixer.setLaneBlendDepth(0, 0.5); // drive 4 at position 1
 
     const auto rows = thumbnailRows(write());

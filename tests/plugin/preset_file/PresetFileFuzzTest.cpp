@@ -23,7 +23,8 @@ std::vector<juce::MemoryBlock> seeds()
     PluginSettings settings;
 
     dsp_core::LaneMixer defaults;
-    result.push_back(PluginPresetSerializer::serialize(defaults, processor.apvts, settings, "Nova", "Desc", "A, B").data);
+    result.push_back(
+        PluginPresetSerializer::serialize(defaults, processor.apvts, settings, "Nova", "Desc", "A, B").data);
 
     // Lanes whose tables are stored (drawn, tanh) and an equation lane.
     dsp_core::LaneMixer edited;

@@ -16,10 +16,10 @@ using grs_test::toBytes;
 class PresetTestProcessor : public grs_test::BareProcessor
 {
 public:
-    PresetTestProcessor()
-        : apvts(*this, nullptr, "PARAMETERS", PluginAudioProcessor::createParameterLayout())
+    PresetTestProcessor() : apvts(*this, nullptr, "PARAMETERS", PluginAudioProcessor::createParameterLayout())
     {
-        addParameter(new juce::AudioParameterFloat(juce::ParameterID { "auto_slot_0", 1 }, "Lane 00 Amount", 0.0f, 1.0f, 0.0f));
+        addParameter(
+            new juce::AudioParameterFloat(juce::ParameterID { "auto_slot_0", 1 }, "Lane 00 Amount", 0.0f, 1.0f, 0.0f));
     }
 
     juce::AudioProcessorValueTreeState apvts;
@@ -41,7 +41,8 @@ inline std::vector<std::vector<float>> thumbnailRows(const juce::MemoryBlock& fi
         {
             const auto* at = bytes + (p * 128 + j) * 4;
             const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8)
-                                     | (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+                                       | (static_cast<std::uint32_t>(at[2]) << 16)
+                                       | (static_cast<std::uint32_t>(at[3]) << 24);
             std::memcpy(&row[static_cast<size_t>(j)], &bits, 4);
         }
         rows.push_back(std::move(row));

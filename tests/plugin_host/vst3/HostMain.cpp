@@ -9,10 +9,10 @@
 
 #include "support/XDisplay.h"
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
-    std::setlocale (LC_ALL, "C");
-    ::testing::InitGoogleTest (&argc, argv);
+    std::setlocale(LC_ALL, "C");
+    ::testing::InitGoogleTest(&argc, argv);
     grs_test::prepareXDisplay();
     juce::ScopedJuceInitialiser_GUI framework;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();

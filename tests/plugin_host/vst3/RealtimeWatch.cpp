@@ -10,8 +10,8 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
-#define GRS_EXPORT __attribute__ ((visibility ("default")))
-#define GRS_CALLER __builtin_extract_return_addr (__builtin_return_address (0))
+#define GRS_EXPORT __attribute__((visibility("default")))
+#define GRS_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
 
 namespace
 {
@@ -30,7 +30,7 @@ Recording recording;
 thread_local bool watching = false;
 thread_local int resolving = 0;
 
-void addDistinct (const void* item, const void** items, int& count) noexcept
+void addDistinct(const void* item, const void** items, int& count) noexcept
 {
     for (int i = 0; i < count; ++i)
         if (items[i] == item)
@@ -39,29 +39,29 @@ void addDistinct (const void* item, const void** items, int& count) noexcept
         items[count++] = item;
 }
 
-void noteAllocation (const void* caller) noexcept
+void noteAllocation(const void* caller) noexcept
 {
     if (! watching || resolving != 0)
         return;
     ++recording.allocations;
-    addDistinct (caller, recording.sites, recording.numSites);
+    addDistinct(caller, recording.sites, recording.numSites);
 }
 
-void noteLock (const void* mutex) noexcept
+void noteLock(const void* mutex) noexcept
 {
     if (! watching || resolving != 0)
         return;
     ++recording.locks;
-    addDistinct (mutex, recording.mutexes, recording.numMutexes);
+    addDistinct(mutex, recording.mutexes, recording.numMutexes);
 }
 
-using LockFunction = int (*) (pthread_mutex_t*);
+using LockFunction = int (*)(pthread_mutex_t*);
 
 LockFunction realLock() noexcept
 {
     static LockFunction real = [] {
         ++resolving;
-        auto* f = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        auto* f = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
         --resolving;
         return f;
     }();
@@ -71,30 +71,30 @@ LockFunction realLock() noexcept
 // Resolved before main, so that no watched thread ever resolves it.
 [[maybe_unused]] const LockFunction resolvedAtStart = realLock();
 
-void* allocate (std::size_t size, const void* caller)
+void* allocate(std::size_t size, const void* caller)
 {
-    noteAllocation (caller);
-    if (void* p = std::malloc (size != 0 ? size : 1))
+    noteAllocation(caller);
+    if (void* p = std::malloc(size != 0 ? size : 1))
         return p;
     throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment, const void* caller)
+void* allocateAligned(std::size_t size, std::align_val_t alignment, const void* caller)
 {
-    noteAllocation (caller);
+    noteAllocation(caller);
     void* p = nullptr;
-    const auto align = std::max (static_cast<std::size_t> (alignment), sizeof (void*));
-    if (posix_memalign (&p, align, size != 0 ? size : 1) == 0)
+    const auto align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    if (posix_memalign(&p, align, size != 0 ? size : 1) == 0)
         return p;
     throw std::bad_alloc();
 }
 
-const char* fileOf (const void* address, std::ptrdiff_t& offset)
+const char* fileOf(const void* address, std::ptrdiff_t& offset)
 {
     Dl_info info {};
-    if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
         return nullptr;
-    offset = static_cast<const char*> (address) - static_cast<const char*> (info.dli_fbase);
+    offset = static_cast<const char*>(address) - static_cast<const char*>(info.dli_fbase);
     return info.dli_fname;
 }
 } // namespace
@@ -102,51 +102,113 @@ const char* fileOf (const void* address, std::ptrdiff_t& offset)
 //==============================================================================
 // The hooks, visible to every loaded module.
 
-extern "C" GRS_EXPORT int pthread_mutex_lock (pthread_mutex_t* mutex)
+extern "C" GRS_EXPORT int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
-    noteLock (mutex);
-    return realLock() (mutex);
+    noteLock(mutex);
+    return realLock()(mutex);
 }
 
-GRS_EXPORT void* operator new (std::size_t size) { return allocate (size, GRS_CALLER); }
-GRS_EXPORT void* operator new[] (std::size_t size) { return allocate (size, GRS_CALLER); }
-GRS_EXPORT void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, GRS_CALLER); }
-GRS_EXPORT void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a, GRS_CALLER); }
-
-GRS_EXPORT void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+GRS_EXPORT void* operator new(std::size_t size)
 {
-    noteAllocation (GRS_CALLER);
-    return std::malloc (size != 0 ? size : 1);
+    return allocate(size, GRS_CALLER);
+}
+GRS_EXPORT void* operator new[](std::size_t size)
+{
+    return allocate(size, GRS_CALLER);
+}
+GRS_EXPORT void* operator new(std::size_t size, std::align_val_t a)
+{
+    return allocateAligned(size, a, GRS_CALLER);
+}
+GRS_EXPORT void* operator new[](std::size_t size, std::align_val_t a)
+{
+    return allocateAligned(size, a, GRS_CALLER);
 }
 
-GRS_EXPORT void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+GRS_EXPORT void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    noteAllocation (GRS_CALLER);
-    return std::malloc (size != 0 ? size : 1);
+    noteAllocation(GRS_CALLER);
+    return std::malloc(size != 0 ? size : 1);
 }
 
-GRS_EXPORT void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+GRS_EXPORT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocateAligned (size, a, GRS_CALLER); } catch (...) { return nullptr; }
+    noteAllocation(GRS_CALLER);
+    return std::malloc(size != 0 ? size : 1);
 }
 
-GRS_EXPORT void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+GRS_EXPORT void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocateAligned (size, a, GRS_CALLER); } catch (...) { return nullptr; }
+    try
+    {
+        return allocateAligned(size, a, GRS_CALLER);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-GRS_EXPORT void operator delete (void* p) noexcept { std::free (p); }
-GRS_EXPORT void operator delete[] (void* p) noexcept { std::free (p); }
-GRS_EXPORT void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-GRS_EXPORT void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-GRS_EXPORT void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-GRS_EXPORT void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-GRS_EXPORT void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-GRS_EXPORT void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-GRS_EXPORT void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-GRS_EXPORT void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-GRS_EXPORT void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-GRS_EXPORT void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+GRS_EXPORT void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocateAligned(size, a, GRS_CALLER);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+GRS_EXPORT void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+GRS_EXPORT void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 //==============================================================================
 namespace grs_host_test
@@ -164,31 +226,31 @@ void RealtimeWatch::end() noexcept
     lockCount = recording.locks;
     numSites = recording.numSites;
     numMutexes = recording.numMutexes;
-    std::copy (recording.sites, recording.sites + numSites, sites.begin());
-    std::copy (recording.mutexes, recording.mutexes + numMutexes, mutexes.begin());
+    std::copy(recording.sites, recording.sites + numSites, sites.begin());
+    std::copy(recording.mutexes, recording.mutexes + numMutexes, mutexes.begin());
 }
 
-int RealtimeWatch::allocationSitesIn (const char* fileFragment) const
+int RealtimeWatch::allocationSitesIn(const char* fileFragment) const
 {
     int found = 0;
     for (int i = 0; i < numSites; ++i)
     {
         std::ptrdiff_t offset = 0;
-        if (const char* file = fileOf (sites[(size_t) i], offset))
-            found += std::strstr (file, fileFragment) != nullptr ? 1 : 0;
+        if (const char* file = fileOf(sites[(size_t) i], offset))
+            found += std::strstr(file, fileFragment) != nullptr ? 1 : 0;
     }
     return found;
 }
 
-bool RealtimeWatch::onlyUsesWhatWasSeenBy (const RealtimeWatch& other) const noexcept
+bool RealtimeWatch::onlyUsesWhatWasSeenBy(const RealtimeWatch& other) const noexcept
 {
-    auto within = [] (const auto& items, int n, const auto& pool, int poolSize) {
-        return std::all_of (items.begin(), items.begin() + n, [&] (const void* item) {
-            return std::find (pool.begin(), pool.begin() + poolSize, item) != pool.begin() + poolSize;
+    auto within = [](const auto& items, int n, const auto& pool, int poolSize) {
+        return std::all_of(items.begin(), items.begin() + n, [&](const void* item) {
+            return std::find(pool.begin(), pool.begin() + poolSize, item) != pool.begin() + poolSize;
         });
     };
-    return within (sites, numSites, other.sites, other.numSites)
-        && within (mutexes, numMutexes, other.mutexes, other.numMutexes);
+    return within(sites, numSites, other.sites, other.numSites)
+           && within(mutexes, numMutexes, other.mutexes, other.numMutexes);
 }
 
 std::string RealtimeWatch::describeAllocationSites() const
@@ -197,10 +259,10 @@ std::string RealtimeWatch::describeAllocationSites() const
     for (int i = 0; i < numSites; ++i)
     {
         std::ptrdiff_t offset = 0;
-        const char* file = fileOf (sites[(size_t) i], offset);
+        const char* file = fileOf(sites[(size_t) i], offset);
         char line[64];
-        std::snprintf (line, sizeof (line), " +0x%lx\n", (unsigned long) offset);
-        text += (file != nullptr ? file : "?") + std::string (line);
+        std::snprintf(line, sizeof(line), " +0x%lx\n", (unsigned long) offset);
+        text += (file != nullptr ? file : "?") + std::string(line);
     }
     return text;
 }

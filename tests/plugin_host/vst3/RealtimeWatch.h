@@ -25,16 +25,16 @@ public:
 
     // Distinct call sites of the allocations, distinct mutexes locked (at most kMaxRecorded each).
     int numAllocationSites() const noexcept { return numSites; }
-    const void* allocationSite (int index) const noexcept { return sites[(size_t) index]; }
+    const void* allocationSite(int index) const noexcept { return sites[(size_t) index]; }
     int numLockAddresses() const noexcept { return numMutexes; }
-    const void* lockAddress (int index) const noexcept { return mutexes[(size_t) index]; }
+    const void* lockAddress(int index) const noexcept { return mutexes[(size_t) index]; }
 
     // How many of the distinct allocation sites lie in a loaded file whose path contains
     // the fragment.
-    int allocationSitesIn (const char* fileFragment) const;
+    int allocationSitesIn(const char* fileFragment) const;
 
     // Whether every allocation site and every mutex of this watch was also seen by `other`.
-    bool onlyUsesWhatWasSeenBy (const RealtimeWatch& other) const noexcept;
+    bool onlyUsesWhatWasSeenBy(const RealtimeWatch& other) const noexcept;
 
     // Where the allocation sites are ("file +offset" per line), for failure messages.
     std::string describeAllocationSites() const;

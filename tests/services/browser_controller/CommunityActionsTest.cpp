@@ -63,7 +63,8 @@ protected:
     catalog_test::ScopedBaseUrl baseUrl { service.getBaseUrl() };
     std::unique_ptr<Service::KorvelCommunityClient> client = makeClient();
     std::atomic<juce::int64> now { 1714550400000 };
-    CommunityCatalogStore onlineStore { client.get(), home.folder().getChildFile("online"), [this] { return now.load(); } };
+    CommunityCatalogStore onlineStore { client.get(), home.folder().getChildFile("online"),
+                                        [this] { return now.load(); } };
 };
 
 //==============================================================================
@@ -164,8 +165,9 @@ TEST_F(CommunityActionsTest, PreviewFailuresAreReportedWithTheirTexts)
 TEST_F(CommunityActionsTest, DownloadWritesTheSelectedRowIntoTheFolder)
 {
     ASSERT_TRUE(service.script("GET", "/api/download/bend", R"({"body": "curve bytes", "times": 2})"));
-    ASSERT_TRUE(service.script("GET", "/api/download/loud",
-                               R"({"body": "preset bytes", "headers": {"Content-Disposition": "attachment; filename=\"Loud.grspreset\""}})"));
+    ASSERT_TRUE(service.script(
+        "GET", "/api/download/loud",
+        R"({"body": "preset bytes", "headers": {"Content-Disposition": "attachment; filename=\"Loud.grspreset\""}})"));
     const auto downloads = home.folder().getChildFile("Downloads");
 
     // A curve without a name from the service: the slug with the curve extension. Both
@@ -173,7 +175,8 @@ TEST_F(CommunityActionsTest, DownloadWritesTheSelectedRowIntoTheFolder)
     selectOnline("bend");
     std::vector<juce::File> files;
     for (int i = 0; i < 2; ++i)
-        controller->downloadSelected(downloads, [&](juce::File f) { files.push_back(f); }, [](juce::String) {});
+        controller->downloadSelected(
+            downloads, [&](juce::File f) { files.push_back(f); }, [](juce::String) {});
     ASSERT_TRUE(grs_test::pumpUntil([&] { return files.size() == 2; }, 20000));
     EXPECT_EQ(files[0], downloads.getChildFile("bend.tfunc"));
     EXPECT_EQ(files[1], downloads.getChildFile("bend(2).tfunc"));
@@ -181,7 +184,8 @@ TEST_F(CommunityActionsTest, DownloadWritesTheSelectedRowIntoTheFolder)
 
     selectOnline("loud");
     std::optional<juce::File> file;
-    controller->downloadSelected(downloads, [&](juce::File f) { file = f; }, [](juce::String) {});
+    controller->downloadSelected(
+        downloads, [&](juce::File f) { file = f; }, [](juce::String) {});
     ASSERT_TRUE(grs_test::pumpUntil([&] { return file.has_value(); }, 20000));
     EXPECT_EQ(*file, downloads.getChildFile("Loud.grspreset"));
 }
@@ -207,7 +211,8 @@ TEST_F(CommunityActionsTest, DownloadFailuresAreReportedWithTheirTexts)
     {
         std::optional<juce::String> error;
         bool gotFile = false;
-        controller->downloadSelected(downloads, [&](juce::File) { gotFile = true; }, [&](juce::String e) { error = e; });
+        controller->downloadSelected(
+            downloads, [&](juce::File) { gotFile = true; }, [&](juce::String e) { error = e; });
         ASSERT_TRUE(grs_test::pumpUntil([&] { return error.has_value(); }, 20000)) << expected.reply;
         EXPECT_EQ(*error, expected.message);
         EXPECT_FALSE(gotFile);
@@ -291,7 +296,9 @@ TEST_F(CommunityActionsTest, UploadFailuresReportTheStatusAndText)
         std::optional<std::pair<int, juce::String>> failure;
         bool succeeded = false;
         ASSERT_TRUE(c.uploadSelected([&](juce::String) { succeeded = true; },
-                                     [&](int status, juce::String text) { failure = std::pair { status, text }; }));
+                                     [&](int status, juce::String text) {
+            failure = std::pair { status, text };
+        }));
         ASSERT_TRUE(grs_test::pumpUntil([&] { return failure.has_value(); }, 20000)) << expected.reply;
         EXPECT_EQ(failure->first, expected.status) << expected.reply;
         EXPECT_EQ(failure->second, expected.message) << expected.reply;
@@ -344,13 +351,14 @@ TEST_F(CommunityActionsTest, RepliesAfterTheControllerWasDestroyedAreDropped)
     int callbacks = 0;
     controller->onPresetData = [&](const juce::MemoryBlock&, const BrowserItem&) { ++callbacks; };
     controller->previewSelected([&] { ++callbacks; }, [&](juce::String) { ++callbacks; });
-    controller->downloadSelected(home.folder().getChildFile("Downloads"), [&](juce::File) { ++callbacks; },
-                                 [&](juce::String) { ++callbacks; });
+    controller->downloadSelected(
+        home.folder().getChildFile("Downloads"), [&](juce::File) { ++callbacks; }, [&](juce::String) { ++callbacks; });
     controller->setQuerySource(Source::Local);
     const auto mine = writePreset("Mine");
     controller->show();
     controller->selectByFile(mine);
-    ASSERT_TRUE(controller->uploadSelected([&](juce::String) { ++callbacks; }, [&](int, juce::String) { ++callbacks; }));
+    ASSERT_TRUE(
+        controller->uploadSelected([&](juce::String) { ++callbacks; }, [&](int, juce::String) { ++callbacks; }));
 
     controller.reset();
     ASSERT_TRUE(grs_test::pumpUntil([&] { return service.requests().size() == 3; }, 20000));

@@ -113,9 +113,8 @@ protected:
                                        } };
     Service::CommunityCatalogStore store { nullptr, home.folder().getChildFile("catalog") };
     Service::CommunityBrowserSource source { &store };
-    std::unique_ptr<Service::PresetBrowserController> controller =
-        std::make_unique<Service::PresetBrowserController>(index, &presets, &curves,
-                                                           Service::PresetBrowserController::Mode::TopLevel);
+    std::unique_ptr<Service::PresetBrowserController> controller = std::make_unique<Service::PresetBrowserController>(
+        index, &presets, &curves, Service::PresetBrowserController::Mode::TopLevel);
     juce::StringArray events;
 };
 } // namespace controller_test

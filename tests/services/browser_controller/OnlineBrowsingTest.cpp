@@ -161,7 +161,8 @@ TEST_F(OnlineBrowsingTest, WithoutAFittingRowOrAClientNothingStarts)
     c.selectIndex(0);
     bool called = false;
     c.previewSelected([&] { called = true; }, [&](juce::String) { called = true; });
-    c.downloadSelected(home.folder(), [&](juce::File) { called = true; }, [&](juce::String) { called = true; });
+    c.downloadSelected(
+        home.folder(), [&](juce::File) { called = true; }, [&](juce::String) { called = true; });
     EXPECT_FALSE(c.uploadSelected([&](juce::String) { called = true; }, [&](int, juce::String) { called = true; }));
     settle();
     EXPECT_FALSE(called);

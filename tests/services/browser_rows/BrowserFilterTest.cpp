@@ -74,14 +74,24 @@ TEST(BrowserFilter, ItemMatchesAppliesEveryFilter)
         { "word missing", q([](auto& x) { x.searchText = "fuzz clean"; }), false },
         { "scope whole presets", q([](auto& x) { x.scope = 1; }), true },
         { "scope curves", q([](auto& x) { x.scope = 2; }), false },
-        { "scope curves, type whole", q([](auto& x) { x.scope = 2; x.presetType = PresetType::WholePreset; }), false },
+        { "scope curves, type whole", q([](auto& x) {
+              x.scope = 2;
+              x.presetType = PresetType::WholePreset;
+          }),
+          false },
         { "type curve", q([](auto& x) { x.presetType = PresetType::Curve; }), false },
         { "type whole", q([](auto& x) { x.presetType = PresetType::WholePreset; }), true },
         { "folder prefix ignoring case", q([](auto& x) { x.folder = "user/ba"; }), true },
         { "other folder", q([](auto& x) { x.folder = "Factory"; }), false },
         { "tag lower case", q([](auto& x) { x.tags = { "fuzz" }; }), true },
-        { "implicit tag", q([](auto& x) { x.tags = { "grs", "Tape" }; }), true },
-        { "one tag missing", q([](auto& x) { x.tags = { "Fuzz", "Crunch" }; }), false },
+        { "implicit tag", q([](auto& x) {
+              x.tags = { "grs", "Tape" };
+          }),
+          true },
+        { "one tag missing", q([](auto& x) {
+              x.tags = { "Fuzz", "Crunch" };
+          }),
+          false },
     };
 
     for (const auto& c : cases)

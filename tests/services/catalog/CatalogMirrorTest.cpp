@@ -195,7 +195,7 @@ TEST_F(CatalogMirrorTest, FilesHoldTheRowsInTheirAttributeOrder)
     const auto* first = xml->getChildElement(0);
     EXPECT_EQ(first->getTagName(), "preset");
     EXPECT_EQ(attributeNames(*first), juce::StringArray({ "slug", "title", "author", "description", "tags", "type",
-                                                           "fileSize", "downloadCount", "createdAt", "updatedAt" }));
+                                                          "fileSize", "downloadCount", "createdAt", "updatedAt" }));
     EXPECT_EQ(first->getStringAttribute("slug"), "a");
     EXPECT_EQ(first->getStringAttribute("title"), "Title a");
     // The row's own tags only: the implicit one is derived again on load.
@@ -248,7 +248,8 @@ TEST_F(CatalogMirrorTest, FilesAreReplacedWholeThroughATmpSibling)
     Service::AtomicFileWriter::tmpSiblingOf(catalogFile()).replaceWithText("stale");
     store.applySyncResponse({ preset("b") });
     EXPECT_FALSE(Service::AtomicFileWriter::tmpSiblingOf(catalogFile()).exists());
-    EXPECT_EQ(catalogFile().getSiblingFile("community-catalog.xml.tmp"), Service::AtomicFileWriter::tmpSiblingOf(catalogFile()));
+    EXPECT_EQ(catalogFile().getSiblingFile("community-catalog.xml.tmp"),
+              Service::AtomicFileWriter::tmpSiblingOf(catalogFile()));
     EXPECT_NE(catalogFile().loadFileAsString(), before);
     const auto written = catalogFile().loadFileAsString();
 
@@ -319,7 +320,8 @@ TEST_F(CatalogMirrorTest, LoadingReadsWhatTheFilesAllow)
         { "older schema", kMetaV4.replace("\"4\"", "\"3\""), kCatalogTwoRows, 0, {}, 0 },
         { "other meta root", "<Other schemaVersion=\"4\"/>", kCatalogTwoRows, 0, {}, 0 },
         { "no catalog file", kMetaV4, {}, 0, "2024-05-02T08:00:00Z", utcMs(2024, 5, 3, 0) },
-        { "broken catalog file", kMetaV4, "<CommunityCatalog><preset", 0, "2024-05-02T08:00:00Z", utcMs(2024, 5, 3, 0) },
+        { "broken catalog file", kMetaV4, "<CommunityCatalog><preset", 0, "2024-05-02T08:00:00Z",
+          utcMs(2024, 5, 3, 0) },
         { "other catalog root", kMetaV4, "<Catalog><preset slug=\"a\" type=\"preset\"/></Catalog>", 0,
           "2024-05-02T08:00:00Z", utcMs(2024, 5, 3, 0) },
     };

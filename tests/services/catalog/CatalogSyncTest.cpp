@@ -82,7 +82,8 @@ TEST_F(CatalogSyncTest, FirstSyncReadsThePopularRowsThenEveryPageNewestFirst)
 
     syncAndWait(SyncReason::Open);
 
-    EXPECT_EQ(listings(), (std::vector<juce::String> { kPopularCold, newestPage(0), newestPage(1000), newestPage(2000) }));
+    EXPECT_EQ(listings(),
+              (std::vector<juce::String> { kPopularCold, newestPage(0), newestPage(1000), newestPage(2000) }));
     EXPECT_EQ(states, (std::vector<SyncState> { SyncState::Syncing, SyncState::Idle }));
     EXPECT_EQ(s.getRows().size(), 3u + 2005u);
     EXPECT_EQ(s.getRows().front().remoteSlug, "pop0");
@@ -107,7 +108,8 @@ TEST_F(CatalogSyncTest, LaterSyncsAskOnlyForChangesAndThePopularRowsOnceADay)
     coldSyncWithOneRow("2024-05-01T10:00:00Z");
 
     // Right after: one delta page, no popular request (the last one is fresh).
-    ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({ presetJson("b", "curve", "2024-05-01T11:00:00Z") })));
+    ASSERT_TRUE(
+        service.scriptReplies("GET", kListing, listingReply({ presetJson("b", "curve", "2024-05-01T11:00:00Z") })));
     now += 1000;
     syncAndWait(SyncReason::Open);
     EXPECT_EQ(listings(), (std::vector<juce::String> { newestPage(0, "2024-05-01T10:00:00Z") }));
@@ -118,7 +120,8 @@ TEST_F(CatalogSyncTest, LaterSyncsAskOnlyForChangesAndThePopularRowsOnceADay)
     // A day after the popular rows were read: the delta, then the popular refresh.
     ASSERT_TRUE(service.reset());
     ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({})));
-    ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({ presetJson("top", "preset", "2024-04-01T00:00:00Z") })));
+    ASSERT_TRUE(
+        service.scriptReplies("GET", kListing, listingReply({ presetJson("top", "preset", "2024-04-01T00:00:00Z") })));
     now = kStart + kDay;
     syncAndWait(SyncReason::Forced);
     EXPECT_EQ(listings(), (std::vector<juce::String> { newestPage(0, "2024-05-01T11:00:00Z"), kPopularCold }));
@@ -185,7 +188,8 @@ TEST_F(CatalogSyncTest, ARequestWhileASyncRunsDoesNothing)
 
     s.requestSync(SyncReason::Open);
     ASSERT_TRUE(waitForRequests(1));
-    for (const auto reason : { SyncReason::Open, SyncReason::QueryChanged, SyncReason::EmptyResult, SyncReason::Forced })
+    for (const auto reason :
+         { SyncReason::Open, SyncReason::QueryChanged, SyncReason::EmptyResult, SyncReason::Forced })
         s.requestSync(reason);
     EXPECT_EQ(states, (std::vector<SyncState> { SyncState::Syncing }));
 
@@ -199,16 +203,18 @@ TEST_F(CatalogSyncTest, DeltaRowsReplaceEraseOrLeaveRowsBySlug)
 {
     makeStore();
     ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({})));
-    ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({ presetJson("a"), presetJson("b"), presetJson("c") })));
+    ASSERT_TRUE(
+        service.scriptReplies("GET", kListing, listingReply({ presetJson("a"), presetJson("b"), presetJson("c") })));
     syncAndWait(SyncReason::Open);
     ASSERT_EQ(store->getRows().size(), 3u);
 
-    ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({
-        presetJson("a", "preset", "2024-05-09T00:00:00Z", "removed"),
-        presetJson("b", "wavetable", "2024-05-08T00:00:00Z", "active", "New B"),
-        presetJson("c", "curve", "2024-05-07T00:00:00Z", "active", "New C"),
-        presetJson("d", "preset", "2024-05-06T00:00:00Z", "hidden"),
-    })));
+    ASSERT_TRUE(service.scriptReplies("GET", kListing,
+                                      listingReply({
+                                          presetJson("a", "preset", "2024-05-09T00:00:00Z", "removed"),
+                                          presetJson("b", "wavetable", "2024-05-08T00:00:00Z", "active", "New B"),
+                                          presetJson("c", "curve", "2024-05-07T00:00:00Z", "active", "New C"),
+                                          presetJson("d", "preset", "2024-05-06T00:00:00Z", "hidden"),
+                                      })));
     now += 1000;
     syncAndWait(SyncReason::Open);
 
@@ -233,7 +239,7 @@ TEST_F(CatalogSyncTest, AFullDeltaPageKeepsPagingWithTheSameSince)
     syncAndWait(SyncReason::Forced);
 
     EXPECT_EQ(listings(), (std::vector<juce::String> { newestPage(0, "2024-05-01T10:00:00Z"),
-                                                        newestPage(1000, "2024-05-01T10:00:00Z") }));
+                                                       newestPage(1000, "2024-05-01T10:00:00Z") }));
     EXPECT_EQ(store->getRows().size(), 1u + 1007u);
     EXPECT_EQ(store->getLastSyncIso(), "2024-05-03T00:00:00Z");
     // Applied once, after the last page.
@@ -304,7 +310,8 @@ TEST_F(CatalogSyncTest, AFailedPopularRequestDoesNotStopTheFirstSync)
 
 TEST_F(CatalogSyncTest, SearchFallbackIsThrottledPerTextAndTags)
 {
-    ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({ presetJson("hit"), presetJson("gone", "preset", "x", "deleted") })));
+    ASSERT_TRUE(service.scriptReplies(
+        "GET", kListing, listingReply({ presetJson("hit"), presetJson("gone", "preset", "x", "deleted") })));
     ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({}, -1)));
     auto& s = makeStore();
 

@@ -36,7 +36,9 @@ TEST(DownloadFileName, MakeSafeKeepsABareBoundedNameWithTheExpectedExtension)
         { "", "", "tfunc", "download.tfunc" },
         { "", "../..", "grspreset", "download.grspreset" },
         { "", "a/b.c", "tfunc", "b.c.tfunc" },
-        { "a\x01\x1f" "b\x7f.tfunc", "s", "tfunc", "ab.tfunc" },
+        { "a\x01\x1f"
+          "b\x7f.tfunc",
+          "s", "tfunc", "ab.tfunc" },
         { "  padded.tfunc  ", "s", "tfunc", "padded.tfunc" },
         { "x.txt", "s", "tfunc", "x.txt.tfunc" },
         { "x.TFUNC", "s", "tfunc", "x.tfunc" },

@@ -250,8 +250,7 @@ TEST_F(ListingTest, PaginationCannotLoopForever)
     // A service that ignores the offset answers the same full page every time: the
     // second page brings nothing new and ends the listing.
     ASSERT_TRUE(service.reset());
-    ASSERT_TRUE(service.script("GET", kListing,
-                               R"({"presets": {"count": 3, "first": 0}, "times": -1})"));
+    ASSERT_TRUE(service.script("GET", kListing, R"({"presets": {"count": 3, "first": 0}, "times": -1})"));
     query.limit = 3;
     result = await<CommunityListResult>([&](auto done) { c.paginatedListPresets(query, done); });
     EXPECT_TRUE(result.error.isEmpty());
@@ -262,8 +261,8 @@ TEST_F(ListingTest, PaginationCannotLoopForever)
     EXPECT_EQ(KorvelCommunityClient::kMaxListingPages, 1000);
     c.setMaxListingPages(25);
     ASSERT_TRUE(service.reset());
-    ASSERT_TRUE(service.script("GET", kListing,
-                               R"({"presets": {"count": 1, "first": 0, "advance": true}, "times": -1})"));
+    ASSERT_TRUE(
+        service.script("GET", kListing, R"({"presets": {"count": 1, "first": 0, "advance": true}, "times": -1})"));
     query.limit = 1;
     result = await<CommunityListResult>([&](auto done) { c.paginatedListPresets(query, done); });
     EXPECT_TRUE(result.error.isEmpty());

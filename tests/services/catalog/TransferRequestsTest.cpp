@@ -42,7 +42,7 @@ juce::MemoryBlock someBytes(int size = 300)
 {
     juce::MemoryBlock block((size_t) size);
     for (int i = 0; i < size; ++i)
-        static_cast<juce::uint8*>(block.getData())[i] = (juce::uint8) (i * 7);
+        static_cast<juce::uint8*>(block.getData())[i] = (juce::uint8)(i * 7);
     return block;
 }
 
@@ -52,16 +52,16 @@ protected:
     CommunityDownloadResult download(const juce::String& slug, const juce::File& folder,
                                      const juce::String& extension = "grspreset")
     {
-        return await<CommunityDownloadResult>([&](auto done) { client->downloadPreset(slug, folder, extension, done); });
+        return await<CommunityDownloadResult>(
+            [&](auto done) { client->downloadPreset(slug, folder, extension, done); });
     }
 
     CommunityUploadResult upload(const juce::File& file, const juce::String& title = "Warm Tube",
                                  const juce::String& description = "warm", const juce::String& tags = "Tube",
                                  const juce::String& type = "preset")
     {
-        return await<CommunityUploadResult>([&](auto done) {
-            client->uploadPreset(file, title, description, tags, type, done);
-        });
+        return await<CommunityUploadResult>(
+            [&](auto done) { client->uploadPreset(file, title, description, tags, type, done); });
     }
 
     juce::File folder = home.folder().getChildFile("Downloads");
@@ -99,7 +99,8 @@ TEST_F(TransferTest, DownloadNamesTheFileAfterTheServiceSafely)
     for (const auto& c : cases)
     {
         ASSERT_TRUE(service.scriptReplies("GET", "/api/download/the-slug",
-                                          c.headerName.isEmpty() ? bytesReply(bytes) : bytesReply(bytes, c.disposition, c.headerName)));
+                                          c.headerName.isEmpty() ? bytesReply(bytes)
+                                                                 : bytesReply(bytes, c.disposition, c.headerName)));
         const auto target = folder.getChildFile("case" + juce::String(index++));
         const auto result = download("the-slug", target, c.extension);
 
@@ -116,8 +117,9 @@ TEST_F(TransferTest, DownloadNamesTheFileAfterTheServiceSafely)
 
 TEST_F(TransferTest, DownloadingTwiceChoosesAFreeName)
 {
-    ASSERT_TRUE(service.script("GET", "/api/download/warm",
-                               R"({"body": "one", "headers": {"Content-Disposition": "attachment; filename=\"Warm.grspreset\""}, "times": 3})"));
+    ASSERT_TRUE(service.script(
+        "GET", "/api/download/warm",
+        R"({"body": "one", "headers": {"Content-Disposition": "attachment; filename=\"Warm.grspreset\""}, "times": 3})"));
     makeClient();
 
     EXPECT_EQ(download("warm", folder).file.getFileName(), "Warm.grspreset");
@@ -152,7 +154,8 @@ TEST_F(TransferTest, DownloadFailuresLeaveNoFile)
         { R"({"status": 304})", 304, "HTTP 304", ErrorType::Other },
         { R"({"drop": true})", 0, "Network error", ErrorType::Network },
         // Declared too large: refused before the body is read.
-        { "{\"body_size\": " + juce::String(limit + 1) + "}", 200, "Download exceeds the size limit", ErrorType::Other },
+        { "{\"body_size\": " + juce::String(limit + 1) + "}", 200, "Download exceeds the size limit",
+          ErrorType::Other },
         // Too large without a declared length: stopped while streaming.
         { "{\"body_size\": " + juce::String(limit + 100000) + ", \"no_length\": true}", 200,
           "Download exceeds the size limit", ErrorType::Other },
@@ -234,7 +237,8 @@ TEST_F(TransferTest, DownloadCreatesTheTargetFolderWithItsParents)
 TEST_F(TransferTest, PreviewKeepsTheBodyInMemory)
 {
     const auto bytes = someBytes(70000);
-    ASSERT_TRUE(service.scriptReplies("GET", "/api/download/warm", bytesReply(bytes, "attachment; filename=\"x.grspreset\"")));
+    ASSERT_TRUE(
+        service.scriptReplies("GET", "/api/download/warm", bytesReply(bytes, "attachment; filename=\"x.grspreset\"")));
     ASSERT_TRUE(service.script("GET", "/api/download/gone", R"({"status": 410})"));
     ASSERT_TRUE(service.script("GET", "/api/download/huge",
                                "{\"body_size\": " + juce::String((int) KorvelCommunityClient::kMaxDownloadBytes + 10)
@@ -272,7 +276,8 @@ TEST_F(TransferTest, PreviewFailuresCarryTheirKind)
     const FailureCase cases[] = {
         { R"({"status": 503, "json": {"error": "down"}})", 503, "HTTP 503", ErrorType::ServerError },
         { R"({"status": 304})", 304, "HTTP 304", ErrorType::Other },
-        { "{\"body_size\": " + juce::String(limit + 1) + "}", 200, "Download exceeds the size limit", ErrorType::Other },
+        { "{\"body_size\": " + juce::String(limit + 1) + "}", 200, "Download exceeds the size limit",
+          ErrorType::Other },
         // Broken off before the declared length (-1: the status may not have been read).
         { R"({"body_size": 5000, "short_by": 100})", -1, "Network error", ErrorType::Network },
     };
@@ -325,11 +330,13 @@ TEST_F(TransferTest, UploadSendsTheExactMultipartBody)
 
     juce::MemoryOutputStream expected;
     expected << "--" << boundary;
-    const std::pair<const char*, juce::String> fields[] = {
-        { "title", "Warm Tube" }, { "description", description }, { "tags", "[\"Tube\", \"Warm\"]" }, { "type", "preset" }
-    };
+    const std::pair<const char*, juce::String> fields[] = { { "title", "Warm Tube" },
+                                                            { "description", description },
+                                                            { "tags", "[\"Tube\", \"Warm\"]" },
+                                                            { "type", "preset" } };
     for (const auto& [name, value] : fields)
-        expected << "\r\nContent-Disposition: form-data; name=\"" << name << "\"\r\n\r\n" << value << "\r\n--" << boundary;
+        expected << "\r\nContent-Disposition: form-data; name=\"" << name << "\"\r\n\r\n"
+                 << value << "\r\n--" << boundary;
     expected << "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"Warm Tube.grspreset\"\r\n"
              << "Content-Type: application/octet-stream\r\n"
              << "Content-Transfer-Encoding: binary\r\n\r\n";
@@ -342,10 +349,7 @@ TEST_F(TransferTest, UploadSendsTheExactMultipartBody)
 TEST_F(TransferTest, UploadTagsBecomeAJsonArray)
 {
     const std::pair<juce::String, juce::String> cases[] = {
-        { " Tube , ,Warm ", "[\"Tube\", \"Warm\"]" },
-        { "", "[]" },
-        { " , ", "[]" },
-        { "Lo-Fi", "[\"Lo-Fi\"]" },
+        { " Tube , ,Warm ", "[\"Tube\", \"Warm\"]" }, { "", "[]" }, { " , ", "[]" }, { "Lo-Fi", "[\"Lo-Fi\"]" },
         { "\"a,b\", c", "[\"\\\"a,b\\\"\", \"c\"]" },
     };
     ASSERT_TRUE(service.script("POST", "/api/upload", R"({"json": {"slug": "s"}, "times": -1})"));

@@ -21,26 +21,19 @@ TEST_P(BaseUrlRule, TokensGoOnlyOverHttpsOrToThisMachine)
     EXPECT_EQ(KorvelCommunityClient::isAcceptableBaseUrl(GetParam().url), GetParam().acceptable) << GetParam().url;
 }
 
-INSTANTIATE_TEST_SUITE_P(Urls, BaseUrlRule,
-    ::testing::Values(
-        UrlCase { "https://community.example.com", true },
-        UrlCase { "HTTPS://Community.Example.com:8443/base", true },
-        UrlCase { "http://127.0.0.1:8080", true },
-        UrlCase { "http://127.1.2.3", true },
-        UrlCase { "http://localhost:3000", true },
-        UrlCase { "http://[::1]:3000", true },
-        UrlCase { "http://127.0.0.1", true },
-        UrlCase { "http://example.com", false },
-        UrlCase { "http://192.168.1.10:8080", false },
-        UrlCase { "http://127.0.0.1.example.com", false },
-        UrlCase { "http://127.0.0.1@example.com", false },
-        UrlCase { "http://example.com@127.0.0.1", true },
-        UrlCase { "http://localhost.example.com", false },
-        UrlCase { "http://127.0.0.256", false },
-        UrlCase { "http://127.0.0.1:80x", false },
-        UrlCase { "ftp://127.0.0.1", false },
-        UrlCase { "https://", false },
-        UrlCase { "community.example.com", false }));
+INSTANTIATE_TEST_SUITE_P(
+    Urls, BaseUrlRule,
+    ::testing::Values(UrlCase { "https://community.example.com", true },
+                      UrlCase { "HTTPS://Community.Example.com:8443/base", true },
+                      UrlCase { "http://127.0.0.1:8080", true }, UrlCase { "http://127.1.2.3", true },
+                      UrlCase { "http://localhost:3000", true }, UrlCase { "http://[::1]:3000", true },
+                      UrlCase { "http://127.0.0.1", true }, UrlCase { "http://example.com", false },
+                      UrlCase { "http://192.168.1.10:8080", false }, UrlCase { "http://127.0.0.1.example.com", false },
+                      UrlCase { "http://127.0.0.1@example.com", false },
+                      UrlCase { "http://example.com@127.0.0.1", true },
+                      UrlCase { "http://localhost.example.com", false }, UrlCase { "http://127.0.0.256", false },
+                      UrlCase { "http://127.0.0.1:80x", false }, UrlCase { "ftp://127.0.0.1", false },
+                      UrlCase { "https://", false }, UrlCase { "community.example.com", false }));
 
 TEST(BaseUrl, DefaultIsHttps)
 {

@@ -23,15 +23,14 @@ public:
     Service::KorvelCommunityClient::Timing timing()
     {
         return { [this] { return now.load(); },
-                 [this](int delayMs)
-                 {
-                     {
-                         const std::lock_guard<std::mutex> lock(mutex);
-                         waits.push_back(delayMs);
-                     }
-                     now += (juce::uint32) delayMs;
-                     return juce::Thread::currentThreadShouldExit();
-                 },
+                 [this](int delayMs) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                waits.push_back(delayMs);
+            }
+            now += (juce::uint32) delayMs;
+            return juce::Thread::currentThreadShouldExit();
+                },
                  { 1000, 2000, 4000, 8000, 16000, 30000 } };
     }
 
@@ -52,7 +51,10 @@ private:
 class ScopedBaseUrl
 {
 public:
-    explicit ScopedBaseUrl(const juce::String& url) { ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, url.toRawUTF8(), 1); }
+    explicit ScopedBaseUrl(const juce::String& url)
+    {
+        ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, url.toRawUTF8(), 1);
+    }
     ~ScopedBaseUrl() { ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable); }
 };
 
@@ -86,15 +88,13 @@ protected:
         auto transport = std::make_unique<Service::JuceHttpTransport>();
         client = fakeTime ? std::make_unique<Service::KorvelCommunityClient>(std::move(transport), clock.timing())
                           : std::make_unique<Service::KorvelCommunityClient>(std::move(transport));
-        client->onRefreshTokenChanged = [this](const juce::String& token)
-        {
+        client->onRefreshTokenChanged = [this](const juce::String& token) {
             const std::lock_guard<std::mutex> lock(rotatedMutex);
             rotatedTokens.push_back(token);
             // How many requests the service had seen when the owner got the token.
             requestsSeenAtRotation.push_back(service.requests().size());
         };
-        client->onSessionExpired = [this]
-        {
+        client->onSessionExpired = [this] {
             expiredOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             ++sessionExpiredCalls;
         };
@@ -106,19 +106,17 @@ protected:
     {
         std::optional<AuthedOutcome> outcome;
         auto* c = client.get();
-        c->queueRequest([c]
-        {
-            auto response = c->performAuthedWithRetry([c](const juce::String& token)
-            {
+        c->queueRequest(
+            [c] {
+            auto response = c->performAuthedWithRetry([c](const juce::String& token) {
                 Service::HttpRequest request;
                 request.url = c->getBaseUrl() + "/api/me";
                 request.bearerToken = token;
                 return c->send(request);
             });
             return AuthedOutcome { response, response.status == 401 ? c->unauthorisedErrorText() : juce::String() };
-        },
-        [&outcome](AuthedOutcome result)
-        {
+            },
+            [&outcome](AuthedOutcome result) {
             result.onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             outcome = std::move(result);
         });

@@ -13,8 +13,7 @@ protected:
     DeviceAuthStartResult start(const juce::String& clientName)
     {
         std::optional<DeviceAuthStartResult> result;
-        client->startDeviceAuth(clientName, [&](DeviceAuthStartResult r)
-        {
+        client->startDeviceAuth(clientName, [&](DeviceAuthStartResult r) {
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             result = std::move(r);
         });
@@ -25,8 +24,7 @@ protected:
     DeviceAuthPollResult poll(const juce::String& deviceCode)
     {
         std::optional<DeviceAuthPollResult> result;
-        client->pollDeviceAuth(deviceCode, [&](DeviceAuthPollResult r)
-        {
+        client->pollDeviceAuth(deviceCode, [&](DeviceAuthPollResult r) {
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             result = std::move(r);
         });
@@ -57,9 +55,8 @@ TEST_F(DeviceAuthTest, StartSendsClientNameAndInstallationId)
 
     const auto log = service.requests();
     ASSERT_EQ(describeAll(log), (std::vector<juce::String> { "POST /api/auth/device" }));
-    EXPECT_EQ(log[0]["body"].toString(),
-              "{\r\n  \"clientName\": \"Grisan Vazododavi \\u00b7 studio\",\r\n"
-              "  \"installationId\": \"0f8e7d6c-1234-4abc-8def-0123456789ab\"\r\n}");
+    EXPECT_EQ(log[0]["body"].toString(), "{\r\n  \"clientName\": \"Grisan Vazododavi \\u00b7 studio\",\r\n"
+                                         "  \"installationId\": \"0f8e7d6c-1234-4abc-8def-0123456789ab\"\r\n}");
     EXPECT_EQ(grs_test::headerOf(log[0], "Content-Type"), "application/json");
     EXPECT_FALSE(grs_test::hasHeader(log[0], "Authorization"));
 }
@@ -100,13 +97,13 @@ TEST_P(StartInterval, IsNeverBelowTwoSeconds)
     EXPECT_EQ(result.intervalSeconds, GetParam().expectedInterval);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, StartInterval,
-    ::testing::Values(
-        IntervalCase { "Zero", R"({"json": {"deviceCode": "d", "intervalSeconds": 0}})", 2 },
-        IntervalCase { "One", R"({"json": {"deviceCode": "d", "intervalSeconds": 1}})", 2 },
-        IntervalCase { "Missing", R"({"json": {"deviceCode": "d"}})", 2 },
-        IntervalCase { "Seven", R"({"json": {"deviceCode": "d", "intervalSeconds": 7}})", 7 },
-        IntervalCase { "NotAnObject", R"({"json": ["d"]})", 5 }),
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StartInterval,
+    ::testing::Values(IntervalCase { "Zero", R"({"json": {"deviceCode": "d", "intervalSeconds": 0}})", 2 },
+                      IntervalCase { "One", R"({"json": {"deviceCode": "d", "intervalSeconds": 1}})", 2 },
+                      IntervalCase { "Missing", R"({"json": {"deviceCode": "d"}})", 2 },
+                      IntervalCase { "Seven", R"({"json": {"deviceCode": "d", "intervalSeconds": 7}})", 7 },
+                      IntervalCase { "NotAnObject", R"({"json": ["d"]})", 5 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StartErrorCase
@@ -136,13 +133,15 @@ TEST_P(StartError, ReportsTheServersTextOrTheStatus)
     EXPECT_EQ(result.intervalSeconds, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, StartError,
-    ::testing::Values(
-        StartErrorCase { "ErrorText", R"({"status": 400, "json": {"error": "client name too long"}})", 400, "client name too long" },
-        StartErrorCase { "EmptyErrorText", R"({"status": 403, "json": {"error": ""}})", 403, "HTTP 403" },
-        StartErrorCase { "HtmlBody", R"({"status": 502, "body": "<html>bad gateway</html>"})", 502, "HTTP 502" },
-        StartErrorCase { "ArrayBody", R"({"status": 500, "json": ["error"]})", 500, "HTTP 500" },
-        StartErrorCase { "TooMany", R"({"status": 429})", 429, "HTTP 429" }),
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StartError,
+    ::testing::Values(StartErrorCase { "ErrorText", R"({"status": 400, "json": {"error": "client name too long"}})",
+                                       400, "client name too long" },
+                      StartErrorCase { "EmptyErrorText", R"({"status": 403, "json": {"error": ""}})", 403, "HTTP 403" },
+                      StartErrorCase { "HtmlBody", R"({"status": 502, "body": "<html>bad gateway</html>"})", 502,
+                                       "HTTP 502" },
+                      StartErrorCase { "ArrayBody", R"({"status": 500, "json": ["error"]})", 500, "HTTP 500" },
+                      StartErrorCase { "TooMany", R"({"status": 429})", 429, "HTTP 429" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceAuthTest, StartWithoutConnectionIsNetworkError)
@@ -221,12 +220,15 @@ TEST_P(PollReply, GivesItsStatus)
 
 using Status = DeviceAuthPollResult::Status;
 
-INSTANTIATE_TEST_SUITE_P(Replies, PollReply,
+INSTANTIATE_TEST_SUITE_P(
+    Replies, PollReply,
     ::testing::Values(
         PollCase { "Pending", R"({"json": {"status": "pending"}})", Status::Pending, 200, "" },
         PollCase { "Expired", R"({"json": {"status": "expired"}})", Status::Expired, 200, "" },
         PollCase { "Denied", R"({"json": {"status": "denied"}})", Status::Denied, 200, "" },
-        PollCase { "ApprovedInOtherCase", R"({"json": {"status": "Approved", "accessToken": "a", "refreshToken": "r"}})", Status::Error, 200, "" },
+        PollCase { "ApprovedInOtherCase",
+                   R"({"json": {"status": "Approved", "accessToken": "a", "refreshToken": "r"}})", Status::Error, 200,
+                   "" },
         PollCase { "UnknownWord", R"({"json": {"status": "waiting"}})", Status::Error, 200, "" },
         PollCase { "NoStatus", R"({"json": {}})", Status::Error, 200, "" },
         PollCase { "NotAnObject", R"({"body": "pending"})", Status::Error, 200, "" },

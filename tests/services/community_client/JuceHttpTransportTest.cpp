@@ -13,8 +13,8 @@ class TransportTest : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(service.isRunning()); }
 
-    HttpRequest request(HttpRequest::Method method, const juce::String& pathAndQuery,
-                        const juce::String& token = {}, const juce::String& body = {}) const
+    HttpRequest request(HttpRequest::Method method, const juce::String& pathAndQuery, const juce::String& token = {},
+                        const juce::String& body = {}) const
     {
         HttpRequest r;
         r.url = service.getBaseUrl() + pathAndQuery;
@@ -51,13 +51,14 @@ TEST_P(ExtraHeaderText, IsExactlyTheseLines)
     EXPECT_EQ(JuceHttpTransport::extraHeadersFor(r), juce::String(GetParam().expectedHeaders));
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, ExtraHeaderText,
-    ::testing::Values(
-        HeaderCase { "GetWithoutToken", HttpRequest::Method::Get, "", "" },
-        HeaderCase { "GetWithToken", HttpRequest::Method::Get, "tok", "Authorization: Bearer tok" },
-        HeaderCase { "PostWithoutToken", HttpRequest::Method::Post, "", "Content-Type: application/json" },
-        HeaderCase { "PostWithToken", HttpRequest::Method::Post, "tok",
-                     "Content-Type: application/json\r\nAuthorization: Bearer tok" }),
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ExtraHeaderText,
+    ::testing::Values(HeaderCase { "GetWithoutToken", HttpRequest::Method::Get, "", "" },
+                      HeaderCase { "GetWithToken", HttpRequest::Method::Get, "tok", "Authorization: Bearer tok" },
+                      HeaderCase { "PostWithoutToken", HttpRequest::Method::Post, "",
+                                   "Content-Type: application/json" },
+                      HeaderCase { "PostWithToken", HttpRequest::Method::Post, "tok",
+                                   "Content-Type: application/json\r\nAuthorization: Bearer tok" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, RequestsReachTheServiceAsBuilt)
@@ -101,7 +102,8 @@ TEST_F(TransportTest, RequestsReachTheServiceAsBuilt)
 TEST_F(TransportTest, EscapedQueryIsSentUnchanged)
 {
     ASSERT_TRUE(service.script("GET", "/api/community/presets", R"({"json": {}})"));
-    const juce::String query = "sort=newest&limit=1000&offset=0&q=warm%20tube&tag=Lo-Fi&tag=a%2Bb&since=2024-05-01T10%3A00%3A00Z";
+    const juce::String
+        query = "sort=newest&limit=1000&offset=0&q=warm%20tube&tag=Lo-Fi&tag=a%2Bb&since=2024-05-01T10%3A00%3A00Z";
 
     const auto response = transport.perform(request(HttpRequest::Method::Get, "/api/community/presets?" + query));
 
@@ -187,10 +189,11 @@ TEST_F(TransportTest, AfterAbortNothingIsSent)
 
 TEST_F(TransportTest, RedirectIsReturnedNotFollowed)
 {
-    ASSERT_TRUE(service.script("POST", "/api/auth/refresh",
-                               R"({"status": 307, "headers": {"Location": "/elsewhere"}})"));
+    ASSERT_TRUE(
+        service.script("POST", "/api/auth/refresh", R"({"status": 307, "headers": {"Location": "/elsewhere"}})"));
 
-    const auto response = transport.perform(request(HttpRequest::Method::Post, "/api/auth/refresh", {}, "{\"refreshToken\": \"r\"}"));
+    const auto response = transport.perform(
+        request(HttpRequest::Method::Post, "/api/auth/refresh", {}, "{\"refreshToken\": \"r\"}"));
 
     EXPECT_EQ(response.status, 307);
     EXPECT_EQ(service.requests().size(), 1);
@@ -202,14 +205,15 @@ namespace
 // The service's certificate is checked: a self-signed one is refused.
 TEST(TransportTls, UntrustedCertificateIsRefused)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("grs-tls", {}, false);
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("grs-tls", {}, false);
     ASSERT_TRUE(folder.createDirectory());
     const auto cert = folder.getChildFile("cert.pem");
     const auto key = folder.getChildFile("key.pem");
     juce::ChildProcess openssl;
     const bool made = openssl.start(juce::StringArray { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                                                        "-subj", "/CN=127.0.0.1", "-days", "1",
-                                                        "-keyout", key.getFullPathName(), "-out", cert.getFullPathName() },
+                                                        "-subj", "/CN=127.0.0.1", "-days", "1", "-keyout",
+                                                        key.getFullPathName(), "-out", cert.getFullPathName() },
                                     0)
                       && openssl.waitForProcessToFinish(60000) && openssl.getExitCode() == 0;
     if (! made)
@@ -219,7 +223,8 @@ TEST(TransportTls, UntrustedCertificateIsRefused)
     }
 
     {
-        grs_test::FakeCommunityService tlsService({ "--tls-cert", cert.getFullPathName(), "--tls-key", key.getFullPathName() });
+        grs_test::FakeCommunityService tlsService(
+            { "--tls-cert", cert.getFullPathName(), "--tls-key", key.getFullPathName() });
         ASSERT_TRUE(tlsService.isRunning());
         JuceHttpTransport transport;
         HttpRequest r;

@@ -5,7 +5,8 @@ using client_test::describeAll;
 
 namespace
 {
-constexpr const char* kRefreshOk = R"({"json": {"accessToken": "acc-1", "refreshToken": "ref-1", "accessExpiresIn": 3600}})";
+constexpr const char*
+    kRefreshOk = R"({"json": {"accessToken": "acc-1", "refreshToken": "ref-1", "accessExpiresIn": 3600}})";
 constexpr const char* kMeOk = R"({"json": {"handle": "ann"}, "times": -1})";
 
 const juce::String kRefreshBody = "{\r\n  \"refreshToken\": \"ref-0\"\r\n}";
@@ -57,13 +58,12 @@ TEST_P(TokenFreshness, RefreshesOnlyWhenWithinAMinuteOfExpiry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, TokenFreshness,
-    ::testing::Values(
-        FreshnessCase { "Restored", "", 0, true },
-        FreshnessCase { "NoTimeLeft", "acc-0", 0, true },
-        FreshnessCase { "FiftyNineSecondsLeft", "acc-0", 59, true },
-        FreshnessCase { "SixtyOneSecondsLeft", "acc-0", 61, false },
-        FreshnessCase { "AnHourLeft", "acc-0", 3600, false }),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(FreshnessCase { "Restored", "", 0, true },
+                                           FreshnessCase { "NoTimeLeft", "acc-0", 0, true },
+                                           FreshnessCase { "FiftyNineSecondsLeft", "acc-0", 59, true },
+                                           FreshnessCase { "SixtyOneSecondsLeft", "acc-0", 61, false },
+                                           FreshnessCase { "AnHourLeft", "acc-0", 3600, false }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, RestoredSessionStartsWithoutALiveSession)
 {
@@ -111,7 +111,8 @@ TEST_F(SessionTest, UnauthorisedThenRefreshThenRetry)
 
 TEST_F(SessionTest, SecondUnauthorisedDropsTheSession)
 {
-    ASSERT_TRUE(service.script("GET", "/api/me", R"([{"status": 401, "body": "first"}, {"status": 401, "body": "second"}, {"status": 401}])"));
+    ASSERT_TRUE(service.script(
+        "GET", "/api/me", R"([{"status": 401, "body": "first"}, {"status": 401, "body": "second"}, {"status": 401}])"));
     ASSERT_TRUE(service.script("POST", "/api/auth/refresh", kRefreshOk));
     auto& c = makeClient();
     c.setSession("acc-0", "ref-0", 3600);
@@ -165,7 +166,8 @@ TEST_P(FailedRefresh, DropsTheSession)
     EXPECT_TRUE(rotated().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, FailedRefresh,
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FailedRefresh,
     ::testing::Values(
         FailedRefreshCase { "MissingRefreshToken", R"({"json": {"accessToken": "acc-1", "accessExpiresIn": 3600}})" },
         FailedRefreshCase { "EmptyAccessToken", R"({"json": {"accessToken": "", "refreshToken": "ref-1"}})" },
@@ -191,7 +193,8 @@ TEST_F(SessionTest, UnreachableRefreshDropsTheSession)
 
 TEST_F(SessionTest, RateLimitedRefreshBacksOffSixTimesAndKeepsTheSession)
 {
-    ASSERT_TRUE(service.script("POST", "/api/auth/refresh", R"({"status": 429, "json": {"error": "slow down"}, "times": 6})"));
+    ASSERT_TRUE(
+        service.script("POST", "/api/auth/refresh", R"({"status": 429, "json": {"error": "slow down"}, "times": 6})"));
     ASSERT_TRUE(service.script("POST", "/api/auth/refresh", kRefreshOk));
     ASSERT_TRUE(service.script("GET", "/api/me", kMeOk));
     auto& c = makeClient();

@@ -19,15 +19,16 @@ TEST_F(WorkerTest, ResultsArriveOnTheMessageThreadInQueueOrder)
     std::vector<std::pair<int, DeviceAuthPollResult::Status>> arrived;
     bool allOnMessageThread = true;
     for (int i = 0; i < 5; ++i)
-        c.pollDeviceAuth("dev-" + juce::String(i), [&, i](DeviceAuthPollResult r)
-        {
+        c.pollDeviceAuth("dev-" + juce::String(i), [&, i](DeviceAuthPollResult r) {
             allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
             arrived.emplace_back(i, r.status);
         });
 
     ASSERT_TRUE(grs_test::pumpUntil([&] { return arrived.size() == 5; }, 20000));
     using S = DeviceAuthPollResult::Status;
-    const std::vector<std::pair<int, S>> expected { { 0, S::Pending }, { 1, S::Expired }, { 2, S::Error }, { 3, S::Denied }, { 4, S::Approved } };
+    const std::vector<std::pair<int, S>> expected {
+        { 0, S::Pending }, { 1, S::Expired }, { 2, S::Error }, { 3, S::Denied }, { 4, S::Approved }
+    };
     EXPECT_EQ(arrived, expected);
     EXPECT_TRUE(allOnMessageThread);
 

@@ -282,41 +282,54 @@ TEST(CurveFileReader, ReportsEachFaultWithItsText)
         cases.push_back({ what, buildFile(recipe), error });
     };
 
-    cases.push_back({ "no tree in the bytes", juce::MemoryBlock("\0\1\2\3", 4), "Failed to parse ValueTree from data" });
-    withSpec("a whole-plug-in preset", [](CurveFileSpec& s) { s.rootType = "GRSPreset"; }, "ValueTree is not a Preset type");
-    withSpec("no format version", [](CurveFileSpec& s) { s.formatVersion.reset(); },
-             "Unsupported format version: 0 (expected 3, 4, or 5)");
-    withSpec("version 2", [](CurveFileSpec& s) { s.formatVersion = 2; },
-             "Unsupported format version: 2 (expected 3, 4, or 5)");
-    withSpec("version 6", [](CurveFileSpec& s) { s.formatVersion = 6; },
-             "Unsupported format version: 6 (expected 3, 4, or 5)");
-    withSpec("no transferFunction", [](CurveFileSpec& s) { s.withTransferFunction = false; },
-             "Missing transferFunction element");
-    withSpec("no baseLayer", [](CurveFileSpec& s) { s.withBaseLayer = false; }, "Missing or invalid baseLayer element");
-    withSpec("a baseLayer without data", [](CurveFileSpec& s) { s.dataF32.reset(); },
-             "Missing or invalid baseLayer element");
-    withSpec("a payload that is text", [](CurveFileSpec& s) { s.dataF32 = juce::var("abc"); },
-             "Failed to extract binary data from baseLayer");
-    withSpec("gzip", [](CurveFileSpec& s) { s.compression = juce::String("gzip"); },
-             "Unsupported compression type: gzip");
-    withSpec("an empty payload", [](CurveFileSpec& s) { s.dataF32 = juce::var(juce::MemoryBlock()); },
-             "Empty base layer payload");
-    withSpec("a plain payload shorter than a float",
-             [](CurveFileSpec& s) {
-                 s.compression = juce::String("none");
-                 s.dataF32 = juce::var(juce::MemoryBlock("abc", 3));
-             },
-             "Empty base layer payload");
-    withSpec("a plain payload shorter than a double",
-             [](CurveFileSpec& s) {
-                 s.compression = juce::String("none");
-                 s.dataF32.reset();
-                 s.data = juce::var(juce::MemoryBlock("abcdefg", 7));
-             },
-             "Empty base layer payload");
-    withSpec("a payload that is no zlib stream",
-             [](CurveFileSpec& s) { s.dataF32 = juce::var(juce::MemoryBlock("\0\1\2\3\4\5\6\7", 8)); },
-             "Empty base layer payload");
+    cases.push_back(
+        { "no tree in the bytes", juce::MemoryBlock("\0\1\2\3", 4), "Failed to parse ValueTree from data" });
+    withSpec(
+        "a whole-plug-in preset", [](CurveFileSpec& s) { s.rootType = "GRSPreset"; }, "ValueTree is not a Preset type");
+    withSpec(
+        "no format version", [](CurveFileSpec& s) { s.formatVersion.reset(); },
+        "Unsupported format version: 0 (expected 3, 4, or 5)");
+    withSpec(
+        "version 2", [](CurveFileSpec& s) { s.formatVersion = 2; },
+        "Unsupported format version: 2 (expected 3, 4, or 5)");
+    withSpec(
+        "version 6", [](CurveFileSpec& s) { s.formatVersion = 6; },
+        "Unsupported format version: 6 (expected 3, 4, or 5)");
+    withSpec(
+        "no transferFunction", [](CurveFileSpec& s) { s.withTransferFunction = false; },
+        "Missing transferFunction element");
+    withSpec(
+        "no baseLayer", [](CurveFileSpec& s) { s.withBaseLayer = false; }, "Missing or invalid baseLayer element");
+    withSpec(
+        "a baseLayer without data", [](CurveFileSpec& s) { s.dataF32.reset(); },
+        "Missing or invalid baseLayer element");
+    withSpec(
+        "a payload that is text", [](CurveFileSpec& s) { s.dataF32 = juce::var("abc"); },
+        "Failed to extract binary data from baseLayer");
+    withSpec(
+        "gzip", [](CurveFileSpec& s) { s.compression = juce::String("gzip"); }, "Unsupported compression type: gzip");
+    withSpec(
+        "an empty payload", [](CurveFileSpec& s) { s.dataF32 = juce::var(juce::MemoryBlock()); },
+        "Empty base layer payload");
+    withSpec(
+        "a plain payload shorter than a float",
+        [](CurveFileSpec& s) {
+        s.compression = juce::String("none");
+        s.dataF32 = juce::var(juce::MemoryBlock("abc", 3));
+        },
+        "Empty base layer payload");
+    withSpec(
+        "a plain payload shorter than a double",
+        [](CurveFileSpec& s) {
+        s.compression = juce::String("none");
+        s.dataF32.reset();
+        s.data = juce::var(juce::MemoryBlock("abcdefg", 7));
+        },
+        "Empty base layer payload");
+    withSpec(
+        "a payload that is no zlib stream",
+        [](CurveFileSpec& s) { s.dataF32 = juce::var(juce::MemoryBlock("\0\1\2\3\4\5\6\7", 8)); },
+        "Empty base layer payload");
 
     for (const auto& c : cases)
     {
@@ -353,7 +366,8 @@ TEST(CurveFileReader, UsesWhatInflatedBeforeADamagedStream)
 TEST(CurveFileReader, RefusesAPayloadBeyondTheSizeLimit)
 {
     const auto limit = PresetSerializationService::kMaxPayloadBytes;
-    const auto error = "Base layer payload too large: more than " + juce::String(static_cast<juce::int64>(limit)) + " bytes";
+    const auto error = "Base layer payload too large: more than " + juce::String(static_cast<juce::int64>(limit))
+                       + " bytes";
 
     // A small stream that inflates to far more than any table (a "zip bomb").
     juce::MemoryBlock zeros(limit + 1, true);
@@ -386,7 +400,8 @@ TEST(CurveFileMetadata, ReadsTheFiveStringsOfAnyPresetTree)
     recipe.description = "Round";
     recipe.remoteSlug = "warm-1";
     const auto bytes = buildFile(recipe);
-    const auto metadata = PresetSerializationService::extractMetadata(bytes.getData(), static_cast<int>(bytes.getSize()));
+    const auto metadata = PresetSerializationService::extractMetadata(bytes.getData(),
+                                                                      static_cast<int>(bytes.getSize()));
     EXPECT_EQ(metadata.name, "Warm");
     EXPECT_EQ(metadata.artist, "Nova");
     EXPECT_EQ(metadata.tags, "Bass, Soft");
@@ -397,8 +412,9 @@ TEST(CurveFileMetadata, ReadsTheFiveStringsOfAnyPresetTree)
     recipe.formatVersion = 9;
     recipe.withTransferFunction = false;
     const auto unreadable = buildFile(recipe);
-    EXPECT_EQ(PresetSerializationService::extractMetadata(unreadable.getData(), static_cast<int>(unreadable.getSize())).name,
-              "Warm");
+    EXPECT_EQ(
+        PresetSerializationService::extractMetadata(unreadable.getData(), static_cast<int>(unreadable.getSize())).name,
+        "Warm");
 }
 
 TEST(CurveFileMetadata, GivesEmptyStringsForAnythingElse)

@@ -57,7 +57,7 @@ bool sameVar(const juce::var& a, const juce::var& b)
         const auto* x = a.getBinaryData();
         const auto* y = b.getBinaryData();
         return x != nullptr && y != nullptr && x->getSize() == y->getSize()
-            && (x->getSize() == 0 || std::memcmp(x->getData(), y->getData(), x->getSize()) == 0);
+               && (x->getSize() == 0 || std::memcmp(x->getData(), y->getData(), x->getSize()) == 0);
     }
     if (a.isArray() || b.isArray())
     {
@@ -66,7 +66,7 @@ bool sameVar(const juce::var& a, const juce::var& b)
         if (x == nullptr || y == nullptr || x->size() != y->size())
             return false;
         for (int i = 0; i < x->size(); ++i)
-            if (!sameVar(x->getReference(i), y->getReference(i)))
+            if (! sameVar(x->getReference(i), y->getReference(i)))
                 return false;
         return true;
     }
@@ -77,7 +77,7 @@ bool sameTree(const juce::ValueTree& a, const juce::ValueTree& b)
 {
     if (a.isValid() != b.isValid())
         return false;
-    if (!a.isValid())
+    if (! a.isValid())
         return true;
     if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
         || a.getNumChildren() != b.getNumChildren())
@@ -85,11 +85,11 @@ bool sameTree(const juce::ValueTree& a, const juce::ValueTree& b)
     for (int i = 0; i < a.getNumProperties(); ++i)
     {
         const auto name = a.getPropertyName(i);
-        if (name != b.getPropertyName(i) || !sameVar(a.getProperty(name), b.getProperty(name)))
+        if (name != b.getPropertyName(i) || ! sameVar(a.getProperty(name), b.getProperty(name)))
             return false;
     }
     for (int i = 0; i < a.getNumChildren(); ++i)
-        if (!sameTree(a.getChild(i), b.getChild(i)))
+        if (! sameTree(a.getChild(i), b.getChild(i)))
             return false;
     return true;
 }

@@ -34,14 +34,12 @@ juce::String readLine(int fd, int timeoutMs)
             return {};
         if (c == '\n')
             return line;
-        line += juce::String::charToString((juce::juce_wchar) (unsigned char) c);
+        line += juce::String::charToString((juce::juce_wchar)(unsigned char) c);
     }
 }
 } // namespace
 
-FakeCommunityService::FakeCommunityService() : FakeCommunityService(juce::StringArray())
-{
-}
+FakeCommunityService::FakeCommunityService() : FakeCommunityService(juce::StringArray()) {}
 
 FakeCommunityService::FakeCommunityService(const juce::StringArray& extraArguments)
 {
@@ -113,8 +111,8 @@ juce::String FakeCommunityService::getBaseUrl() const
     return "http://127.0.0.1:" + juce::String(port);
 }
 
-bool FakeCommunityService::control(const juce::String& method, const juce::String& path,
-                                   const juce::String& body, juce::String& replyBody) const
+bool FakeCommunityService::control(const juce::String& method, const juce::String& path, const juce::String& body,
+                                   juce::String& replyBody) const
 {
     juce::StreamingSocket socket;
     if (! socket.connect("127.0.0.1", port, 5000))

@@ -84,7 +84,7 @@ TEST(FolderTree, CountsAndPruning)
 
     const auto& dirt = root.children[0];
     EXPECT_EQ(dirt.name, "Dirt");
-    EXPECT_EQ(dirt.count, 1); // no matching rows of its own, one in its sub-folder
+    EXPECT_EQ(dirt.count, 1);             // no matching rows of its own, one in its sub-folder
     EXPECT_EQ(root.children[1].count, 1); // User
 
     pruneEmptyNodes(root);

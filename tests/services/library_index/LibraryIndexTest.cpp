@@ -88,9 +88,8 @@ TEST_F(LibraryIndexTest, ImplicitTagsFollowKindAndLaneConfiguration)
         juce::StringArray expected;
     };
     const Case cases[] = {
-        { 3, 1, { "GRS", "Scan" } }, { 2, 0, { "GRS", "Blend" } }, { 5, 2, { "GRS", "Series" } },
-        { 4, 7, { "GRS" } },         { 1, 1, { "GRS", "Single" } }, { -1, 0, { "GRS" } },
-        { 0, 0, { "GRS" } },
+        { 3, 1, { "GRS", "Scan" } },   { 2, 0, { "GRS", "Blend" } }, { 5, 2, { "GRS", "Series" } }, { 4, 7, { "GRS" } },
+        { 1, 1, { "GRS", "Single" } }, { -1, 0, { "GRS" } },         { 0, 0, { "GRS" } },
     };
     for (const auto& c : cases)
     {
@@ -109,7 +108,8 @@ TEST_F(LibraryIndexTest, TagsTextIsSplitTrimmedAndDeduplicatedCaseSensitively)
     BrowserMetadata meta;
     meta.tags = " Fuzz , Tape,, Fuzz ,fuzz";
     const auto file = writePreset(userPresets.getChildFile("t.grspreset"), meta);
-    EXPECT_EQ(index.buildItem(file, PresetType::WholePreset, false).tags, juce::StringArray({ "Fuzz", "Tape", "fuzz" }));
+    EXPECT_EQ(index.buildItem(file, PresetType::WholePreset, false).tags,
+              juce::StringArray({ "Fuzz", "Tape", "fuzz" }));
 }
 
 TEST_F(LibraryIndexTest, NameAuthorAndSearchText)
@@ -140,7 +140,8 @@ TEST_F(LibraryIndexTest, TimestampFromMetadataOrFileCreationTime)
     EXPECT_GT(expected, 0);
     EXPECT_EQ(index.buildItem(undated, PresetType::WholePreset, false).timestamp, expected);
 
-    EXPECT_EQ(index.buildItem(userPresets.getChildFile("missing.grspreset"), PresetType::WholePreset, false).timestamp, 0);
+    EXPECT_EQ(index.buildItem(userPresets.getChildFile("missing.grspreset"), PresetType::WholePreset, false).timestamp,
+              0);
 }
 
 TEST_F(LibraryIndexTest, FolderPathsPerRoot)

@@ -30,18 +30,17 @@ struct Owner
     {
         return PresetManager(
             [this](juce::MemoryBlock& block) {
-                if (provideState)
-                    block = state;
+            if (provideState)
+                block = state;
             },
             [this](const void* data, int size, const juce::File& file) {
-                applied.push_back({ juce::MemoryBlock(data, static_cast<size_t>(size)), file });
-            },
+            applied.push_back({ juce::MemoryBlock(data, static_cast<size_t>(size)), file });
+        },
             [this] { return currentPath; },
             [this](const juce::String& path) {
-                setPathCalls.push_back(path);
-                currentPath = path;
-            },
-            extension, factory, user);
+            setPathCalls.push_back(path);
+            currentPath = path;
+            }, extension, factory, user);
     }
 };
 
@@ -113,7 +112,8 @@ TEST_F(PresetManagerTest, ListsFactoryUserAndCustomFilesSortedByPath)
         factory.getChildFile("b.tfunc").getFullPathName(),
         factory.getChildFile("Bass/Deep.tfunc").getFullPathName(),
     };
-    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.compareIgnoreCase(b) < 0; });
+    std::sort(expected.begin(), expected.end(),
+              [](const auto& a, const auto& b) { return a.compareIgnoreCase(b) < 0; });
     EXPECT_EQ(paths(presets), expected);
 
     for (const auto& info : presets)
@@ -127,8 +127,9 @@ TEST_F(PresetManagerTest, SortsPathsIgnoringCase)
     touch(folder.getChildFile("a.tfunc"));
     auto manager = owner.makeManager("tfunc", factory, user);
     manager.customFolders = { folder };
-    EXPECT_EQ(paths(manager.getAllPresets()), (std::vector<juce::String> { folder.getChildFile("a.tfunc").getFullPathName(),
-                                                                           folder.getChildFile("B.tfunc").getFullPathName() }));
+    EXPECT_EQ(paths(manager.getAllPresets()),
+              (std::vector<juce::String> { folder.getChildFile("a.tfunc").getFullPathName(),
+                                           folder.getChildFile("B.tfunc").getFullPathName() }));
 }
 
 TEST_F(PresetManagerTest, MatchesTheExtensionAsWrittenWithoutADot)
@@ -139,8 +140,8 @@ TEST_F(PresetManagerTest, MatchesTheExtensionAsWrittenWithoutADot)
         bool listed;
     };
     const Case cases[] = {
-        { "plain.tfunc", true },     { "abctfunc", true },       { ".hidden.tfunc", true },
-        { "a.TFUNC", false },        { "a.tfunc.bak", false },   { "a.grspreset", false },
+        { "plain.tfunc", true }, { "abctfunc", true },     { ".hidden.tfunc", true },
+        { "a.TFUNC", false },    { "a.tfunc.bak", false }, { "a.grspreset", false },
     };
     for (const auto& c : cases)
         touch(user.getChildFile(c.name));
@@ -149,7 +150,8 @@ TEST_F(PresetManagerTest, MatchesTheExtensionAsWrittenWithoutADot)
     const auto listed = paths(manager.getAllPresets());
     for (const auto& c : cases)
     {
-        const bool found = std::find(listed.begin(), listed.end(), user.getChildFile(c.name).getFullPathName()) != listed.end();
+        const bool found = std::find(listed.begin(), listed.end(), user.getChildFile(c.name).getFullPathName())
+                           != listed.end();
         EXPECT_EQ(found, c.listed) << c.name;
     }
 }

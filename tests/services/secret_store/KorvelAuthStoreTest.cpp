@@ -39,7 +39,8 @@ std::optional<juce::String> keyringLookup(const juce::String& key)
 /** Stores an item as an earlier version of the plug-in did: with the same schema. */
 bool keyringStore(const juce::String& key, const juce::String& value)
 {
-    return run({ "sh", "-c", "printf %s \"$1\" | secret-tool store --label=\"Korvel: $2\" xdg:schema com.korvel.auth service com.korvel.auth key \"$2\"",
+    return run({ "sh", "-c",
+                 "printf %s \"$1\" | secret-tool store --label=\"Korvel: $2\" xdg:schema com.korvel.auth service com.korvel.auth key \"$2\"",
                  "sh", value, key })
         .has_value();
 }
@@ -128,7 +129,9 @@ TEST_F(AuthStoreTest, StoresLooksUpAndClearsTheRefreshToken)
     KorvelAuthStore restarted;
     EXPECT_EQ(restarted.getRefreshToken(), "ref-1");
 
-    const auto searchText = run({ "sh", "-c", "secret-tool search --all service com.korvel.auth key refresh_token 2>&1" }).value_or(juce::String());
+    const auto searchText = run({ "sh", "-c",
+                                  "secret-tool search --all service com.korvel.auth key refresh_token 2>&1" })
+                                .value_or(juce::String());
     EXPECT_TRUE(searchText.contains("Korvel: refresh_token")) << searchText;
 
     restarted.setRefreshToken("");
@@ -241,8 +244,7 @@ TEST_F(AuthStoreTest, InstallationIdIsAVersion4UuidThatPersists)
 TEST_F(AuthStoreTest, WorkerAndMessageThreadMayBothWriteTheToken)
 {
     KorvelAuthStore store;
-    std::thread worker([&]
-    {
+    std::thread worker([&] {
         for (int i = 0; i < 5; ++i)
             store.setRefreshToken("rotated-" + juce::String(i));
     });
@@ -326,7 +328,8 @@ TEST(FirstUse, ConstructionTouchesNothingAndEachFirstUseLoadsOnce)
         const auto before = home.propertyFile().loadFileAsString();
         const auto modified = home.propertyFile().getLastModificationTime();
 
-        std::map<juce::String, juce::String> items { { "refresh_token", "kept-token" }, { "installation_id", "old-id" } };
+        std::map<juce::String, juce::String> items { { "refresh_token", "kept-token" },
+                                                     { "installation_id", "old-id" } };
         int calls = 0;
         KorvelAuthStore store(std::make_unique<CountingSecretStore>(items, calls));
         EXPECT_EQ(calls, 0);

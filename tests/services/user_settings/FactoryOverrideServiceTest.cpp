@@ -64,12 +64,14 @@ TEST(FactoryOverrideKey, NamesTheFileRelativeToTheFactoryFolder)
         { juce::File("/opt/Korvel/Other/Warm.tfunc"), curves, "Transfer Functions", "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FactoryOverrideService::computeKey(c.file, c.folder, c.folderName), c.expected) << c.file.getFullPathName();
+        EXPECT_EQ(FactoryOverrideService::computeKey(c.file, c.folder, c.folderName), c.expected)
+            << c.file.getFullPathName();
 }
 
 TEST_F(FactoryOverrides, MissingOrUnusableFilesReadAsAnEmptyTree)
 {
-    const char* contents[] = { nullptr, "<FactoryOverrides", "not xml at all", "<Other><Entry key=\"a\" hidden=\"1\"/></Other>" };
+    const char* contents[] = { nullptr, "<FactoryOverrides", "not xml at all",
+                               "<Other><Entry key=\"a\" hidden=\"1\"/></Other>" };
     for (const char* text : contents)
     {
         if (text != nullptr)

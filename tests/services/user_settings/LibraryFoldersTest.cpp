@@ -17,7 +17,8 @@ TEST(LibraryFolders, UserApplicationDataFolderFollowsUserDirsFile)
     };
     const Case cases[] = {
         { "no user-dirs file", nullptr, nullptr, ".config" },
-        { "a quoted $HOME path that exists", "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_CONFIG_HOME=\"$HOME/conf\"\n", "conf", "conf" },
+        { "a quoted $HOME path that exists", "XDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_CONFIG_HOME=\"$HOME/conf\"\n", "conf",
+          "conf" },
         { "an unquoted path", "XDG_CONFIG_HOME=$HOME/cfg\n", "cfg", "cfg" },
         { "a folder that does not exist", "XDG_CONFIG_HOME=\"$HOME/missing\"\n", nullptr, ".config" },
         { "no such line", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "Desktop", ".config" },
@@ -65,12 +66,14 @@ TEST(LibraryFolders, PropertyFilesLiveInTheMakerFolderOfTheHomeFolder)
 
 TEST(LibraryFolders, FactoryFoldersLieUnderTheCommonFolder)
 {
-    EXPECT_EQ(LibraryFolders::getFactoryPresetFolder(PresetType::WholePreset), juce::File("/opt/Korvel/Grisan Vazododavi"));
+    EXPECT_EQ(LibraryFolders::getFactoryPresetFolder(PresetType::WholePreset),
+              juce::File("/opt/Korvel/Grisan Vazododavi"));
     EXPECT_EQ(LibraryFolders::getFactoryPresetFolder(PresetType::Curve), juce::File("/opt/Korvel/Transfer Functions"));
 
     const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("grs-factory-root");
     LibraryFolders::setCommonApplicationDataFolder(root);
-    EXPECT_EQ(LibraryFolders::getFactoryPresetFolder(PresetType::Curve), root.getChildFile("Korvel/Transfer Functions"));
+    EXPECT_EQ(LibraryFolders::getFactoryPresetFolder(PresetType::Curve),
+              root.getChildFile("Korvel/Transfer Functions"));
     LibraryFolders::setCommonApplicationDataFolder({});
     EXPECT_EQ(LibraryFolders::getCommonApplicationDataFolder(), juce::File("/opt"));
 }

@@ -35,10 +35,8 @@ TEST(PresetTooltip, JoinsNameArtistAndDescription)
         const char *name, *artist, *description, *expected;
     };
     const Case cases[] = {
-        { "Warm", "", "Soft", "Warm : Soft" },
-        { "Warm", "Nova", "Soft", "Warm by Nova : Soft" },
-        { "Warm", "Nova", "", "Warm by Nova" },
-        { "Warm", "", "", "Warm" },
+        { "Warm", "", "Soft", "Warm : Soft" },  { "Warm", "Nova", "Soft", "Warm by Nova : Soft" },
+        { "Warm", "Nova", "", "Warm by Nova" }, { "Warm", "", "", "Warm" },
         { "", "Nova", "", " by Nova" },
     };
     for (const auto& c : cases)
@@ -66,10 +64,12 @@ TEST(StampRemoteMetadata, SetsTheNonEmptyValuesAndKeepsTheCurve)
 
     juce::MemoryBlock bytes;
     file.loadFileAsData(bytes);
-    const auto read = PresetSerializationService::deserializeV3(bytes.getData(), static_cast<int>(bytes.getSize()), 16384);
+    const auto read = PresetSerializationService::deserializeV3(bytes.getData(), static_cast<int>(bytes.getSize()),
+                                                                16384);
     EXPECT_TRUE(read.success);
-    EXPECT_EQ(PresetSerializationService::extractMetadata(bytes.getData(), static_cast<int>(bytes.getSize())).remoteSlug,
-              "warm-1");
+    EXPECT_EQ(
+        PresetSerializationService::extractMetadata(bytes.getData(), static_cast<int>(bytes.getSize())).remoteSlug,
+        "warm-1");
 
     // An empty tag list leaves the stored tags alone.
     EXPECT_TRUE(PresetMetadataService::stampRemoteMetadata(file, "", "", "Round", {}, "Nova"));

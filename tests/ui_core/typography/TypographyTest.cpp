@@ -14,7 +14,7 @@ using DesignTokens::Typography::Role;
 using ui_core::FontCatalog;
 using ui_core::FontWeight;
 
-TEST (Typography, RolesResolveToTheEmbeddedFaces)
+TEST(Typography, RolesResolveToTheEmbeddedFaces)
 {
     struct Case
     {
@@ -32,21 +32,21 @@ TEST (Typography, RolesResolveToTheEmbeddedFaces)
     };
     for (const auto& c : cases)
     {
-        const auto text = ui_core::typography::make (c.role);
-        EXPECT_EQ (text.font.getTypefacePtr(), c.typeface) << c.name;
-        EXPECT_NEAR (text.font.getHeight(), c.height, 1.0e-4f) << c.name;
-        EXPECT_NEAR (text.lineHeight, c.lineHeight, 1.0e-4f) << c.name;
-        EXPECT_EQ (text.tracking, 0.0f) << c.name;
+        const auto text = ui_core::typography::make(c.role);
+        EXPECT_EQ(text.font.getTypefacePtr(), c.typeface) << c.name;
+        EXPECT_NEAR(text.font.getHeight(), c.height, 1.0e-4f) << c.name;
+        EXPECT_NEAR(text.lineHeight, c.lineHeight, 1.0e-4f) << c.name;
+        EXPECT_EQ(text.tracking, 0.0f) << c.name;
     }
 
-    const auto small = ui_core::typography::make (DesignTokens::Typography::body_small());
-    EXPECT_EQ (small.font.getTypefaceName(), "Nunito");
-    EXPECT_EQ (small.font.getTypefaceStyle(), "Regular");
-    const auto mono = ui_core::typography::make (DesignTokens::Typography::mono_body());
-    EXPECT_EQ (mono.font.getTypefaceName(), "Space Mono");
+    const auto small = ui_core::typography::make(DesignTokens::Typography::body_small());
+    EXPECT_EQ(small.font.getTypefaceName(), "Nunito");
+    EXPECT_EQ(small.font.getTypefaceStyle(), "Regular");
+    const auto mono = ui_core::typography::make(DesignTokens::Typography::mono_body());
+    EXPECT_EQ(mono.font.getTypefaceName(), "Space Mono");
 }
 
-TEST (Typography, UnknownFamilyOrWeightFallsBackToInterRegular)
+TEST(Typography, UnknownFamilyOrWeightFallsBackToInterRegular)
 {
     struct Case
     {
@@ -74,52 +74,53 @@ TEST (Typography, UnknownFamilyOrWeightFallsBackToInterRegular)
         role.lineHeight = 12.0f;
         role.tracking = 0.05f;
         role.flag = 3;
-        const auto text = ui_core::typography::make (role);
-        EXPECT_EQ (text.font.getTypefacePtr(), c.typeface) << int (c.family) << "/" << int (c.weight);
-        EXPECT_NEAR (text.font.getHeight(), c.expectedHeight, 1.0e-4f);
-        EXPECT_NEAR (text.lineHeight, 12.0f * c.expectedHeight / 10.0f, 1.0e-4f);
-        EXPECT_FLOAT_EQ (text.font.getExtraKerningFactor(), 0.05f);
-        EXPECT_EQ (text.flag, 3);
+        const auto text = ui_core::typography::make(role);
+        EXPECT_EQ(text.font.getTypefacePtr(), c.typeface) << int(c.family) << "/" << int(c.weight);
+        EXPECT_NEAR(text.font.getHeight(), c.expectedHeight, 1.0e-4f);
+        EXPECT_NEAR(text.lineHeight, 12.0f * c.expectedHeight / 10.0f, 1.0e-4f);
+        EXPECT_FLOAT_EQ(text.font.getExtraKerningFactor(), 0.05f);
+        EXPECT_EQ(text.flag, 3);
     }
-    EXPECT_EQ (FontCatalog::interRegular()->getName(), "Inter");
-    EXPECT_EQ (FontCatalog::interRegular()->getStyle(), "Regular");
+    EXPECT_EQ(FontCatalog::interRegular()->getName(), "Inter");
+    EXPECT_EQ(FontCatalog::interRegular()->getStyle(), "Regular");
 }
 
-TEST (Typography, InterfaceAndMonoHelpers)
+TEST(Typography, InterfaceAndMonoHelpers)
 {
-    const auto semiBold = FontCatalog::ui (FontWeight::SemiBold, 13.0f);
-    const auto medium = FontCatalog::ui (FontWeight::Medium, 13.0f);
-    EXPECT_EQ (semiBold.getTypefaceName(), "Inter");
-    EXPECT_EQ (semiBold.getTypefaceStyle(), "SemiBold");
-    EXPECT_EQ (medium.getTypefaceStyle(), "Medium");
-    EXPECT_EQ (medium.getTypefacePtr(), FontCatalog::interMedium());
-    EXPECT_EQ (FontCatalog::ui (FontWeight::Regular, 11.0f).getTypefacePtr(), FontCatalog::interMedium());
-    EXPECT_FLOAT_EQ (semiBold.getHeight(), 13.0f);
-    EXPECT_EQ (semiBold.getTypefacePtr(), FontCatalog::ui (FontWeight::SemiBold, 10.0f).getTypefacePtr());
-    EXPECT_EQ (FontCatalog::mono (FontWeight::Bold, 12.0f).getTypefacePtr(), FontCatalog::monoRegular());
+    const auto semiBold = FontCatalog::ui(FontWeight::SemiBold, 13.0f);
+    const auto medium = FontCatalog::ui(FontWeight::Medium, 13.0f);
+    EXPECT_EQ(semiBold.getTypefaceName(), "Inter");
+    EXPECT_EQ(semiBold.getTypefaceStyle(), "SemiBold");
+    EXPECT_EQ(medium.getTypefaceStyle(), "Medium");
+    EXPECT_EQ(medium.getTypefacePtr(), FontCatalog::interMedium());
+    EXPECT_EQ(FontCatalog::ui(FontWeight::Regular, 11.0f).getTypefacePtr(), FontCatalog::interMedium());
+    EXPECT_FLOAT_EQ(semiBold.getHeight(), 13.0f);
+    EXPECT_EQ(semiBold.getTypefacePtr(), FontCatalog::ui(FontWeight::SemiBold, 10.0f).getTypefacePtr());
+    EXPECT_EQ(FontCatalog::mono(FontWeight::Bold, 12.0f).getTypefacePtr(), FontCatalog::monoRegular());
 }
 
-TEST (Typography, OneSharedTypefacePerFace)
+TEST(Typography, OneSharedTypefacePerFace)
 {
-    juce::Typeface::Ptr (*const accessors[]) () = {
-        &FontCatalog::interRegular, &FontCatalog::interMedium,   &FontCatalog::nunitoRegular, &FontCatalog::nunitoMedium,
-        &FontCatalog::nunitoSemiBold, &FontCatalog::nunitoBold, &FontCatalog::monoRegular,   &FontCatalog::monoBold,
+    juce::Typeface::Ptr (*const accessors[])() = {
+        &FontCatalog::interRegular, &FontCatalog::interMedium,    &FontCatalog::nunitoRegular,
+        &FontCatalog::nunitoMedium, &FontCatalog::nunitoSemiBold, &FontCatalog::nunitoBold,
+        &FontCatalog::monoRegular,  &FontCatalog::monoBold,
     };
     std::set<juce::Typeface*> distinct;
     for (auto* accessor : accessors)
     {
         auto first = accessor();
-        ASSERT_NE (first, nullptr);
-        EXPECT_EQ (first.get(), accessor().get());
-        EXPECT_GT (first->getReferenceCount(), 1); // the catalogue keeps its own reference
-        distinct.insert (first.get());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first.get(), accessor().get());
+        EXPECT_GT(first->getReferenceCount(), 1); // the catalogue keeps its own reference
+        distinct.insert(first.get());
     }
-    EXPECT_EQ (distinct.size(), std::size (accessors));
+    EXPECT_EQ(distinct.size(), std::size(accessors));
     // Equal fonts from the catalogue compare equal, so restyling with them changes nothing.
-    EXPECT_EQ (FontCatalog::ui (FontWeight::SemiBold, 13.0f), FontCatalog::ui (FontWeight::SemiBold, 13.0f));
+    EXPECT_EQ(FontCatalog::ui(FontWeight::SemiBold, 13.0f), FontCatalog::ui(FontWeight::SemiBold, 13.0f));
 }
 
-TEST (EmbeddedFonts, IndexNamesOrderFilesAndSizes)
+TEST(EmbeddedFonts, IndexNamesOrderFilesAndSizes)
 {
     struct Entry
     {
@@ -140,30 +141,30 @@ TEST (EmbeddedFonts, IndexNamesOrderFilesAndSizes)
         { "NunitoSemiBold_ttf", "Nunito-SemiBold.ttf", 132152 },
         { "NunitoBold_ttf", "Nunito-Bold.ttf", 132148 },
     };
-    ASSERT_EQ (BinaryData::namedResourceListSize, (int) std::size (entries));
+    ASSERT_EQ(BinaryData::namedResourceListSize, (int) std::size(entries));
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
         const auto& e = entries[i];
-        EXPECT_STREQ (BinaryData::namedResourceList[i], e.name);
-        EXPECT_STREQ (BinaryData::originalFilenames[i], e.file);
-        EXPECT_STREQ (BinaryData::getNamedResourceOriginalFilename (e.name), e.file);
+        EXPECT_STREQ(BinaryData::namedResourceList[i], e.name);
+        EXPECT_STREQ(BinaryData::originalFilenames[i], e.file);
+        EXPECT_STREQ(BinaryData::getNamedResourceOriginalFilename(e.name), e.file);
         int size = -1;
-        const char* data = BinaryData::getNamedResource (e.name, size);
-        ASSERT_NE (data, nullptr) << e.name;
-        EXPECT_EQ (size, e.bytes) << e.name;
+        const char* data = BinaryData::getNamedResource(e.name, size);
+        ASSERT_NE(data, nullptr) << e.name;
+        EXPECT_EQ(size, e.bytes) << e.name;
         // TrueType files begin with the version 0x00010000.
-        EXPECT_EQ (std::memcmp (data, "\x00\x01\x00\x00", 4), 0) << e.name;
+        EXPECT_EQ(std::memcmp(data, "\x00\x01\x00\x00", 4), 0) << e.name;
     }
 
     for (const char* missing : { "", "InterBold", "interbold_ttf", "Inter-Bold.ttf" })
     {
         int size = -1;
-        EXPECT_EQ (BinaryData::getNamedResource (missing, size), nullptr) << missing;
-        EXPECT_EQ (size, 0) << missing;
-        EXPECT_EQ (BinaryData::getNamedResourceOriginalFilename (missing), nullptr) << missing;
+        EXPECT_EQ(BinaryData::getNamedResource(missing, size), nullptr) << missing;
+        EXPECT_EQ(size, 0) << missing;
+        EXPECT_EQ(BinaryData::getNamedResourceOriginalFilename(missing), nullptr) << missing;
     }
     int size = -1;
-    EXPECT_EQ (BinaryData::getNamedResource (nullptr, size), nullptr);
-    EXPECT_EQ (size, 0);
+    EXPECT_EQ(BinaryData::getNamedResource(nullptr, size), nullptr);
+    EXPECT_EQ(size, 0);
 }
 } // namespace
