@@ -27,7 +27,7 @@ void AutoLevelState::resetSignalState() noexcept
 {
     envelope = 0.0;
     holdCounter = 0;
-    weight = enabled ? 1.0 : 0.0;
+    weight = enabled.load(std::memory_order_relaxed) ? 1.0 : 0.0;
     gain = 1.0;
     tailGain = 1.0;
     unityGain = false;

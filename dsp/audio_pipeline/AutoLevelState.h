@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 namespace dsp_core::audio_pipeline
 {
 // The level normaliser shared by AutoSquashStage (before the waveshaper) and
@@ -18,8 +20,10 @@ struct AutoLevelState
     double holdSeconds = 0.04;           // envelope hold after a new peak
     double fadeSeconds = 0.02;           // fade of the effect when enabled changes
     double gainSmoothingSeconds = 0.002; // smoothing of rising gain (falls are immediate)
-    bool enabled = false;                // written by the owner every block
-    double targetLevel = 0.9;            // written by the owner every block
+    // Written by the owner's audio thread every block and by settings changes and restores
+    // on other threads; the stages read it once per block.
+    std::atomic<bool> enabled { false };
+    double targetLevel = 0.9; // written by the owner every block
 
     juce::AudioBuffer<double> gainBuffer { 1, 0 };
     // Set by the squash stage when it applied exactly 1 to every sample of the block (the

@@ -76,7 +76,7 @@ void AutoSquashStage::process(juce::AudioBuffer<double>& buffer)
         target.setTargetValue(s.targetLevel);
 
     const double fadeStep = 1.0 / (double) std::max(1, s.fadeSamples);
-    const double weightGoal = s.enabled ? 1.0 : 0.0;
+    const double weightGoal = s.enabled.load(std::memory_order_relaxed) ? 1.0 : 0.0;
     const double minGain = 1.0 / s.maxGain;
     const double* const* channels = buffer.getArrayOfReadPointers();
 
