@@ -7,6 +7,7 @@
 #include "dsp/audio_pipeline/InputCaptureFifo.h"
 #include "dsp/audio_pipeline/RealtimeAttachment.h"
 #include "plugin/AutomationSlotBank.h"
+#include "plugin/GainLinkHolders.h"
 #include "plugin/OverflowMode.h"
 #include "plugin/PluginSettings.h"
 #include "plugin/undo/PluginUndoCoordinator.h"
@@ -195,7 +196,7 @@ public:
     const PluginSettings& getSettings() const noexcept { return settings; }
     juce::ChangeBroadcaster& getSettingsBroadcaster() noexcept { return settingsBroadcaster; }
 
-    // The editing tool the editor opens with, saved with the host state.
+    // The editing tool the editor opens with, saved with the host state (on any thread).
     int getEditingMode() const noexcept { return editingMode; }
     void setEditingMode(int mode) noexcept { editingMode = mode; }
 
@@ -261,7 +262,8 @@ private:
 
     std::function<void()> onTransferFunctionRestored;
     std::function<void(MixerMode)> onMixerModeChanged;
-    int editingMode = 1; // the editing tool the editor opens with (Harmonic)
+    // The editing tool the editor opens with (Harmonic). A host saves and restores it on any thread.
+    std::atomic<int> editingMode { 1 };
 
     dsp_core::audio_pipeline::AudioPipeline pipeline;
     dsp_core::audio_pipeline::DryWetMixStage* dryWetStage = nullptr;
@@ -279,9 +281,11 @@ private:
     dsp_core::audio_pipeline::ModulatorSlotStage* modulatorStage1 = nullptr;
     dsp_core::audio_pipeline::ModulatorSlotStage* modulatorStage2 = nullptr;
 
-    bool gainLinkBusy = false;
-    bool gainLinkEchoPending = false;
-    float gainLinkSum = 0.0f;
+    // Gain link. parameterChanged runs on whichever thread changed a gain, on two at once
+    // when the host automates one while the editor drags the other.
+    std::atomic<float> gainLinkSum { 0.0f };         // normalised input + output kept by the link
+    std::atomic<bool> gainLinkEchoPending { false }; // the next output change echoes the link's own
+    GainLinkHolders gainLinkHolders;                 // threads whose gain writes are not linked
 
     std::atomic<float>* morphRawValue = nullptr;
     double lastPublishedMorph = -1.0;

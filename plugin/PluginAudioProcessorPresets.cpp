@@ -160,7 +160,7 @@ void PluginAudioProcessor::restorePluginPresetWithUndo(const void* data, int siz
     {
         // The gains come from the preset as they are: the gain link must not move one
         // while the other is being set.
-        const juce::ScopedValueSetter<bool> gainLinkHeld(gainLinkBusy, true);
+        const GainLinkHolders::ScopedHold gainLinkHeld(gainLinkHolders);
         resetParametersToDefaults();
         apvts.state.copyPropertiesAndChildrenFrom(withFiniteValuesOnly(preset.parameters), nullptr);
         plugin_undo::reattachOrphanedApvtsAdapters(*this, apvts);
@@ -372,7 +372,7 @@ void PluginAudioProcessor::replaceSoundWithCurves(const std::vector<LoadedCurve>
 
     {
         // Both gains go to their defaults; the gain link must not move one after the other.
-        const juce::ScopedValueSetter<bool> gainLinkHeld(gainLinkBusy, true);
+        const GainLinkHolders::ScopedHold gainLinkHeld(gainLinkHolders);
         resetParametersToDefaults();
     }
     // A gain link that stays on keeps the sum of the reset gains, not of the old ones.

@@ -137,7 +137,7 @@ void PluginAudioProcessor::updatePipelineParameters()
     surgeStage->setDurationSeconds(surgeMs * 0.001);
     surgeStage->enabled = settings.overflowMode.load(std::memory_order_relaxed) == OverflowMode::Surge;
 
-    autoLevelState.enabled = settings.autoNormalize.load(std::memory_order_relaxed);
+    autoLevelState.enabled.store(settings.autoNormalize.load(std::memory_order_relaxed), std::memory_order_relaxed);
     autoLevelState.targetLevel = decibelsToGain(rawInputDb - kAutoLevelHeadroomDb);
 
     updateModulatorSlot(0);
@@ -216,30 +216,29 @@ void PluginAudioProcessor::parameterChanged(const juce::String& parameterId, flo
         return;
     }
 
-    if (! settings.gainLink.load() || gainLinkBusy)
+    // A notification caused by this thread's own linked write (or a load restoring both
+    // gains) is no change of its own.
+    if (! settings.gainLink.load() || gainLinkHolders.isHeldByCallingThread())
         return;
 
-    gainLinkBusy = true;
+    const GainLinkHolders::ScopedHold hold(gainLinkHolders);
     auto* input = apvts.getParameter(ids::kInputGain);
     auto* output = apvts.getParameter(ids::kOutputGain);
     if (parameterId == ids::kInputGain)
     {
-        gainLinkEchoPending = true;
+        gainLinkEchoPending.store(true);
         // Both gains share one symmetric linear range, so a constant sum of the normalised
         // values keeps the sum of the two gains in dB.
-        const float linked = juce::jlimit(0.0f, 1.0f, gainLinkSum - input->getValue());
+        const float linked = juce::jlimit(0.0f, 1.0f, gainLinkSum.load() - input->getValue());
         output->beginChangeGesture();
         output->setValueNotifyingHost(linked);
         output->endChangeGesture();
     }
     else if (parameterId == ids::kOutputGain)
     {
-        if (gainLinkEchoPending)
-            gainLinkEchoPending = false;
-        else
-            gainLinkSum = input->getValue() + output->getValue();
+        if (! gainLinkEchoPending.exchange(false))
+            gainLinkSum.store(input->getValue() + output->getValue());
     }
-    gainLinkBusy = false;
 }
 
 void PluginAudioProcessor::routeMorph(double morph)

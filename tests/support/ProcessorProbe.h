@@ -31,6 +31,7 @@ struct ProcessorProbe
     static auto& envelopeInputSelection(P& p) noexcept { return p.envelopeInputSelection; }
 
     static auto& gainLinkSum(P& p) noexcept { return p.gainLinkSum; }
+    static auto& gainLinkHolders(P& p) noexcept { return p.gainLinkHolders; }
     static auto& morphRawValue(P& p) noexcept { return p.morphRawValue; }
     static auto& lastPublishedMorph(P& p) noexcept { return p.lastPublishedMorph; }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -448,4 +449,27 @@ TEST_F(Routing, GainLinkKeepsTheSumOfBothGains)
     p.getSettings().gainLink = false;
     set(ids::kInputGain, 0.0f);
     EXPECT_NEAR(get(ids::kOutputGain), 0.0f, 0.01f);
+}
+
+TEST_F(Routing, GainLinkOnOneThreadDoesNotSwallowAMoveOnAnother)
+{
+    auto* input = p.getValueTreeState().getParameter(ids::kInputGain);
+    auto* output = p.getValueTreeState().getParameter(ids::kOutputGain);
+    p.getSettings().gainLink = true;
+    ProcessorProbe::gainLinkSum(p) = input->getValue() + output->getValue();
+
+    // Another thread is in the middle of a linked write (host automation) ...
+    std::promise<void> holding, release;
+    std::thread host([&] {
+        const GainLinkHolders::ScopedHold hold(ProcessorProbe::gainLinkHolders(p));
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+
+    // ... while the editor moves the input: that move is linked all the same.
+    set(ids::kInputGain, 12.0f);
+    release.set_value();
+    host.join();
+    EXPECT_NEAR(get(ids::kOutputGain), -12.0f, 0.01f);
 }
