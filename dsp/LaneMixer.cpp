@@ -259,7 +259,10 @@ void LaneMixer::setLaneContentType(int lane, LaneContentType type)
 {
     if (! isValidLane(lane))
         return;
-    lanes[static_cast<std::size_t>(lane)].contentType = type;
+    {
+        ScopedStructuralEdit edit(*this);
+        lanes[static_cast<std::size_t>(lane)].contentType = type;
+    }
     publish();
 }
 
@@ -372,8 +375,16 @@ void LaneMixer::setLaneCustomName(int lane, const juce::String& name)
 
 void LaneMixer::setLaneOddSymmetryEnabled(int lane, bool enabled)
 {
-    if (isValidLane(lane))
-        lanes[static_cast<std::size_t>(lane)].oddSymmetryEnabled = enabled;
+    if (! isValidLane(lane))
+        return;
+    ScopedStructuralEdit edit(*this);
+    lanes[static_cast<std::size_t>(lane)].oddSymmetryEnabled = enabled;
+}
+
+void LaneMixer::setNextLaneId(int id)
+{
+    ScopedStructuralEdit edit(*this);
+    nextLaneId = id;
 }
 
 bool LaneMixer::isLaneOddSymmetryEnabled(int lane) const

@@ -28,9 +28,10 @@ class LaneMixerBatchUpdateGuard;
 //   blend amount, modulation values). Those are lock-free: weights and mix values are stored
 //   and loaded atomically (relaxed), and the counters are bumped atomically afterwards.
 // - The renderer thread mixes (computeSum/computeScan/computeSeries) while holding the
-//   structure lock (getStructureLock()). Every edit that allocates, frees or moves lane storage
-//   (adding or removing lanes, initializeDefaults, setNumLanes, resizing a curve, replacing
-//   anchors or strings) holds that lock, so a mix never sees storage that is being reallocated.
+//   structure lock (getStructureLock()), and a state save (toValueTree), which a host may ask
+//   for on any thread, copies the lanes under it. Every edit of lane content (samples, scalars,
+//   anchors, strings, adding, removing or moving lanes) holds that lock, so neither ever sees
+//   a lane being written or storage being reallocated.
 //   The mixer's own operations take it themselves; other layers wrap such edits in a
 //   ScopedStructuralEdit (or withStructuralEdit). The lock is recursive, so a wrapped edit may
 //   call the mixer's own structural operations.
@@ -101,11 +102,11 @@ public:
     void setNumLanes(int count);
 
     int getNextLaneId() const noexcept { return nextLaneId; }
-    void setNextLaneId(int id) noexcept { nextLaneId = id; }
+    void setNextLaneId(int id);
 
-    // nullptr when the index is negative or not below getNumLanes(). Writes through the
-    // mutable form may change scalars and overwrite samples in place; resizing or replacing a
-    // vector or string needs a ScopedStructuralEdit.
+    // nullptr when the index is negative or not below getNumLanes(). Every write through the
+    // mutable form (scalars, samples in place, vectors, strings) needs a ScopedStructuralEdit:
+    // the renderer mixes and a host thread saves the state under that lock.
     const Lane* getLane(int lane) const noexcept;
     Lane* getLane(int lane) noexcept;
 

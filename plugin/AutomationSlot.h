@@ -108,7 +108,7 @@ public:
     bool isBound() const noexcept { return lane.load() != nullptr; }
     int getIndex() const noexcept { return index; }
     Kind getKind() const noexcept { return kind; }
-    int getBoundLaneId() const noexcept { return boundLaneId; }
+    int getBoundLaneId() const noexcept { return boundLaneId.load(std::memory_order_relaxed); }
     const juce::String& getBoundName() const noexcept { return boundName; }
     dsp_core::Lane* getBoundLane() const noexcept { return lane.load(); }
     dsp_core::IRenderTrigger* getRenderTrigger() const noexcept { return renderTrigger.load(); }
@@ -132,8 +132,8 @@ private:
     std::atomic<dsp_core::Lane*> lane { nullptr };
     std::atomic<dsp_core::LaneMixer*> mixer { nullptr }; // publishes host writes
     std::atomic<dsp_core::IRenderTrigger*> renderTrigger { nullptr };
-    int boundLaneId = 0;    // message thread only
-    juce::String boundName; // message thread only
+    std::atomic<int> boundLaneId { 0 }; // written on the message thread, read by a save on any
+    juce::String boundName;             // message thread only
     juce::NormalisableRange<float> range;
     std::atomic<float> unboundValue { 0.0f };
     std::atomic<bool> updatingFromModel { false };

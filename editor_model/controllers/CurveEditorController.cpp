@@ -110,6 +110,18 @@ void CurveEditorController::followSelectedLaneWithTool()
         toolCoordinator->refreshActiveEditingTool();
 }
 
+juce::String CurveEditorController::getCurrentPresetPath() const
+{
+    const std::lock_guard<std::mutex> lock(presetPathLock);
+    return currentPresetPath;
+}
+
+void CurveEditorController::setCurrentPresetPath(const juce::String& path)
+{
+    const std::lock_guard<std::mutex> lock(presetPathLock);
+    currentPresetPath = path;
+}
+
 // ---- Selection and lane operations ---------------------------------------------------------
 
 void CurveEditorController::selectLane(int index)
@@ -494,6 +506,9 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
                 if (mixer.addLane() < 0)
                     break;
 
+            // Lane fields are written directly below: under the structure lock, like every
+            // edit of lane content.
+            const LaneMixer::ScopedStructuralEdit structuralEdit(mixer);
             const int count = std::min(
                 { snapshot.numLanes, static_cast<int>(snapshot.lanes.size()), mixer.getNumLanes() });
             for (int k = 0; k < count; ++k)
@@ -543,7 +558,7 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
     brushService->setConfig(snapshot.brushConfig);
 
     const bool presetPathChanged = snapshot.presetPath != currentPresetPath;
-    currentPresetPath = snapshot.presetPath;
+    setCurrentPresetPath(snapshot.presetPath);
 
     const bool selectionChanged = snapshot.selectedLane != selectedLane;
     selectedLane = snapshot.selectedLane;

@@ -22,13 +22,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace transfer_function_editor::Controllers
 {
 // The editing logic between the lane model and the user interface: lane selection, lane
 // operations, undoable steps and gestures, snapshots, the brushes and the editor event bus.
 // Owned by the processor, so it outlives every editor window. Message thread only, except
-// the morph request fields.
+// the morph request fields and reading the current preset path.
 class CurveEditorController : public juce::AsyncUpdater
 {
 public:
@@ -149,8 +150,9 @@ public:
     bool isRestoringSnapshot() const noexcept { return restoringSnapshot; }
     bool isGestureActive() const noexcept { return gestureActive; }
     double getMorphValue() const noexcept { return morphValue; }
-    const juce::String& getCurrentPresetPath() const noexcept { return currentPresetPath; }
-    void setCurrentPresetPath(const juce::String& path) { currentPresetPath = path; }
+    // Any thread: a host may save the state on its own thread while the message thread sets it.
+    juce::String getCurrentPresetPath() const;
+    void setCurrentPresetPath(const juce::String& path);
     int getLastPaintIndex() const noexcept { return lastPaintIndex; }
     void setLastPaintIndex(int index) noexcept { lastPaintIndex = index; }
 
@@ -286,7 +288,8 @@ private:
     int lastPaintIndex = -1;
     GridSnapSettings* gridSnap = nullptr;
     GridSnapSettings ownGridSnap;
-    juce::String currentPresetPath;
+    juce::String currentPresetPath; // written on the message thread under presetPathLock
+    mutable std::mutex presetPathLock;
     juce::ListenerList<SymmetrySettingsListener> symmetryListeners;
 
     tfe::EventEmitter<tfe::events::UndoStateChanged> undoStateChanged;

@@ -89,10 +89,10 @@ void CurveEditorController::setSelectedLaneHarmonic(int harmonic)
     perform("Set Lane Harmonic", [this, harmonic] {
         if (! selectedLaneIsValid())
             return;
+        // The fill sets the harmonic number too.
         const double strength = laneMixer->getLane(selectedLane)->harmonicStrength;
         laneMixer->fillLaneWithHarmonic(selectedLane, harmonic, strength);
         laneMixer->setLaneContentType(selectedLane, LaneContentType::Harmonic);
-        laneMixer->getLane(selectedLane)->harmonicNumber = harmonic;
         laneMixer->incrementVersionIfNotBatching();
     });
 }
@@ -111,7 +111,6 @@ void CurveEditorController::setSelectedLaneHarmonicStrength(double strength)
             return;
         laneMixer->fillLaneWithHarmonic(selectedLane, harmonic, s);
         laneMixer->setLaneContentType(selectedLane, LaneContentType::Harmonic);
-        laneMixer->getLane(selectedLane)->harmonicNumber = harmonic;
         laneMixer->incrementVersionIfNotBatching();
     });
 }

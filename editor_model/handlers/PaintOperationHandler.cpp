@@ -89,6 +89,8 @@ void PaintOperationHandler::paintAt(double x, double y, bool isDrag)
     }
     else if (strategy != nullptr)
     {
+        // The renderer reads the table under the structure lock while it mixes.
+        const dsp_core::LaneMixer::ScopedStructuralEdit edit(mixer);
         // A moving drag of a target brush draws the gap as a straight line so fast strokes
         // leave no holes.
         auto* curve = selectedCurve();
@@ -123,6 +125,8 @@ void PaintOperationHandler::applyBrushAtIndex(int index, double value, int mirro
     if (strategy == nullptr)
         return;
 
+    // The renderer reads the table under the structure lock while it mixes.
+    const dsp_core::LaneMixer::ScopedStructuralEdit edit(mixer);
     auto* curve = selectedCurve();
     const Services::IBrushStrategy::SampleFunction sampleAt = [curve](int i) { return readSample(curve, i); };
     const Services::IBrushStrategy::SampleFunction xOf = [](int i) { return 2.0 * i / 16383.0 - 1.0; };
