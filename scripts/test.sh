@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
-# Installs the system packages, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite; then runs it once more in a
-# plain optimised build, where the allocation and lock probes of the real-time tests
-# work (the sanitizers bring their own allocator and skip them). Any failing test or
-# sanitizer report fails the run.
-#   SANITIZE=thread scripts/test.sh   runs the suite under ThreadSanitizer instead.
-#   GRS_JOBS=4 scripts/test.sh        limits the parallel compile and test jobs.
+# Installs the system packages and runs the whole test suite three times: built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, built with ThreadSanitizer (the threads
+# of the plug-in meet in many tests: audio, renderer, host and message thread), and in a
+# plain optimised build, where the allocation and lock probes of the real-time tests work
+# (the sanitizers bring their own allocator and skip them). Any failing test or sanitizer
+# report fails the run.
+#   SANITIZE=thread scripts/test.sh             runs only the ThreadSanitizer pass.
+#   SANITIZE=address,undefined scripts/test.sh  runs that pass and the optimised one.
+#   GRS_JOBS=4 scripts/test.sh                  limits the parallel compile and test jobs.
 # The tests of screen code draw on a virtual X server that this script starts (and stops)
 # itself, also where a desktop is running; without one they skip, and under CI they fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${GRS_JOBS:-$(nproc)}"
 ./scripts/install-deps.sh
-sanitize="${SANITIZE:-address,undefined}"
-build_dir="${BUILD_DIR:-build/test-${sanitize//,/-}}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGRS_SANITIZE="$sanitize" -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=ON
-cmake --build "$build_dir" --parallel "$jobs"
 
 # A private Xvfb on a free display number, gone when the script ends.
 start_virtual_display() {
@@ -42,12 +39,28 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 export LC_ALL=C
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 900
 
-if [ "$sanitize" != "thread" ]; then
-    release_dir="${RELEASE_BUILD_DIR:-build/test-release}"
-    cmake -S . -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DGRS_SANITIZE= -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH=OFF
-    cmake --build "$release_dir" --parallel "$jobs"
-    ctest --test-dir "$release_dir" --output-on-failure --parallel "$jobs" --timeout 900
-fi
+# One pass: configure, build and run every test. Arguments: sanitizers (empty for none),
+# build type, build directory, whether the benchmarks are built too.
+run_pass()
+{
+    cmake -S . -B "$3" -G Ninja -DCMAKE_BUILD_TYPE="$2" \
+        -DGRS_SANITIZE="$1" -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH="$4"
+    cmake --build "$3" --parallel "$jobs"
+    ctest --test-dir "$3" --output-on-failure --parallel "$jobs" --timeout 900
+}
+
+case "${SANITIZE:-}" in
+    "")
+        run_pass address,undefined RelWithDebInfo build/test-address-undefined ON
+        run_pass thread RelWithDebInfo build/test-thread OFF
+        run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" OFF
+        ;;
+    thread)
+        run_pass thread RelWithDebInfo "${BUILD_DIR:-build/test-thread}" OFF
+        ;;
+    *)
+        run_pass "$SANITIZE" RelWithDebInfo "${BUILD_DIR:-build/test-${SANITIZE//,/-}}" ON
+        run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" OFF
+        ;;
+esac
