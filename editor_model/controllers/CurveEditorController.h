@@ -122,6 +122,10 @@ public:
     void dispatchPendingMorphUpdate();
     // Number of equation passes the deferred update has run (one per morph value rendered).
     std::uint64_t getMorphPassCount() const noexcept { return morphPassCount; }
+    // Message-thread time the passes have taken altogether, by the controller's clock.
+    double getMorphPassMilliseconds() const noexcept { return morphPassMilliseconds; }
+    // A monotonic millisecond clock; the framework's high-resolution counter by default.
+    void setClock(std::function<double()> nowMs);
 
     // ---- Undo ----------------------------------------------------------------------------
     // Runs edit as one undoable step named name; no step when the state did not change.
@@ -315,6 +319,8 @@ private:
     std::atomic<bool> recompileInProgress { false };
     std::uint64_t handledMorphGeneration = 0; // message thread only
     std::uint64_t morphPassCount = 0;
+    double morphPassMilliseconds = 0.0;
+    std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
     static_assert(std::atomic<double>::is_always_lock_free);
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
     // Last member: stopped before anything it reads is destroyed.

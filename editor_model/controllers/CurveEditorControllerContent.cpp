@@ -407,6 +407,12 @@ void CurveEditorController::requestMorphUpdate(double value) noexcept
     morphGeneration.fetch_add(1);
 }
 
+void CurveEditorController::setClock(std::function<double()> nowMs)
+{
+    if (nowMs)
+        clock = std::move(nowMs);
+}
+
 void CurveEditorController::dispatchPendingMorphUpdate()
 {
     if (morphGeneration.load() != handledMorphGeneration)
@@ -415,6 +421,9 @@ void CurveEditorController::dispatchPendingMorphUpdate()
 
 void CurveEditorController::handleAsyncUpdate()
 {
+    const double started = clock();
+    const juce::ScopeGuard timed { [this, started] { morphPassMilliseconds += clock() - started; } };
+
     // Read before the anchors are placed: a request that arrives from here on gets a further
     // pass, which places the anchors again.
     std::uint64_t generation = morphGeneration.load();
