@@ -94,25 +94,41 @@ bool synthesizeLaneLUT(CompiledLaneEquation& equation, double morph, const Harmo
         }
 
         const bool useBasis = layer.basisReady && layer.basisSize == HarmonicLayer::kTableSize;
+
+        // The basis sample of each table position, found once for all harmonics. At the
+        // table's own size it is the position's own index, and the sums below run over
+        // contiguous rows.
+        std::vector<std::size_t> basisIndex(static_cast<std::size_t>(size));
+        bool ownIndices = true;
+        for (int k = 0; k < size; ++k)
+        {
+            const double index = std::round((1.0 + tablePosition(k, size)) * (HarmonicLayer::kTableSize - 1) * 0.5);
+            const auto i = static_cast<std::size_t>(std::clamp(index, 0.0, HarmonicLayer::kTableSize - 1.0));
+            basisIndex[static_cast<std::size_t>(k)] = i;
+            ownIndices = ownIndices && i == static_cast<std::size_t>(k);
+        }
+
         for (int j = 1; j <= harmonics; ++j)
         {
             const double c = weights[static_cast<std::size_t>(j)];
             const bool fromBasis = useBasis && static_cast<std::size_t>(j) < layer.basis.size()
                                    && layer.basis[static_cast<std::size_t>(j)].size()
                                           == static_cast<std::size_t>(HarmonicLayer::kTableSize);
-            for (int k = 0; k < size; ++k)
+            if (fromBasis && ownIndices)
             {
-                const double x = tablePosition(k, size);
-                double h;
-                if (fromBasis)
+                const double* row = layer.basis[static_cast<std::size_t>(j)].data();
+                for (int k = 0; k < size; ++k)
+                    out[static_cast<std::size_t>(k)] += c * row[k];
+            }
+            else
+            {
+                for (int k = 0; k < size; ++k)
                 {
-                    const double index = std::round((1.0 + x) * (HarmonicLayer::kTableSize - 1) * 0.5);
-                    const auto i = static_cast<std::size_t>(std::clamp(index, 0.0, HarmonicLayer::kTableSize - 1.0));
-                    h = layer.basis[static_cast<std::size_t>(j)][i];
+                    const double h = fromBasis ? layer.basis[static_cast<std::size_t>(j)]
+                                                            [basisIndex[static_cast<std::size_t>(k)]]
+                                               : HarmonicLayer::evaluateHarmonic(j, tablePosition(k, size));
+                    out[static_cast<std::size_t>(k)] += c * h;
                 }
-                else
-                    h = HarmonicLayer::evaluateHarmonic(j, x);
-                out[static_cast<std::size_t>(k)] += c * h;
             }
         }
 
