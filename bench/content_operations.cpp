@@ -51,7 +51,7 @@ void BM_DeferredMorphPass_10EquationLanes(benchmark::State& state)
     {
         m = m > 0.9 ? 0.0 : m + 0.05;
         controller.requestMorphUpdate(m);
-        controller.dispatchPendingMorphUpdate();
+        controller.handleAsyncUpdate(); // one pass, without the poll's spacing
     }
     state.counters["passes"] = static_cast<double>(controller.getMorphPassCount());
 }

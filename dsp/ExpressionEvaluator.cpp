@@ -74,6 +74,7 @@ struct FormulaScan
 {
     int loops = 0;
     long long vectorElements = 0;
+    bool namesMorph = false; // the symbol m appears somewhere
 };
 
 bool scanFormula(const std::string& text, int depth, FormulaScan& scan);
@@ -89,6 +90,7 @@ bool evaluateVectorSize(const std::string& sizeText, int depth, FormulaScan& sca
 
     scan.loops += inner.loops;
     scan.vectorElements += inner.vectorElements;
+    scan.namesMorph = scan.namesMorph || inner.namesMorph;
     if (scan.vectorElements > ExpressionEvaluator::kMaxVectorElements)
         return false;
 
@@ -126,6 +128,8 @@ bool scanFormula(const std::string& text, int depth, FormulaScan& scan)
     for (std::size_t i = 0; i < count; ++i)
     {
         const Token token = lexer[i];
+        if (isSymbol(token, "m"))
+            scan.namesMorph = true;
         if (isSymbol(token, "for") || isSymbol(token, "while") || isSymbol(token, "repeat"))
         {
             ++scan.loops;
@@ -201,6 +205,7 @@ bool ExpressionEvaluator::compile(const std::string& formulaUtf8) noexcept
 {
     impl.reset();
     x = n = m = 0.0;
+    namesMorph = true;
 
     try
     {
@@ -214,6 +219,7 @@ bool ExpressionEvaluator::compile(const std::string& formulaUtf8) noexcept
             return false;
 
         impl = std::move(created);
+        namesMorph = scan.namesMorph;
         return true;
     }
     catch (...)

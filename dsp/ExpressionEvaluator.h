@@ -41,6 +41,10 @@ public:
 
     bool isCompiled() const noexcept { return impl != nullptr; }
 
+    /** Whether the compiled formula names "m" anywhere (in any letter case). A formula that
+        does not gives the same value whatever m holds. True while nothing is compiled. */
+    bool usesMorph() const noexcept { return namesMorph; }
+
     /** Evaluates the compiled formula with the current x, n and m. Returns NaN when
         nothing is compiled or the evaluation fails(a loop ran past its bound, or the
         library reported an error). */
@@ -53,6 +57,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
+    bool namesMorph = true;
 };
 
 } // namespace dsp_core

@@ -42,6 +42,10 @@ public:
 
     // How often the message thread looks for a morph request posted with requestMorphUpdate.
     static constexpr int kMorphPollIntervalMs = 10;
+    // After a deferred morph pass of d ms the poll starts the next one no sooner than
+    // kMorphPassRestFactor × d ms later: under continuous modulation the passes take at most
+    // 1 / (1 + kMorphPassRestFactor) of the message thread.
+    static constexpr double kMorphPassRestFactor = 4.0;
 
     struct GridSnapSettings
     {
@@ -115,10 +119,12 @@ public:
 
     // ---- Morph requests ----------------------------------------------------------------------
     // Any thread, the audio thread included: only stores and increments atomics. The message
-    // thread picks the request up within kMorphPollIntervalMs and runs the deferred update once
-    // for any number of requests made meanwhile.
+    // thread picks the request up at its next poll (every kMorphPollIntervalMs, spaced after a
+    // long pass, see kMorphPassRestFactor) and runs the deferred update once for any number of
+    // requests made meanwhile, with the latest value.
     void requestMorphUpdate(double value) noexcept;
-    // Message thread: runs the deferred update if a request is waiting. Called by the poll timer.
+    // Message thread: runs the deferred update if a request is waiting and the previous pass
+    // has rested long enough. Called by the poll timer.
     void dispatchPendingMorphUpdate();
     // Number of equation passes the deferred update has run (one per morph value rendered).
     std::uint64_t getMorphPassCount() const noexcept { return morphPassCount; }
@@ -320,6 +326,7 @@ private:
     std::uint64_t handledMorphGeneration = 0; // message thread only
     std::uint64_t morphPassCount = 0;
     double morphPassMilliseconds = 0.0;
+    double nextMorphPassMs = 0.0; // by the clock: the poll starts no pass before this
     std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
     static_assert(std::atomic<double>::is_always_lock_free);
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free);

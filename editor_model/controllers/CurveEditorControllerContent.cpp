@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 // The operations that change what a lane's curve is made of, and the deferred morph update.
 namespace transfer_function_editor::Controllers
@@ -415,39 +416,37 @@ void CurveEditorController::setClock(std::function<double()> nowMs)
 
 void CurveEditorController::dispatchPendingMorphUpdate()
 {
-    if (morphGeneration.load() != handledMorphGeneration)
-        handleAsyncUpdate();
+    if (morphGeneration.load() == handledMorphGeneration)
+        return;
+    // Under continuous modulation a request is always waiting: the passes are spaced so that
+    // they take at most a share of the message thread. The request keeps waiting meanwhile,
+    // and the last one of any movement is always rendered.
+    if (clock() < nextMorphPassMs)
+        return;
+    handleAsyncUpdate();
 }
 
 void CurveEditorController::handleAsyncUpdate()
 {
-    const double started = clock();
-    const juce::ScopeGuard timed { [this, started] { morphPassMilliseconds += clock() - started; } };
-
-    // Read before the anchors are placed: a request that arrives from here on gets a further
-    // pass, which places the anchors again.
-    std::uint64_t generation = morphGeneration.load();
-    applyMorphValueToAnchors(pendingMorphValue.load());
-
-    if (expressionHandler == nullptr)
-    {
-        handledMorphGeneration = generation;
-        return;
-    }
     if (recompileInProgress.exchange(true))
-        return; // a pass is running further up this call stack; it picks the request up
+        return; // a pass is running further up this call stack; the request waits for the next
 
-    for (;;)
+    const double started = clock();
+    // Read before the value: a request that arrives from here on stays pending and gets a
+    // pass of its own.
+    const std::uint64_t generation = morphGeneration.load();
+    const double m = pendingMorphValue.load();
+    applyMorphValueToAnchors(m);
+    if (expressionHandler != nullptr)
     {
-        renderEquationLanes(pendingMorphValue.load());
+        renderEquationLanes(m);
         ++morphPassCount;
-        const auto now = morphGeneration.load();
-        if (now == generation)
-            break;
-        generation = now;
-        applyMorphValueToAnchors(pendingMorphValue.load());
     }
     handledMorphGeneration = generation;
+
+    const double finished = clock();
+    morphPassMilliseconds += finished - started;
+    nextMorphPassMs = finished + kMorphPassRestFactor * (finished - started);
     recompileInProgress.store(false);
 }
 
@@ -457,8 +456,13 @@ void CurveEditorController::renderEquationLanes(double m)
         return;
     using namespace dsp_core::Services;
 
+    struct Rendered
+    {
+        int lane;
+        std::vector<double> table;
+    };
+    std::vector<Rendered> rendered;
     const int count = laneMixer->getNumLanes();
-    std::vector<double> table;
     for (int j = 0; j < count; ++j)
     {
         const auto* lane = laneMixer->getLane(j);
@@ -476,10 +480,29 @@ void CurveEditorController::renderEquationLanes(double m)
             expressionHandler->setEquation(j, std::move(fresh));
             equation = expressionHandler->getEquation(j);
         }
+        else if (expressionHandler->isRenderCurrent(j, m, lane->curve))
+        {
+            continue; // rendering again would write the table the lane holds
+        }
 
-        if (synthesizeLaneLUT(*equation, m, expressionHandler->getHarmonicLayer(), kTableSize, table)
-            && j < laneMixer->getNumLanes())
-            laneMixer->setLaneCurveData(j, table);
+        std::vector<double> table;
+        if (synthesizeLaneLUT(*equation, m, expressionHandler->getHarmonicLayer(), kTableSize, table))
+            rendered.push_back({ j, std::move(table) });
     }
+    if (rendered.empty())
+        return;
+
+    // All tables in one published change, written under one hold of the structure lock: the
+    // pass waits for a render in progress once, not once per lane.
+    std::optional<dsp_core::LaneMixerBatchUpdateGuard> batch;
+    if (! laneMixer->isBatching())
+        batch.emplace(*laneMixer);
+    const LaneMixer::ScopedStructuralEdit edit(*laneMixer);
+    for (const auto& [lane, table] : rendered)
+        if (lane < laneMixer->getNumLanes())
+        {
+            laneMixer->setLaneCurveData(lane, table);
+            expressionHandler->rememberRender(lane, m, table);
+        }
 }
 } // namespace transfer_function_editor::Controllers

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace dsp_core
 {
@@ -33,8 +34,15 @@ public:
 
     // The equation cached for a lane index, or null (also for an index outside the slots).
     dsp_core::Services::CompiledLaneEquation* getEquation(int lane) noexcept;
-    // Replaces the slot's equation (destroying the old one); nothing for an index outside the slots.
+    // Replaces the slot's equation (destroying the old one) and forgets its last render;
+    // nothing for an index outside the slots.
     void setEquation(int lane, std::unique_ptr<dsp_core::Services::CompiledLaneEquation> equation);
+
+    // The deferred morph pass remembers what it wrote into a lane with the slot's equation.
+    // A render is current when the lane still holds that table and the equation would give
+    // the same one at this morph (it does not use m, or it was rendered at this morph).
+    void rememberRender(int lane, double morph, const std::vector<double>& table);
+    bool isRenderCurrent(int lane, double morph, const std::vector<double>& laneCurve) const;
 
     const dsp_core::HarmonicLayer& getHarmonicLayer() const noexcept { return harmonicLayer; }
 
@@ -43,6 +51,13 @@ private:
     std::function<int()> selectedLaneIndex;
     std::function<double()> morphValue;
     std::array<std::unique_ptr<dsp_core::Services::CompiledLaneEquation>, kNumSlots> equations;
+    struct LastRender
+    {
+        std::vector<double> table;
+        double morph = 0.0;
+        bool valid = false;
+    };
+    std::array<LastRender, kNumSlots> lastRenders;
     const dsp_core::HarmonicLayer& harmonicLayer; // the process's shared basis
 };
 } // namespace transfer_function_editor::Handlers

@@ -1,3 +1,4 @@
+#include "dsp/ExpressionEvaluator.h"
 #include "dsp/HarmonicLayer.h"
 #include "dsp/LaneMixer.h"
 #include "dsp/services/CompiledLaneEquation.h"
@@ -117,6 +118,34 @@ TEST(LaneEquationCompile, RecordHoldsTheOutcome)
     EXPECT_FALSE(equation.normalize);
 }
 
+TEST(LaneEquationCompile, KnowsWhetherTheFormulaNamesTheMorph)
+{
+    struct Case
+    {
+        const char* text;
+        bool usesMorph;
+    };
+    const std::vector<Case> cases {
+        { "x * x", false },
+        { "1/n", false },
+        { "var k := 2; k * x", false },
+        { "x + m", true },
+        { "x * M", true }, // names are case-blind
+        { "tanh(2x(1 + m))", true },
+        { "x + 0 * m", true }, // named counts, even where it cancels
+        { "var v[3] := {m, 1, 2}; v[0] * x", true },
+    };
+    for (const auto& c : cases)
+    {
+        CompiledLaneEquation equation;
+        ASSERT_TRUE(compileLaneEquation(c.text, true, equation)) << c.text;
+        EXPECT_EQ(equation.evaluator->usesMorph(), c.usesMorph) << c.text;
+    }
+
+    // Nothing compiled: no promise that m does not matter.
+    EXPECT_TRUE(dsp_core::ExpressionEvaluator().usesMorph());
+}
+
 TEST(LaneEquationRender, ShapingFormSamplesTheTablePositions)
 {
     std::vector<double> raw;
@@ -192,6 +221,23 @@ TEST(LaneEquationRender, HarmonicFormSumsWeightedHarmonics)
     std::vector<double> normalized;
     ASSERT_TRUE(render("1/n", 0.0, normalized));
     EXPECT_NEAR(peakOf(normalized), 1.0, 1e-15);
+
+    // A table of another size takes the basis sample nearest to each of its positions.
+    CompiledLaneEquation equation;
+    ASSERT_TRUE(compileLaneEquation("1/n", false, equation));
+    constexpr int kSmall = 4097;
+    std::vector<double> small;
+    ASSERT_TRUE(synthesizeLaneLUT(equation, 0.0, layer40(), kSmall, small));
+    ASSERT_EQ(small.size(), static_cast<std::size_t>(kSmall));
+    for (const int k : { 0, 1, 2048, 3001, 4096 })
+    {
+        const double x = 2.0 * k / (kSmall - 1) - 1.0;
+        const auto i = static_cast<std::size_t>(std::round((1.0 + x) * (kSize - 1) * 0.5));
+        double expected = 0.0;
+        for (int j = 1; j <= 40; ++j)
+            expected += layer40().basis[static_cast<std::size_t>(j)][i] / j;
+        EXPECT_DOUBLE_EQ(small[static_cast<std::size_t>(k)], expected) << "index " << k;
+    }
 }
 
 TEST(LaneEquationRender, InvalidValuesFail)

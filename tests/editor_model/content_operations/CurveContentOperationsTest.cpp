@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,9 +24,17 @@ constexpr int kN = dsp_core::LaneMixer::kCurveSize;
 class ContentFixture : public testing::Test
 {
 protected:
+    // The controller's clock stands still unless a test moves it: a pass takes no time, so the
+    // poll never holds one back.
+    ContentFixture()
+    {
+        controller.setClock([this] { return nowMs; });
+    }
+
     dsp_core::LaneMixer mixer; // ten default lanes; lane 1 selected
     juce::UndoManager undo;
     CurveEditorController controller { mixer, &undo };
+    double nowMs = 1000.0;
     editor_model_test::RecordingToolCoordinator coordinator;
     std::vector<tfe::events::SplineChanged> splineEvents;
     tfe::SubscriptionToken splineToken = controller.subscribeSplineChanged(
@@ -432,23 +441,91 @@ TEST_F(DeferredMorphFixture, RequestsBeforeTheLoopRunsCoalesceIntoOnePass)
     EXPECT_EQ(controller.getMorphValue(), 0.75);
 }
 
-TEST_F(DeferredMorphFixture, RequestDuringAPassRunsOneMorePass)
+TEST_F(DeferredMorphFixture, RequestDuringAPassGetsAPassOfItsOwnAfterARest)
 {
     int publishes = 0;
     mixer.setOnChange([&] {
         if (++publishes == 1)
+        {
             controller.requestMorphUpdate(0.9); // as if the audio thread wrote while the pass ran
+            nowMs += 5.0;                       // a pass of 5 ms
+        }
     });
     const auto passes = controller.getMorphPassCount();
     controller.requestMorphUpdate(0.1);
     controller.dispatchPendingMorphUpdate();
     mixer.setOnChange(nullptr);
 
+    // One pass per poll: the message thread is free again in between.
+    EXPECT_EQ(controller.getMorphPassCount(), passes + 1);
+    EXPECT_EQ(curve(1), renderEquation(text, 0.1));
+    EXPECT_DOUBLE_EQ(controller.getMorphPassMilliseconds(), 5.0);
+
+    // The next pass waits kMorphPassRestFactor times as long as the last one took.
+    const double rest = CurveEditorController::kMorphPassRestFactor * 5.0;
+    nowMs += rest - 1.0;
+    controller.dispatchPendingMorphUpdate();
+    EXPECT_EQ(controller.getMorphPassCount(), passes + 1);
+    nowMs += 1.0;
+    controller.dispatchPendingMorphUpdate();
     EXPECT_EQ(controller.getMorphPassCount(), passes + 2);
     EXPECT_EQ(curve(1), renderEquation(text, 0.9));
 
+    nowMs += 100.0;
     controller.dispatchPendingMorphUpdate(); // nothing left to do
     EXPECT_EQ(controller.getMorphPassCount(), passes + 2);
+}
+
+TEST_F(DeferredMorphFixture, LanesWhoseTableCannotChangeAreNotWrittenAgain)
+{
+    controller.selectLane(2);
+    ASSERT_TRUE(controller.applyUnifiedExpression("x * x * x", true).success); // no m in it
+    const auto steady = renderEquation("x * x * x", 0.0);
+    controller.requestMorphUpdate(0.3);
+    controller.dispatchPendingMorphUpdate(); // the first pass renders every equation lane
+    EXPECT_EQ(curve(1), renderEquation(text, 0.3));
+    EXPECT_EQ(curve(2), steady);
+
+    struct Step
+    {
+        const char* what;
+        double morph;
+        std::function<void()> before;
+        bool publishes;
+    };
+    const Step steps[] {
+        { "the same morph again: nothing changes", 0.3, [] {}, false },
+        { "a new morph rewrites only the lane of m", 0.6, [] {}, true },
+        { "a table changed elsewhere is rendered again", 0.6,
+          [this] { mixer.setLaneCurveData(2, std::vector<double>(static_cast<size_t>(kN), 0.25)); }, true },
+        { "a recompiled equation renders once more", 0.6, [this] { mixer.setLaneEquationText(2, "x * x * x * 1"); },
+          true },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.before();
+        const auto version = mixer.getVersion();
+        controller.requestMorphUpdate(step.morph);
+        controller.dispatchPendingMorphUpdate();
+        EXPECT_EQ(mixer.getVersion() != version, step.publishes);
+        EXPECT_EQ(curve(1), renderEquation(text, step.morph));
+        EXPECT_EQ(curve(2), renderEquation(lane(2).equationText, step.morph));
+    }
+}
+
+TEST_F(DeferredMorphFixture, APassPublishesItsLanesOnce)
+{
+    controller.selectLane(3);
+    ASSERT_TRUE(controller.applyUnifiedExpression("x * m * m", true).success);
+    int publishes = 0;
+    mixer.setOnChange([&] { ++publishes; });
+    controller.requestMorphUpdate(0.8);
+    controller.dispatchPendingMorphUpdate();
+    mixer.setOnChange(nullptr);
+    EXPECT_EQ(publishes, 1);
+    EXPECT_EQ(curve(1), renderEquation(text, 0.8));
+    EXPECT_EQ(curve(3), renderEquation("x * m * m", 0.8));
 }
 
 TEST_F(DeferredMorphFixture, CachedEquationIsReusedAndStaleOneRecompiled)
