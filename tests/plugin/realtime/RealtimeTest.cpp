@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -161,4 +162,33 @@ TEST(Realtime, TheEditorOpeningAndClosingWhileAudioRunsCostsTheAudioThreadNothin
     EXPECT_GT(captured, 0);
     EXPECT_EQ(watch.allocations(), 0) << watch.describeAllocationSites();
     EXPECT_EQ(watch.locks(), 0);
+}
+
+TEST(Realtime, WithGainLinkOnTheBlockPathNeitherAllocatesNorLocks)
+{
+    PluginAudioProcessor p;
+    makeBusy(p, 1);
+    p.setGainLinkEnabledWithUndo(true);
+    p.prepareToPlay(kRate, kBlock);
+    auto* input = p.getValueTreeState().getParameter(ids::kInputGain);
+    auto* output = p.getValueTreeState().getParameter(ids::kOutputGain);
+
+    // The host moves the input gain on its own thread while the audio runs: the link moves
+    // the output gain there, and the audio thread only reads both.
+    std::atomic<bool> playing { true };
+    std::thread host([&] {
+        for (int step = 0; playing.load(); step = (step + 1) % 48)
+        {
+            input->setValueNotifyingHost(input->convertTo0to1((float) step - 24.0f));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    const auto watch = run<float>(p, 300, kBlock);
+    playing.store(false);
+    host.join();
+    EXPECT_EQ(watch.allocations(), 0) << watch.describeAllocationSites();
+    EXPECT_EQ(watch.locks(), 0);
+
+    // The link held throughout: the gains still add up to 0 dB.
+    EXPECT_NEAR(input->convertFrom0to1(input->getValue()) + output->convertFrom0to1(output->getValue()), 0.0f, 0.02f);
 }
