@@ -117,7 +117,7 @@ void BM_EnvelopeFollower(benchmark::State& state)
 {
     const int factor = (int) state.range(0);
     const bool sidechain = state.range(1) != 0;
-    double output = 0.0;
+    std::atomic<double> output { 0.0 };
     ModulatorSlotStage slot(&output);
     slot.prepareToPlay(kHostRate * factor, kHostBlock * factor, 2);
     slot.envelope.active = true;
@@ -140,7 +140,7 @@ void BM_EnvelopeFollower(benchmark::State& state)
 void BM_Lfo(benchmark::State& state)
 {
     const int factor = (int) state.range(0);
-    double output = 0.0;
+    std::atomic<double> output { 0.0 };
     ModulatorSlotStage slot(&output);
     slot.prepareToPlay(kHostRate * factor, kHostBlock * factor, 2);
     slot.setSlotType(ModulatorSlotStage::kTypeLfo);

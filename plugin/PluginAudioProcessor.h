@@ -212,10 +212,11 @@ public:
     dsp_core::SeamlessTransferFunction& getTransferFunction() noexcept { return *transferFunction; }
 
     // The current output of modulator slot 0 or 1, overwritten by the audio thread every
-    // block; read without a lock. 0 for another slot.
+    // block; any thread reads it without a lock. 0 for another slot.
     double getModulatorOutput(int slot) const noexcept
     {
-        return slot == 0 ? modulatorOutput1 : (slot == 1 ? modulatorOutput2 : 0.0);
+        const auto* output = slot == 0 ? &modulatorOutput1 : (slot == 1 ? &modulatorOutput2 : nullptr);
+        return output != nullptr ? output->load(std::memory_order_relaxed) : 0.0;
     }
 
     // The signal that reaches the waveshaper's input, written by the audio thread; the
@@ -276,8 +277,9 @@ private:
     dsp_core::audio_pipeline::AutoLevelState autoLevelState;
     dsp_core::audio_pipeline::AutoSquashStage* autoSquashStage = nullptr;
     dsp_core::audio_pipeline::AutoRestoreStage* autoRestoreStage = nullptr;
-    double modulatorOutput1 = 0.0;
-    double modulatorOutput2 = 0.0;
+    // Written by the modulator stages on the audio thread, read by the editor on its own.
+    std::atomic<double> modulatorOutput1 { 0.0 };
+    std::atomic<double> modulatorOutput2 { 0.0 };
     dsp_core::audio_pipeline::ModulatorSlotStage* modulatorStage1 = nullptr;
     dsp_core::audio_pipeline::ModulatorSlotStage* modulatorStage2 = nullptr;
 

@@ -82,7 +82,8 @@ void PluginAudioProcessor::cacheRawParameters()
 double PluginAudioProcessor::modulated(const std::atomic<float>* base, const std::atomic<float>* depth1,
                                        const std::atomic<float>* depth2, double minimum, double maximum) const noexcept
 {
-    const double offset = (load(depth1) * modulatorOutput1 + load(depth2) * modulatorOutput2) * (maximum - minimum);
+    const double offset = (load(depth1) * getModulatorOutput(0) + load(depth2) * getModulatorOutput(1))
+                          * (maximum - minimum);
     return withModulation(load(base), offset, minimum, maximum);
 }
 
@@ -145,7 +146,7 @@ void PluginAudioProcessor::updatePipelineParameters()
 
     if (morphRawValue != nullptr)
     {
-        morphModulation.store(load(d1.morph) * modulatorOutput1 + load(d2.morph) * modulatorOutput2,
+        morphModulation.store(load(d1.morph) * getModulatorOutput(0) + load(d2.morph) * getModulatorOutput(1),
                               std::memory_order_relaxed);
         const double morph = modulatedMorph();
         routeMorph(morph);
@@ -156,8 +157,8 @@ void PluginAudioProcessor::updatePipelineParameters()
         }
     }
 
-    publishModulationValue(0, modulatorOutput1);
-    publishModulationValue(1, modulatorOutput2);
+    publishModulationValue(0, getModulatorOutput(0));
+    publishModulationValue(1, getModulatorOutput(1));
 }
 
 void PluginAudioProcessor::updateModulatorSlot(int slotIndex)

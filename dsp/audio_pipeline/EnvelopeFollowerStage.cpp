@@ -18,7 +18,7 @@ EnvelopeFollowerStage::Coefficients::Ptr makeHighPass(double hz, double rate)
 }
 } // namespace
 
-EnvelopeFollowerStage::EnvelopeFollowerStage(double* out)
+EnvelopeFollowerStage::EnvelopeFollowerStage(std::atomic<double>* out)
     : output(out),
       attackCoeff(coefficientFor(0.005, kDefaultRate)),
       releaseCoeff(coefficientFor(0.15, kDefaultRate)),
@@ -145,7 +145,7 @@ void EnvelopeFollowerStage::process(juce::AudioBuffer<double>& buffer)
     if (! active)
     {
         if (output != nullptr)
-            *output = 0.0;
+            output->store(0.0, std::memory_order_relaxed);
         return;
     }
 
@@ -236,6 +236,6 @@ void EnvelopeFollowerStage::process(juce::AudioBuffer<double>& buffer)
         envelopeDb = kFloorDb;
 
     if (output != nullptr)
-        *output = envelopeDb > kFloorDb ? std::pow(10.0, envelopeDb / 20.0) : 0.0;
+        output->store(envelopeDb > kFloorDb ? std::pow(10.0, envelopeDb / 20.0) : 0.0, std::memory_order_relaxed);
 }
 } // namespace dsp_core::audio_pipeline

@@ -2,6 +2,8 @@
 
 #include "dsp/audio_pipeline/AudioProcessingStage.h"
 
+#include <atomic>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -32,7 +34,7 @@ public:
     static constexpr double kFloorDb = -120.0;
     static constexpr double kRmsSeconds = 0.015;
 
-    explicit EnvelopeFollowerStage(double* output = nullptr);
+    explicit EnvelopeFollowerStage(std::atomic<double>* output = nullptr);
 
     void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
     void process(juce::AudioBuffer<double>& buffer) override;
@@ -50,7 +52,7 @@ public:
     // Writes the normalised first-order high-pass b0, b1, a1 for hz at rate.
     static void writeHighPass(Coefficients& target, double hz, double rate) noexcept;
 
-    double* output = nullptr;
+    std::atomic<double>* output = nullptr;
     bool active = false;
     double gain = 1.0;
     bool highPassEnabled = false;

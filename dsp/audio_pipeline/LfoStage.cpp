@@ -33,7 +33,7 @@ double accumulate(double phase, double inc, int n) noexcept
 }
 } // namespace
 
-LfoStage::LfoStage(double* out) : output(out) {}
+LfoStage::LfoStage(std::atomic<double>* out) : output(out) {}
 
 void LfoStage::prepareToPlay(double rate, int, int)
 {
@@ -44,7 +44,7 @@ void LfoStage::reset()
 {
     phase = 0.0;
     if (output != nullptr)
-        *output = 0.0;
+        output->store(0.0, std::memory_order_relaxed);
 }
 
 double LfoStage::syncLengthQuarters(int div, int flav) noexcept
@@ -103,6 +103,6 @@ void LfoStage::process(juce::AudioBuffer<double>& buffer)
     if (active && shape != kShapeOff)
         value = advance(buffer.getNumSamples());
     if (output != nullptr)
-        *output = value;
+        output->store(value, std::memory_order_relaxed);
 }
 } // namespace dsp_core::audio_pipeline

@@ -2,6 +2,8 @@
 
 #include "dsp/audio_pipeline/AudioProcessingStage.h"
 
+#include <atomic>
+
 #include <cstdint>
 
 namespace dsp_core::audio_pipeline
@@ -37,7 +39,7 @@ public:
     static constexpr int kNumDivisions = 7;
     static constexpr std::uint32_t kDefaultSeed = 2784197394u;
 
-    explicit LfoStage(double* output = nullptr);
+    explicit LfoStage(std::atomic<double>* output = nullptr);
 
     void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
     void process(juce::AudioBuffer<double>& buffer) override;
@@ -53,7 +55,7 @@ public:
     // Runs the phase over n samples and returns the output value, without writing it.
     double advance(int n) noexcept;
 
-    double* output = nullptr;
+    std::atomic<double>* output = nullptr;
     bool active = false;
     int shape = kShapeSin;
     int units = kUnitsHz;

@@ -2,7 +2,7 @@
 
 namespace dsp_core::audio_pipeline
 {
-ModulatorSlotStage::ModulatorSlotStage(double* out) : output(out), envelope(out), lfo(out) {}
+ModulatorSlotStage::ModulatorSlotStage(std::atomic<double>* out) : output(out), envelope(out), lfo(out) {}
 
 void ModulatorSlotStage::prepareToPlay(double sampleRate, int blockSize, int numChannels)
 {
@@ -23,7 +23,7 @@ void ModulatorSlotStage::reset()
     envelope.reset();
     lfo.reset();
     if (output != nullptr)
-        *output = 0.0;
+        output->store(0.0, std::memory_order_relaxed);
 }
 
 int ModulatorSlotStage::setSlotType(int type) noexcept
@@ -36,7 +36,7 @@ int ModulatorSlotStage::setSlotType(int type) noexcept
         else
             lfo.active = false;
         if (output != nullptr)
-            *output = 0.0;
+            output->store(0.0, std::memory_order_relaxed);
     }
     return previous;
 }

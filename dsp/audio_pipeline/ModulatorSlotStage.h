@@ -17,7 +17,7 @@ public:
     static constexpr int kTypeEnvelope = 0;
     static constexpr int kTypeLfo = 1;
 
-    explicit ModulatorSlotStage(double* output);
+    explicit ModulatorSlotStage(std::atomic<double>* output);
 
     void prepareToPlay(double sampleRate, int blockSize, int numChannels) override;
     void process(juce::AudioBuffer<double>& buffer) override;
@@ -29,7 +29,7 @@ public:
     int setSlotType(int type) noexcept;
     int getSlotType() const noexcept { return slotType.load(std::memory_order_relaxed); }
 
-    double* output = nullptr;
+    std::atomic<double>* output = nullptr;
     EnvelopeFollowerStage envelope;
     LfoStage lfo;
 

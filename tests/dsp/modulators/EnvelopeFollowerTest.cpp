@@ -55,7 +55,7 @@ struct FollowerFixture
         return outs;
     }
 
-    double out = -1.0;
+    std::atomic<double> out { -1.0 };
     long position = 0;
     EnvelopeFollowerStage env { &out };
 };
@@ -63,7 +63,7 @@ struct FollowerFixture
 
 TEST(EnvelopeFollower, ConstructionMatchesDefaultsAt48k)
 {
-    double out = 0.0;
+    std::atomic<double> out { 0.0 };
     EnvelopeFollowerStage env(&out);
     EXPECT_NEAR(env.attackCoeff, 0.004157998154890041, 1e-15);
     EXPECT_NEAR(env.releaseCoeff, 0.00013887924427369303, 1e-15);
@@ -368,8 +368,8 @@ TEST_P(EnvelopeMainVersusSidechain, SameEnvelopeAtEveryFactor)
         2, (size_t) p.factorIndex, juce::dsp::Oversampling<double>::filterHalfBandPolyphaseIIR, true, false);
     oversampler.initProcessing((size_t) kBlock);
 
-    double mainOut = 0.0;
-    double sideOut = 0.0;
+    std::atomic<double> mainOut { 0.0 };
+    std::atomic<double> sideOut { 0.0 };
     EnvelopeFollowerStage main(&mainOut);
     EnvelopeFollowerStage side(&sideOut);
     for (auto* e : { &main, &side })
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(Factors, EnvelopeMainVersusSidechain,
 TEST(EnvelopeFollower, ExplicitDetectorRateOverridesBlockLengths)
 {
     // A detector given at a stated rate, however long its buffer, is read at that rate.
-    double outA = 0.0, outB = 0.0;
+    std::atomic<double> outA { 0.0 }, outB { 0.0 };
     EnvelopeFollowerStage a(&outA), b(&outB);
     for (auto* e : { &a, &b })
     {

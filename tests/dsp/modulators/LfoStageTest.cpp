@@ -27,7 +27,7 @@ struct LfoFixture
         return out;
     }
 
-    double out = -1.0;
+    std::atomic<double> out { -1.0 };
     LfoStage lfo { &out };
 };
 } // namespace
@@ -274,7 +274,7 @@ TEST(LfoStage, NonFiniteSettingsNeverReachTheOutput)
 
 TEST(LfoStage, PrepareAndReset)
 {
-    double out = 0.7;
+    std::atomic<double> out { 0.7 };
     LfoStage lfo(&out);
     lfo.prepareToPlay(0.0, 512, 2);
     EXPECT_EQ(lfo.sampleRate, 48000.0);

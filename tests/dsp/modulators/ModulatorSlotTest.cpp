@@ -21,7 +21,7 @@ struct SlotFixture
                 block.setSample(c, i, std::sin(0.05 * i));
     }
 
-    double out = -1.0;
+    std::atomic<double> out { -1.0 };
     ModulatorSlotStage slot { &out };
     juce::AudioBuffer<double> block { 2, 480 };
 };
@@ -97,7 +97,7 @@ TEST(ModulatorSlot, ResetClearsBothAndTheOutput)
 
 TEST(ModulatorSlot, PrepareReachesBothModulators)
 {
-    double out = 0.0;
+    std::atomic<double> out { 0.0 };
     ModulatorSlotStage slot(&out);
     slot.prepareToPlay(0.0, 512, 2);
     EXPECT_EQ(slot.lfo.sampleRate, 48000.0);
@@ -113,7 +113,7 @@ TEST(ModulatorSlot, ProcessAllocatesNothingAfterPrepare)
     if (! grs_test::AllocationProbe::available())
         GTEST_SKIP() << "the allocation probe is unavailable under sanitizers";
 
-    double out = 0.0;
+    std::atomic<double> out { 0.0 };
     ModulatorSlotStage slot(&out);
     slot.prepareToPlay(48000.0 * 16, 512 * 16, 2);
     juce::AudioBuffer<double> block(2, 512 * 16);
