@@ -8,6 +8,8 @@
 #   SANITIZE=thread scripts/test.sh             runs only the ThreadSanitizer pass.
 #   SANITIZE=address,undefined scripts/test.sh  runs that pass and the optimised one.
 #   GRS_JOBS=4 scripts/test.sh                  limits the parallel compile and test jobs.
+# A full run removes each sanitizer build once its pass has passed (the two take over 20 GB);
+# GRS_KEEP_BUILDS=1 keeps them. The single-pass forms above always keep theirs.
 # The tests of screen code draw on a virtual X server that this script starts (and stops)
 # itself, also where a desktop is running; without one they skip, and under CI they fail.
 set -euo pipefail
@@ -50,10 +52,18 @@ run_pass()
     ctest --test-dir "$3" --output-on-failure --parallel "$jobs" --timeout 900
 }
 
+# Removes a passed sanitizer build unless asked to keep it.
+drop_build()
+{
+    [ "${GRS_KEEP_BUILDS:-0}" = 1 ] || rm -rf "$1"
+}
+
 case "${SANITIZE:-}" in
     "")
         run_pass address,undefined RelWithDebInfo build/test-address-undefined ON
+        drop_build build/test-address-undefined
         run_pass thread RelWithDebInfo build/test-thread OFF
+        drop_build build/test-thread
         run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" OFF
         ;;
     thread)
