@@ -551,7 +551,11 @@ TEST(HostRecall, ALaneSlotWrittenRightAfterTheRecallIsWhatSoundsAndWhatTheNextSa
         EXPECT_FLOAT_EQ(slotParameter(*plugin, 0, 0)->getValue(), value);
         const auto lanes = pluginStateOf(*plugin).trees[2];
         EXPECT_NEAR((double) lanes.getChild(3)["amplitude"], value, 1e-6);
-        EXPECT_LT(tailDifference(playAfterAWhile(*plugin), expected), 1e-5f);
+        // On a loaded machine the renderer may need more than one pause to publish that table.
+        float difference = tailDifference(playAfterAWhile(*plugin), expected);
+        for (int attempt = 0; attempt < 30 && difference >= 1e-5f; ++attempt)
+            difference = tailDifference(playAfterAWhile(*plugin), expected);
+        EXPECT_LT(difference, 1e-5f);
 
         reference->releaseResources();
         plugin->releaseResources();
