@@ -17,11 +17,12 @@ cd "$(dirname "$0")/.."
 jobs="${GRS_JOBS:-$(nproc)}"
 ./scripts/install-deps.sh
 
-# A private Xvfb on a free display number, gone when the script ends.
+# A private Xvfb on a free display number, gone when the script ends. It must not reset when
+# its last client leaves: a test connecting during such a reset finds no display.
 start_virtual_display() {
     local fd_file
     fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
     for _ in $(seq 100); do

@@ -5,7 +5,9 @@
 // X error (a bare Xvfb has no window manager and answers some requests with BadAtom or
 // BadWindow) ends the process. Xlib is loaded at run time, as the framework loads it, so
 // programs that never open a window need no X library at link time.
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -55,11 +57,18 @@ inline bool xDisplayAvailable()
     auto* close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
     if (open == nullptr || close == nullptr)
         return false;
-    void* connection = open(nullptr);
-    if (connection == nullptr)
-        return false;
-    close(connection);
-    return true;
+    // An X server that is resetting or busy can refuse a connection for a moment: try for half
+    // a second before calling the display absent.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (void* connection = open(nullptr))
+        {
+            close(connection);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 // Moves the X pointer to a screen position (for code that asks the desktop where the
 // mouse is, which synthesized events do not change). False without a display.
