@@ -1,5 +1,6 @@
 #include "ui_core/NumberBox.h"
 
+#include "ui_core/RetireComponent.h"
 #include "ui_core/SliderTextEntry.h"
 
 #include <cmath>
@@ -250,7 +251,7 @@ void NumberBox::finishEditing(bool keep)
         setValue(juce::jlimit(getMinimum(), getMaximum(), value), juce::sendNotificationSync);
     }
     isEditing = false;
-    value_text::retireEditor(editor);
+    retireComponent(editor);
     repaint();
 }
 } // namespace ui_core

@@ -1,5 +1,7 @@
 #include "ui_core/SliderTextEntry.h"
 
+#include "ui_core/RetireComponent.h"
+
 #include <cmath>
 
 namespace ui_core
@@ -23,16 +25,6 @@ juce::String entryText(double value, double interval)
     return juce::String(value, 2);
 }
 
-void retireEditor(std::unique_ptr<juce::TextEditor>& editor)
-{
-    if (auto* open = editor.release())
-    {
-        open->setVisible(false);
-        if (auto* parent = open->getParentComponent())
-            parent->removeChildComponent(open);
-        juce::MessageManager::callAsync([gone = std::shared_ptr<juce::TextEditor>(open)] {});
-    }
-}
 } // namespace value_text
 
 SliderTextEntry::~SliderTextEntry()
@@ -109,7 +101,7 @@ void SliderTextEntry::commit()
 void SliderTextEntry::close()
 {
     active = false;
-    value_text::retireEditor(editor);
+    retireComponent(editor);
     owner.repaint();
 }
 } // namespace ui_core

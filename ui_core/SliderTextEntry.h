@@ -54,8 +54,5 @@ double snapToInterval(double value, double interval) noexcept;
 double parseTyped(const juce::String& text);
 // What an entry opens with: a whole number (halves away from zero) or two decimals.
 juce::String entryText(double value, double interval);
-// Takes an open editor off its parent at once and deletes it asynchronously: closing runs
-// inside the editor's own key and focus callbacks.
-void retireEditor(std::unique_ptr<juce::TextEditor>& editor);
 } // namespace value_text
 } // namespace ui_core

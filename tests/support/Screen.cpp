@@ -124,6 +124,18 @@ bool TestWindow::focus(juce::Component& component)
         2000);
 }
 
+juce::Component* findByName(juce::Component& root, const juce::String& name)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findByName(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 juce::Image snapshot(juce::Component& component, float scale)
 {
     return component.createComponentSnapshot(component.getLocalBounds(), true, scale);

@@ -54,6 +54,15 @@ private:
     juce::ModifierKeys held;
 };
 
+// The first descendant of `root` with this component name, depth first; null when none.
+juce::Component* findByName(juce::Component& root, const juce::String& name);
+
+template <typename ComponentType>
+ComponentType* findByName(juce::Component& root, const juce::String& name)
+{
+    return dynamic_cast<ComponentType*>(findByName(root, name));
+}
+
 // A picture of the component as it paints now, at the given display scale.
 juce::Image snapshot(juce::Component& component, float scale = 1.0f);
 

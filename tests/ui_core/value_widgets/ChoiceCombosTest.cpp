@@ -2,7 +2,7 @@
 // and ticks, silent setters, callbacks on every pick, and a pick through the real menu.
 #include "ui_core/ChoiceCombos.h"
 
-#include "PointerAt.h"
+#include "support/PointerAt.h"
 
 #include "support/MessagePump.h"
 #include "support/Screen.h"
@@ -160,6 +160,6 @@ TEST_F(ChoiceCombosTest, CompactComboDrawsNoLabelAndDimsWhenDisabled)
     EXPECT_GT(grs_test::countNear(image, { 0, 12, 80, 8 }, style.valueColour, 40), 0);
 
     parent.setEnabled(false);
-    EXPECT_NEAR(value_widgets_test::strongestAlpha(grs_test::snapshot(compact)), 102, 6);
+    EXPECT_NEAR(grs_test::strongestAlpha(grs_test::snapshot(compact)), 102, 6);
 }
 } // namespace

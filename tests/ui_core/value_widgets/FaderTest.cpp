@@ -2,7 +2,7 @@
 // clamping, the modulated fill, the marker's colour, the thumb's hit box and depth drags.
 #include "ui_core/VerticalSlider.h"
 
-#include "PointerAt.h"
+#include "support/PointerAt.h"
 
 #include "support/MessagePump.h"
 #include "support/Screen.h"
@@ -20,7 +20,7 @@ struct Pointer
     juce::Component& target;
     juce::ModifierKeys extra {};
 
-    void send(juce::Point<float> local, bool down) { value_widgets_test::mouseAt(window, target, local, down, extra); }
+    void send(juce::Point<float> local, bool down) { grs_test::mouseAt(window, target, local, down, extra); }
 };
 
 TEST_F(FaderTest, DragCoversTheRangeOverTheInnerHeight)

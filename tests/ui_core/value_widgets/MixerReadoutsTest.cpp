@@ -6,7 +6,7 @@
 
 #include "ui_core/MixerReadouts.h"
 
-#include "PointerAt.h"
+#include "support/PointerAt.h"
 
 #include "support/BareProcessor.h"
 #include "support/MessagePump.h"
@@ -222,7 +222,7 @@ TEST_F(MixerReadoutsTest, PillboxHalvesAndSize)
         asked.clear();
         pill.setNormalizeActive(c.normalize);
         pill.setLinkActive(c.link);
-        value_widgets_test::clickAt(window, pill, c.where);
+        grs_test::clickAt(window, pill, c.where);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0], c.expected);
         EXPECT_EQ(pill.isNormalizeActive(), c.normalize) << "the pillbox only mirrors";

@@ -3,7 +3,7 @@
 #include "ui_core/NumberBox.h"
 #include "ui_core/SliderTextEntry.h"
 
-#include "PointerAt.h"
+#include "support/PointerAt.h"
 
 #include "support/MessagePump.h"
 #include "support/Screen.h"
@@ -187,7 +187,7 @@ TEST_F(NumberBoxTest, DisabledBoxIgnoresPressesAndDimsText)
     window.add(parent, { 0, 0, 200, 100 });
     box.setBounds(20, 10, 120, 60);
 
-    auto reddest = [&] { return value_widgets_test::strongestAlpha(grs_test::snapshot(box)); };
+    auto reddest = [&] { return grs_test::strongestAlpha(grs_test::snapshot(box)); };
     EXPECT_GT(reddest(), 240);
     parent.setEnabled(false);
     EXPECT_NEAR(reddest(), 102, 6); // 40 % of full alpha

@@ -3,7 +3,7 @@
 // band, gap snapping, reachable depths and tooltip, and the typed entry over the knob.
 #include "ui_core/Rotary3DKnob.h"
 
-#include "PointerAt.h"
+#include "support/PointerAt.h"
 
 #include "support/MessagePump.h"
 #include "support/Screen.h"
@@ -175,10 +175,10 @@ TEST_F(RotaryKnobTest, RingDepthsFromAKnobAtThreeQuartersAndTooltip)
     // Pressed through the peer on the ring's top: the depth from 0.75 to 0.5.
     const auto top = onRing(ring, 0, 34);
     window.moveTo(ring, top);
-    value_widgets_test::mouseAt(window, ring, top, true);
+    grs_test::mouseAt(window, ring, top, true);
     EXPECT_NEAR(ring.getValue(), -0.25, 1e-5);
     EXPECT_EQ(knob.getActiveDragTooltip(), "Modulation Depth: -25%");
-    value_widgets_test::mouseAt(window, ring, top, false);
+    grs_test::mouseAt(window, ring, top, false);
     EXPECT_EQ(knob.getActiveDragTooltip(), "");
 
     struct Tip

@@ -1,11 +1,11 @@
 #pragma once
 
-// Helpers shared by the value-widget tests: mouse events at any point of a component (the
+// Helpers for tests of screen code: mouse events at any point of a component (the
 // test window presses and releases at the centre), and the strongest alpha of a picture.
 
-#include "support/Screen.h"
+#include "Screen.h"
 
-namespace value_widgets_test
+namespace grs_test
 {
 // A mouse event at a point of the component, through the window's peer. Drag events read
 // the keyboard modifiers from the framework's current ones, so `keys` are set there too.
@@ -37,4 +37,4 @@ inline int strongestAlpha(const juce::Image& image)
             best = juce::jmax(best, (int) grs_test::pixel(image, x, y).getAlpha());
     return best;
 }
-} // namespace value_widgets_test
+} // namespace grs_test
