@@ -4,7 +4,8 @@
 #include "MessageThreadBenchMain.h"
 #include "SummaryReporter.h"
 
-#include "tests/support/TokenStyles.h"
+#include "tests/support/OwnerLooks.h"
+#include "ui_core/RolePresets.h"
 #include "ui_core/ThemeOverrides.h"
 
 #include <IconData.h>
@@ -15,7 +16,7 @@
 
 namespace
 {
-namespace styles = grs_test::token_styles;
+namespace looks = grs_test::owner_looks;
 
 void paintTwiceScaled(benchmark::State& state, juce::Component& widget)
 {
@@ -33,7 +34,7 @@ void benchTextButton(benchmark::State& state)
 {
     ui_core::TextButton button("saveBtn");
     button.setBounds(0, 0, 96, 32);
-    button.setStyle(styles::textButton());
+    button.setStyle(TextButtonRoles::NeutralDark());
     button.setText("Save");
     button.setState(juce::Button::buttonOver);
     paintTwiceScaled(state, button);
@@ -44,7 +45,7 @@ void benchIconButton(benchmark::State& state)
 {
     ui_core::IconButton button("drawEditor");
     button.setBounds(0, 0, 28, 28);
-    button.setStyle(styles::iconButton());
+    button.setStyle(IconRoles::NeutralCompact());
     button.setSVG(IconData::modepaint_svg);
     button.setToggleState(true, juce::dontSendNotification);
     paintTwiceScaled(state, button);
@@ -60,7 +61,7 @@ void benchLogoButton(benchmark::State& state)
     for (size_t k = 0; k < 6; ++k)
         logo.layers[k] = ui_core::IconButton::createDrawableFromSVG(layers[k]);
     logo.rebuildLayerCaches();
-    logo.setStyle(styles::logo());
+    logo.setStyle(MultiLayerLogoButtonRoles::KorvelPortrait(54, 2));
     paintTwiceScaled(state, logo);
 }
 BENCHMARK(benchLogoButton)->Unit(benchmark::kMicrosecond);
@@ -69,7 +70,7 @@ void benchTextLabel(benchmark::State& state)
 {
     ui_core::TextLabel label("Morph");
     label.setBounds(0, 0, 72, 18);
-    label.setStyle(styles::caption());
+    label.setStyle(TextLabelRoles::ControlCaption());
     paintTwiceScaled(state, label);
 }
 BENCHMARK(benchTextLabel)->Unit(benchmark::kMicrosecond);
@@ -88,7 +89,7 @@ void benchTextEditor(benchmark::State& state)
 {
     ui_core::TextEditor editor("presetSearch");
     editor.setBounds(0, 0, 200, 28);
-    editor.setStyle(styles::textEditor());
+    editor.setStyle(TextEditorRoles::Standard());
     editor.setText("Warm tape saturation", false);
     paintTwiceScaled(state, editor);
 }
@@ -100,7 +101,7 @@ void benchInlineComboBox(benchmark::State& state)
     combo.setBounds(0, 0, 96, 40);
     for (auto [text, id] : { std::pair { "1x", 1 }, { "2x", 2 }, { "4x", 3 }, { "8x", 4 }, { "16x", 5 } })
         combo.addOption(text, id);
-    combo.setStyle(styles::inlineCombo());
+    combo.setStyle(InlineComboBoxRoles::Minimal());
     combo.setSelectedId(3);
     paintTwiceScaled(state, combo);
 }
@@ -110,7 +111,7 @@ void benchErrorOverlay(benchmark::State& state)
 {
     ui_core::ErrorOverlayPanel overlay;
     overlay.setBounds(0, 0, 360, 220);
-    styles::errorOverlay(overlay);
+    looks::errorOverlay(overlay);
     overlay.title = "Invalid Expression";
     overlay.message = "Undefined symbol 'q' at position 4. Expressions use x and the functions sin, cos, tanh, abs.";
     paintTwiceScaled(state, overlay);
@@ -122,7 +123,7 @@ void benchTooltipLine(benchmark::State& state)
     ui_core::TooltipDisplayPanel tooltip;
     tooltip.stopTimer();
     tooltip.setBounds(0, 0, 300, 18);
-    styles::tooltip(tooltip);
+    looks::tooltip(tooltip);
     tooltip.text = "Detector input bus. Off disables the envelope follower; Main listens to the plugin's input.";
     tooltip.scrolling = true;
     tooltip.scrollOffset = 40.0f;
@@ -133,7 +134,7 @@ BENCHMARK(benchTooltipLine)->Unit(benchmark::kMicrosecond);
 void benchScrollBar(benchmark::State& state)
 {
     ui_core::CustomScrollBarLookAndFeel look;
-    styles::scrollBar(look);
+    looks::scrollBar(look);
     juce::ScrollBar bar(true);
     bar.setLookAndFeel(&look);
     bar.setBounds(0, 0, 8, 200);
@@ -174,13 +175,13 @@ void benchRestyle100(benchmark::State& state)
         theme.primaryHue = (flip = ! flip) ? 0.55f : savedHue;
         theme.version.fetch_add(1);
         for (auto& w : texts)
-            w->setStyle(styles::textButton());
+            w->setStyle(TextButtonRoles::NeutralDark());
         for (auto& w : icons)
-            w->setStyle(styles::iconButton());
+            w->setStyle(IconRoles::NeutralCompact());
         for (auto& w : captions)
-            w->setStyle(styles::caption());
+            w->setStyle(TextLabelRoles::ControlCaption());
         for (auto& w : combos)
-            w->setStyle(styles::inlineCombo());
+            w->setStyle(InlineComboBoxRoles::Minimal());
     }
     theme.primaryHue = savedHue;
     theme.version.fetch_add(1);

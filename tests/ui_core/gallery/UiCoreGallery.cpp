@@ -7,19 +7,20 @@
 #include "ui_core/IconButton.h"
 #include "ui_core/InlineComboBox.h"
 #include "ui_core/MultiLayerLogoButton.h"
+#include "ui_core/RolePresets.h"
 #include "ui_core/TextButton.h"
 #include "ui_core/TextEditor.h"
 #include "ui_core/TextLabel.h"
 #include "ui_core/TooltipDisplayPanel.h"
 
 #include "support/MessagePump.h"
-#include "support/TokenStyles.h"
+#include "support/OwnerLooks.h"
 
 #include <IconData.h>
 
 namespace
 {
-namespace styles = grs_test::token_styles;
+namespace looks = grs_test::owner_looks;
 using grs_gallery::Page;
 
 struct ButtonState
@@ -69,13 +70,13 @@ GRS_GALLERY_PAGES(buttons)
     pages.emplace_back("buttons-text", 4);
     ui_core::TextButton text("saveBtn");
     window.add(text, { 10, 10, 96, 32 });
-    text.setStyle(styles::textButton());
+    text.setStyle(TextButtonRoles::NeutralDark());
     text.setText("Save");
     addButtonStates(pages.back(), text, "");
     text.setSize(72, 32);
     text.setText("Save preset as");
     pages.back().add("caption too wide", text);
-    auto upper = styles::textButton();
+    auto upper = TextButtonRoles::NeutralDark();
     upper.upperCase = true;
     text.setStyle(upper);
     text.setSize(96, 32);
@@ -85,10 +86,10 @@ GRS_GALLERY_PAGES(buttons)
     pages.emplace_back("buttons-icon-states", 4);
     ui_core::IconButton icon("drawEditor");
     window.add(icon, { 120, 10, 28, 28 });
-    icon.setStyle(styles::iconButton());
+    icon.setStyle(IconRoles::NeutralCompact());
     icon.setSVG(IconData::modepaint_svg);
     addButtonStates(pages.back(), icon, "");
-    auto focusStyle = styles::iconButton();
+    auto focusStyle = IconRoles::NeutralCompact();
     focusStyle.showFocusRing = true;
     icon.setStyle(focusStyle);
     icon.setWantsKeyboardFocus(true);
@@ -97,8 +98,38 @@ GRS_GALLERY_PAGES(buttons)
     icon.setSVG("not svg");
     pages.back().add("unparsable svg", icon);
 
+    // Every icon role in the states that tell them apart.
+    pages.emplace_back("buttons-icon-roles", 6);
+    icon.setSVG(IconData::link_svg);
+    icon.setWantsKeyboardFocus(false);
+    const std::pair<const char*, ui_core::IconButtonStyle (*)()> roles[] = {
+        { "micro", IconRoles::NeutralMicro },
+        { "micro 2nd", IconRoles::NeutralMicroSecondary },
+        { "subtle 2nd", IconRoles::NeutralSubtleSecondary },
+        { "compact", IconRoles::NeutralCompact },
+        { "link", IconRoles::NeutralLink },
+        { "attention", IconRoles::AccentAttentionSecondary },
+    };
+    const ButtonState roleStates[] = { kButtonStates[0],
+                                       kButtonStates[1],
+                                       kButtonStates[3],
+                                       { "toggled+hover", juce::Button::buttonOver, true, true },
+                                       kButtonStates[6] };
+    for (const auto& s : roleStates)
+        for (const auto& [name, role] : roles)
+        {
+            icon.setStyle(role());
+            icon.setEnabled(s.enabled);
+            icon.setToggleState(s.toggled, juce::dontSendNotification);
+            icon.setState(s.state);
+            pages.back().add(juce::String(name) + ", " + s.caption, icon);
+        }
+    icon.setEnabled(true);
+    icon.setToggleState(false, juce::dontSendNotification);
+    icon.setState(juce::Button::buttonNormal);
+
     pages.emplace_back("buttons-icon-set", 8);
-    icon.setStyle(styles::iconButton());
+    icon.setStyle(IconRoles::NeutralCompact());
     const std::pair<const char*, const char*> icons[] = {
         { "menu", IconData::menu_svg },
         { "undo", IconData::undo_svg },
@@ -126,13 +157,13 @@ GRS_GALLERY_PAGES(buttons)
     ui_core::MultiLayerLogoButton logo("logo");
     window.add(logo, { 160, 10, 58, 58 });
     fillLogo(logo);
-    logo.setStyle(styles::logo());
+    logo.setStyle(MultiLayerLogoButtonRoles::KorvelPortrait(54, 2));
     for (const auto& s : { kButtonStates[0], kButtonStates[1], kButtonStates[2] })
     {
         logo.setState(s.state);
         pages.back().add(s.caption, logo);
     }
-    auto backdrop = styles::logo();
+    auto backdrop = MultiLayerLogoButtonRoles::KorvelPortrait(54, 2);
     backdrop.hoverBackdropColour = DesignTokens::Semantic::color().surfaceHigh;
     backdrop.hoverBackdropAlpha = 0.5f;
     logo.setStyle(backdrop);
@@ -145,12 +176,12 @@ GRS_GALLERY_PAGES(text_widgets)
     pages.emplace_back("labels", 4);
     ui_core::TextLabel caption("Morph");
     window.add(caption, { 10, 10, 72, 18 });
-    caption.setStyle(styles::caption());
+    caption.setStyle(TextLabelRoles::ControlCaption());
     pages.back().add("caption", caption);
     caption.setEnabled(false);
     pages.back().add("caption disabled", caption);
     caption.setEnabled(true);
-    auto framed = styles::caption();
+    auto framed = TextLabelRoles::ControlCaption();
     framed.backgroundColour = DesignTokens::Semantic::color().surfaceTrack;
     framed.showFocusRing = true;
     framed.focusRingColour = DesignTokens::Semantic::color().accent;
@@ -174,7 +205,7 @@ GRS_GALLERY_PAGES(text_widgets)
     pages.emplace_back("text-editor", 3);
     ui_core::TextEditor editor("presetSearch");
     window.add(editor, { 10, 80, 200, 28 });
-    editor.setStyle(styles::textEditor());
+    editor.setStyle(TextEditorRoles::Standard());
     pages.back().add("empty", editor);
     editor.setText("Warm tape", false);
     pages.back().add("text", editor);
@@ -188,12 +219,12 @@ GRS_GALLERY_PAGES(text_widgets)
     editor.setText({}, false);
     editor.setTextToShowWhenEmpty("Search presets", DesignTokens::Semantic::color().textSecondary);
     pages.back().add("placeholder", editor);
-    auto readOnly = styles::textEditor();
+    auto readOnly = TextEditorRoles::Standard();
     readOnly.readOnly = true;
     editor.setStyle(readOnly);
     editor.setText("Read only", false);
     pages.back().add("read-only", editor);
-    auto multi = styles::textEditor();
+    auto multi = TextEditorRoles::Standard();
     multi.multiLine = true;
     multi.scrollbarThumbColour = DesignTokens::Semantic::color().accent.withAlpha(0.5f);
     editor.setStyle(multi);
@@ -210,7 +241,7 @@ GRS_GALLERY_PAGES(inline_combo)
     window.add(combo, { 10, 10, 96, 40 });
     for (auto [text, id] : { std::pair { "1x", 1 }, { "2x", 2 }, { "4x", 3 }, { "8x", 4 }, { "16x", 5 } })
         combo.addOption(text, id);
-    combo.setStyle(styles::inlineCombo());
+    combo.setStyle(InlineComboBoxRoles::Minimal());
     combo.setSelectedId(3);
     pages.back().add("normal", combo);
     window.moveTo(combo);
@@ -224,14 +255,14 @@ GRS_GALLERY_PAGES(inline_combo)
 
     ui_core::InlineComboBox clip("Clip");
     window.add(clip, { 120, 10, 72, 40 });
-    clip.setStyle(styles::inlineCombo());
+    clip.setStyle(InlineComboBoxRoles::Minimal());
     clip.addOption("Hard", 1);
     clip.addOption("Linear", 3, "Lin");
     clip.setSelectedId(3);
     pages.back().add("short text", clip);
     ui_core::InlineComboBox unlabelled("");
     window.add(unlabelled, { 200, 10, 72, 40 });
-    unlabelled.setStyle(styles::inlineCombo());
+    unlabelled.setStyle(InlineComboBoxRoles::Minimal());
     unlabelled.addOption("Blend", 1);
     unlabelled.setSelectedId(1);
     pages.back().add("empty label", unlabelled);
@@ -284,7 +315,7 @@ GRS_GALLERY_PAGES(overlays)
     pages.emplace_back("error-overlay", 3);
     ui_core::ErrorOverlayPanel overlay;
     window.add(overlay, { 0, 0, 360, 220 });
-    styles::errorOverlay(overlay);
+    looks::errorOverlay(overlay);
     overlay.title = "Invalid Expression";
     overlay.message = "Undefined symbol 'q' at position 4. Expressions use x and the functions sin, cos, tanh, abs.";
     pages.back().add("title and message", overlay);
@@ -303,7 +334,7 @@ GRS_GALLERY_PAGES(overlays)
     ui_core::TooltipDisplayPanel tooltip;
     tooltip.stopTimer();
     window.add(tooltip, { 0, 240, 300, 18 });
-    styles::tooltip(tooltip);
+    looks::tooltip(tooltip);
     tooltip.text = "Oversampling factor";
     pages.back().add("fits: centred", tooltip);
     tooltip.text = "Detector input bus. Off disables the envelope follower; Main listens to the plugin's input.";
@@ -327,7 +358,7 @@ GRS_GALLERY_PAGES(overlays)
 
     pages.emplace_back("scroll-bar", 4);
     ui_core::CustomScrollBarLookAndFeel look;
-    styles::scrollBar(look);
+    looks::scrollBar(look);
     for (const auto& [name, over, down] : { std::tuple { "rest", false, false },
                                             { "hover", true, false },
                                             { "pressed", false, true },
