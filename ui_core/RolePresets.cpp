@@ -56,6 +56,26 @@ void setSize(ui_core::IconButtonStyle& s, int padding, int iconSize)
     s.iconSize = iconSize;
 }
 
+// The text, fill and border colours that the text-button and combo-box bodies share.
+template <typename Style>
+void takeFieldBody(Style& s)
+{
+    const auto& c = Semantic::color();
+    const auto& field = Theme::field();
+    const auto& subtle = Theme::button().subtle;
+    s.textColour = subtle.textColour;
+    s.textHoverColour = subtle.textHoverColour;
+    s.textDownColour = c.textHighlight;
+    s.textDisabledColour = c.textDisabled;
+    s.backgroundColour = field.background;
+    s.backgroundHoverColour = field.background;
+    s.backgroundDownColour = field.background;
+    s.backgroundToggledColour = field.background;
+    s.borderColour = field.outline;
+    s.borderHoverColour = c.borderHover;
+    s.borderDownColour = c.borderStrong;
+}
+
 // The value font, hover box and paddings that the inline toggle and the chip share with the combo.
 template <typename Style>
 void takeComboHoverBox(Style& s)
@@ -118,11 +138,7 @@ ui_core::IconButtonStyle IconRoles::NeutralSubtleSecondary()
 
 ui_core::IconButtonStyle IconRoles::NeutralCompact()
 {
-    const auto& c = Semantic::color();
-    auto s = iconBase();
-    s.iconHoverColour = c.iconActive;
-    s.iconToggledColour = c.iconActive;
-    s.toggledBorderColour = c.interactive;
+    auto s = NeutralMicro();
     takeBlock(s, Theme::button().subtle);
     setSize(s, 2, 20);
     return s;
@@ -160,18 +176,8 @@ ui_core::TextButtonStyle TextButtonRoles::NeutralDark()
     s.font = text.font;
     s.justification = juce::Justification::centred;
     s.upperCase = text.flag != 0;
-    s.textColour = subtle.textColour;
-    s.textHoverColour = subtle.textHoverColour;
-    s.textDownColour = c.textHighlight;
-    s.textDisabledColour = c.textDisabled;
+    takeFieldBody(s);
     s.textToggledColour = c.textAccent;
-    s.backgroundColour = field.background;
-    s.backgroundHoverColour = field.background;
-    s.backgroundDownColour = field.background;
-    s.backgroundToggledColour = field.background;
-    s.borderColour = field.outline;
-    s.borderHoverColour = c.borderHover;
-    s.borderDownColour = c.borderStrong;
     s.borderToggledColour = field.focusedOutline;
     s.focusRingColour = field.focusedOutline;
     s.backgroundAlpha = o.buttonRest;
@@ -453,19 +459,9 @@ ui_core::ComboBoxStyle ComboBoxRoles::NeutralDark()
     s.font = body.font;
     s.justification = juce::Justification::centredLeft;
     s.upperCase = body.flag != 0;
-    s.textColour = subtle.textColour;
-    s.textHoverColour = subtle.textHoverColour;
-    s.textDownColour = c.textHighlight;
+    takeFieldBody(s);
     s.textToggledColour = subtle.textColour;
-    s.textDisabledColour = c.textDisabled;
     s.dimTextColour = field.dimText;
-    s.backgroundColour = field.background;
-    s.backgroundHoverColour = field.background;
-    s.backgroundDownColour = field.background;
-    s.backgroundToggledColour = field.background;
-    s.borderColour = field.outline;
-    s.borderHoverColour = c.borderHover;
-    s.borderDownColour = c.borderStrong;
     s.borderToggledColour = field.outline;
     s.placeholderColour = c.textDisabled.withAlpha(0.4f);
     s.arrowColour = c.icon;
