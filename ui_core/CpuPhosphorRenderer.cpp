@@ -58,10 +58,16 @@ std::vector<std::uint8_t>& blurLine()
     return line;
 }
 
-std::vector<int>& blurStack()
+std::vector<std::uint16_t>& blurSums()
 {
-    thread_local std::vector<int> stack;
-    return stack;
+    thread_local std::vector<std::uint16_t> sums;
+    return sums;
+}
+
+std::vector<std::uint8_t>& blurPlane()
+{
+    thread_local std::vector<std::uint8_t> plane;
+    return plane;
 }
 
 class PhaseTimer
@@ -81,60 +87,6 @@ void forEachRow(juce::Image& image, juce::Image::BitmapData::ReadWriteMode mode,
     juce::Image::BitmapData data(image, mode);
     for (int y = 0; y < data.height; ++y)
         fn(data.getLinePointer(y), y, data.width * data.pixelStride);
-}
-
-// One line of 4-channel pixels, `step` bytes apart, blurred in place with edge pixels repeated.
-void blurPixels(std::uint8_t* pixels, int count, int step, int radius)
-{
-    // The line padded by `radius + 1` repeated edge pixels on each side, so the loop reads
-    // without bounds checks.
-    auto& line = blurLine();
-    const int pad = radius + 1;
-    line.resize((size_t) (count + 2 * pad) * 4);
-    for (int i = -pad; i < count + pad; ++i)
-        std::memcpy(line.data() + (size_t) (i + pad) * 4, pixels + (size_t) std::clamp(i, 0, count - 1) * (size_t) step,
-                    4);
-    const std::uint8_t* in = line.data() + (size_t) pad * 4;
-
-    const int div = 2 * radius + 1;
-    const int mul = kStackBlurMul[(size_t) radius];
-    const int shift = kStackBlurShift[(size_t) radius];
-    auto& stack = blurStack();
-    stack.resize((size_t) div * 4);
-
-    int sum[4] {}, sumIn[4] {}, sumOut[4] {};
-    for (int i = -radius; i <= radius; ++i)
-        for (int c = 0; c < 4; ++c)
-        {
-            const int v = in[i * 4 + c];
-            stack[(size_t) (i + radius) * 4 + (size_t) c] = v;
-            sum[c] += v * (radius + 1 - std::abs(i));
-            (i <= 0 ? sumOut : sumIn)[c] += v;
-        }
-
-    int sp = radius;
-    int slot = 0; // (sp + div - radius) % div
-    for (int x = 0; x < count; ++x)
-    {
-        auto* out = pixels + (size_t) x * (size_t) step;
-        const auto* incoming = in + (x + radius + 1) * 4;
-        if (++sp == div)
-            sp = 0;
-        for (int c = 0; c < 4; ++c)
-        {
-            out[c] = (std::uint8_t)((sum[c] * mul) >> shift);
-            sum[c] -= sumOut[c];
-            sumOut[c] -= stack[(size_t) slot * 4 + (size_t) c];
-            stack[(size_t) slot * 4 + (size_t) c] = incoming[c];
-            sumIn[c] += incoming[c];
-            sum[c] += sumIn[c];
-            const int centre = stack[(size_t) sp * 4 + (size_t) c];
-            sumOut[c] += centre;
-            sumIn[c] -= centre;
-        }
-        if (++slot == div)
-            slot = 0;
-    }
 }
 
 inline std::uint32_t average(std::uint32_t a, std::uint32_t b) noexcept
@@ -327,10 +279,58 @@ void stackBlurScalar(juce::Image& image, int radius)
         return;
     radius = std::clamp(radius, 1, (int) kStackBlurMul.size() - 1);
     juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < data.height; ++y)
-        blurPixels(data.getLinePointer(y), data.width, data.pixelStride, radius);
-    for (int x = 0; x < data.width; ++x)
-        blurPixels(data.getPixelPointer(x, 0), data.height, data.lineStride, radius);
+    const int w = data.width, h = data.height, step = data.pixelStride, rowBytes = w * step;
+    const int mul = kStackBlurMul[(size_t) radius];
+    const int shift = kStackBlurShift[(size_t) radius];
+    auto& sums = blurSums();
+    sums.resize((size_t) rowBytes);
+    auto* sum = sums.data();
+    auto store = [&](std::uint8_t* out) {
+        for (int i = 0; i < rowBytes; ++i)
+            out[i] = (std::uint8_t)(((std::uint32_t) sum[i] * (std::uint32_t) mul) >> shift);
+    };
+
+    // The stack blur's running sums equal the triangular filter with weights r + 1 - |i|; summed
+    // tap by tap over whole rows (the same integers, so the same bytes) the loops vectorise and the
+    // vertical pass reads memory in order. At most 255 x (r + 1)^2 = 65280, so 16 bits hold a sum.
+    auto& plane = blurPlane();
+    plane.resize((size_t) rowBytes * (size_t) h);
+    auto& line = blurLine();
+    const int pad = radius;
+    line.resize((size_t) (w + 2 * pad) * (size_t) step);
+    for (int y = 0; y < h; ++y)
+    {
+        // The row with `radius` repeated edge pixels on each side.
+        const auto* row = data.getLinePointer(y);
+        for (int i = 0; i < pad; ++i)
+        {
+            std::memcpy(line.data() + (size_t) i * (size_t) step, row, (size_t) step);
+            std::memcpy(line.data() + (size_t) (pad + w + i) * (size_t) step, row + (size_t) (w - 1) * (size_t) step,
+                        (size_t) step);
+        }
+        std::memcpy(line.data() + (size_t) pad * (size_t) step, row, (size_t) rowBytes);
+        std::fill(sums.begin(), sums.end(), (std::uint16_t) 0);
+        for (int k = -radius; k <= radius; ++k)
+        {
+            const auto weight = (std::uint16_t)(radius + 1 - std::abs(k));
+            const auto* in = line.data() + (size_t) (pad + k) * (size_t) step;
+            for (int i = 0; i < rowBytes; ++i)
+                sum[i] = (std::uint16_t)(sum[i] + weight * in[i]);
+        }
+        store(plane.data() + (size_t) y * (size_t) rowBytes);
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        std::fill(sums.begin(), sums.end(), (std::uint16_t) 0);
+        for (int k = -radius; k <= radius; ++k)
+        {
+            const auto weight = (std::uint16_t)(radius + 1 - std::abs(k));
+            const auto* in = plane.data() + (size_t) std::clamp(y + k, 0, h - 1) * (size_t) rowBytes;
+            for (int i = 0; i < rowBytes; ++i)
+                sum[i] = (std::uint16_t)(sum[i] + weight * in[i]);
+        }
+        store(data.getLinePointer(y));
+    }
 }
 
 int accumulateGain(float intensity, float opacity)
