@@ -45,7 +45,8 @@ std::function<double()>& clockFunction()
     return clock;
 }
 
-// Per-thread work areas: the trace image shared by all renderers and the blur's line buffers.
+// Per-thread work areas: the trace image shared by all renderers, the blur's line buffers and
+// the row spans of the trace and of the blur's stages.
 juce::Image& scratchImage()
 {
     thread_local juce::Image image;
@@ -70,6 +71,14 @@ std::vector<std::uint8_t>& blurPlane()
     return plane;
 }
 
+using Spans = std::vector<juce::Range<int>>;
+
+Spans& workSpans(int which)
+{
+    thread_local std::array<Spans, 3> spans;
+    return spans[(size_t) which];
+}
+
 class PhaseTimer
 {
 public:
@@ -81,12 +90,159 @@ private:
     double start;
 };
 
-template <typename Fn>
-void forEachRow(juce::Image& image, juce::Image::BitmapData::ReadWriteMode mode, Fn&& fn)
+// Spans: per row of an image, the columns [start, end) outside which every byte is 0. Every
+// step below works only inside them, which gives the same bytes as working on whole rows: a
+// zero byte stays zero under the decay, gains nothing from a zero source and blurs or upsamples
+// to zero where its whole neighbourhood is zero.
+juce::Range<int> unite(juce::Range<int> a, juce::Range<int> b) noexcept
 {
-    juce::Image::BitmapData data(image, mode);
+    return a.isEmpty() ? b : (b.isEmpty() ? a : a.getUnionWith(b));
+}
+
+juce::Range<int> widen(juce::Range<int> span, int by, int width) noexcept
+{
+    if (span.isEmpty())
+        return {};
+    return { std::max(0, span.getStart() - by), std::min(width, span.getEnd() + by) };
+}
+
+// out[y] = the union of in[y + d] for |d| <= reach (rows clamped to the image).
+void dilateRows(const Spans& in, int reach, Spans& out)
+{
+    const int h = (int) in.size();
+    out.resize(in.size());
+    for (int y = 0; y < h; ++y)
+    {
+        juce::Range<int> hull;
+        for (int d = -reach; d <= reach; ++d)
+            hull = unite(hull, in[(size_t) std::clamp(y + d, 0, h - 1)]);
+        out[(size_t) y] = hull;
+    }
+}
+
+std::uint32_t pixelAt(const std::uint8_t* row, int x) noexcept
+{
+    std::uint32_t v;
+    std::memcpy(&v, row + (size_t) x * 4, 4);
+    return v;
+}
+
+// Narrows each span to its first and last pixel that is not 0 (4-byte pixels).
+void tighten(const juce::Image::BitmapData& data, Spans& spans)
+{
     for (int y = 0; y < data.height; ++y)
-        fn(data.getLinePointer(y), y, data.width * data.pixelStride);
+    {
+        const auto* row = data.getLinePointer(y);
+        int start = spans[(size_t) y].getStart(), end = spans[(size_t) y].getEnd();
+        while (start < end && pixelAt(row, start) == 0)
+            ++start;
+        while (end > start && pixelAt(row, end - 1) == 0)
+            --end;
+        spans[(size_t) y] = start < end ? juce::Range<int>(start, end) : juce::Range<int>();
+    }
+}
+
+Spans& wholeRows(int height, int width)
+{
+    auto& spans = workSpans(0);
+    spans.assign((size_t) height, { 0, width });
+    return spans;
+}
+
+void decayRows(juce::Image::BitmapData& data, const Spans& spans)
+{
+    for (int y = 0; y < data.height; ++y)
+    {
+        auto* row = data.getLinePointer(y) + (size_t) spans[(size_t) y].getStart() * (size_t) data.pixelStride;
+        const int bytes = spans[(size_t) y].getLength() * data.pixelStride;
+        for (int i = 0; i < bytes; ++i)
+            row[i] = (std::uint8_t)((row[i] * 198) >> 8);
+    }
+}
+
+// Over the source's spans (rows and columns beyond the target's are left out).
+void accumulateRows(juce::Image::BitmapData& target, const juce::Image::BitmapData& source, const Spans& sourceSpans,
+                    int gain)
+{
+    const int rows = std::min(target.height, source.height);
+    for (int y = 0; y < rows; ++y)
+    {
+        const auto span = sourceSpans[(size_t) y].getIntersectionWith({ 0, target.width });
+        if (span.isEmpty())
+            continue;
+        auto* out = target.getLinePointer(y) + (size_t) span.getStart() * (size_t) target.pixelStride;
+        const auto* in = source.getLinePointer(y) + (size_t) span.getStart() * (size_t) source.pixelStride;
+        const int bytes = span.getLength() * std::min(target.pixelStride, source.pixelStride);
+        for (int i = 0; i < bytes; ++i)
+            out[i] = (std::uint8_t) std::min(255, out[i] + ((gain * in[i]) >> 8));
+    }
+}
+
+// The stack blur's running sums equal the triangular filter with weights r + 1 - |i|; summed tap
+// by tap over whole spans (the same integers, so the same bytes) the loops vectorise and the
+// vertical pass reads memory in order. At most 255 x (r + 1)^2 = 65280, so 16 bits hold a sum.
+// The spans become those of the result.
+void blurRows(juce::Image::BitmapData& data, int radius, Spans& spans)
+{
+    const int w = data.width, h = data.height, step = data.pixelStride, rowBytes = w * step;
+    const int mul = kStackBlurMul[(size_t) radius];
+    const int shift = kStackBlurShift[(size_t) radius];
+
+    // Where the horizontal pass gives light, where the vertical pass reads it (two radii around
+    // a row) and where the vertical pass gives light.
+    auto& across = workSpans(1);
+    across.resize(spans.size());
+    for (size_t y = 0; y < spans.size(); ++y)
+        across[y] = widen(spans[y], radius, w);
+    auto& needed = workSpans(2);
+    dilateRows(across, 2 * radius, needed);
+    dilateRows(across, radius, spans);
+
+    auto& sums = blurSums();
+    sums.resize((size_t) rowBytes);
+    auto* sum = sums.data();
+    auto add = [sum](const std::uint8_t* in, int bytes, int weight) {
+        for (int i = 0; i < bytes; ++i)
+            sum[i] = (std::uint16_t)(sum[i] + weight * in[i]);
+    };
+    auto store = [sum, mul, shift](std::uint8_t* out, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out[i] = (std::uint8_t)(((std::uint32_t) sum[i] * (std::uint32_t) mul) >> shift);
+    };
+
+    auto& plane = blurPlane();
+    plane.resize((size_t) rowBytes * (size_t) h);
+    auto& line = blurLine();
+    line.resize((size_t) (w + 2 * radius) * (size_t) step);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto span = needed[(size_t) y];
+        if (span.isEmpty())
+            continue;
+        // The span's pixels with `radius` more on each side, edge pixels repeated.
+        const auto* row = data.getLinePointer(y);
+        for (int x = span.getStart() - radius; x < span.getEnd() + radius; ++x)
+            std::memcpy(line.data() + (size_t) (x - span.getStart() + radius) * (size_t) step,
+                        row + (size_t) std::clamp(x, 0, w - 1) * (size_t) step, (size_t) step);
+        const int bytes = span.getLength() * step;
+        std::fill(sum, sum + bytes, (std::uint16_t) 0);
+        for (int k = -radius; k <= radius; ++k)
+            add(line.data() + (size_t) (radius + k) * (size_t) step, bytes, radius + 1 - std::abs(k));
+        store(plane.data() + (size_t) y * (size_t) rowBytes + (size_t) span.getStart() * (size_t) step, bytes);
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        const auto span = spans[(size_t) y];
+        if (span.isEmpty())
+            continue;
+        const auto offset = (size_t) span.getStart() * (size_t) step;
+        const int bytes = span.getLength() * step;
+        std::fill(sum, sum + bytes, (std::uint16_t) 0);
+        for (int k = -radius; k <= radius; ++k)
+            add(plane.data() + (size_t) std::clamp(y + k, 0, h - 1) * (size_t) rowBytes + offset, bytes,
+                radius + 1 - std::abs(k));
+        store(data.getLinePointer(y) + offset, bytes);
+    }
 }
 
 inline std::uint32_t average(std::uint32_t a, std::uint32_t b) noexcept
@@ -100,36 +256,58 @@ inline std::uint32_t threeQuarters(std::uint32_t a, std::uint32_t b) noexcept
     return average(a, average(a, b));
 }
 
-void upsample(const juce::Image& source, juce::Image& target)
+// Upsamples the lit parts of the glow; `composed` holds, per source row, the columns whose
+// output may be lit, and is rewritten to the new ones. Columns lit before and dark now are
+// written too, so the whole target always holds the upsampled glow.
+void upsample(const juce::Image& source, juce::Image& target, const Spans& lit, Spans& composed)
 {
     const juce::Image::BitmapData src(source, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst(target, juce::Image::BitmapData::writeOnly);
     const int w = src.width, h = src.height;
     auto row = [&](int y) { return src.getLinePointer(std::clamp(y, 0, h - 1)); };
-    auto px = [](const std::uint8_t* line, int x) {
-        std::uint32_t v;
-        std::memcpy(&v, line + (size_t) x * 4, 4);
-        return v;
-    };
     for (int y = 0; y < h; ++y)
     {
+        // An output pixel blends its source pixel with the four beside, above and below it.
+        const auto reached = unite(widen(lit[(size_t) y], 1, w),
+                                   unite(lit[(size_t) std::max(0, y - 1)], lit[(size_t) std::min(h - 1, y + 1)]));
+        const auto written = unite(reached, composed[(size_t) y]);
+        composed[(size_t) y] = reached;
         const auto* above = row(y - 1);
         const auto* here = row(y);
         const auto* below = row(y + 1);
         auto* top = dst.getLinePointer(2 * y);
         auto* bottom = dst.getLinePointer(2 * y + 1);
-        for (int x = 0; x < w; ++x)
+        for (int x = written.getStart(); x < written.getEnd(); ++x)
         {
             const int xl = x > 0 ? x - 1 : 0, xr = x + 1 < w ? x + 1 : w - 1;
-            const auto p = px(here, x), l = px(here, xl), r = px(here, xr);
-            const auto up = threeQuarters(p, px(above, x));
-            const auto down = threeQuarters(p, px(below, x));
+            const auto p = pixelAt(here, x), l = pixelAt(here, xl), r = pixelAt(here, xr);
+            const auto up = threeQuarters(p, pixelAt(above, x));
+            const auto down = threeQuarters(p, pixelAt(below, x));
             const std::uint32_t out[4] = { threeQuarters(up, l), threeQuarters(up, r), threeQuarters(down, l),
                                            threeQuarters(down, r) };
             std::memcpy(top + (size_t) x * 8, out, 8);
             std::memcpy(bottom + (size_t) x * 8, out + 2, 8);
         }
     }
+}
+
+// The composite's lit rows in bands, as whole pixels of the target one pixel wider on every side
+// (so a scaled context's resampling stays inside).
+juce::RectangleList<int> litBands(const Spans& composed, juce::Point<int> origin)
+{
+    constexpr int kBandRows = 8;
+    juce::RectangleList<int> bands;
+    for (int y0 = 0; y0 < (int) composed.size(); y0 += kBandRows)
+    {
+        const int y1 = std::min((int) composed.size(), y0 + kBandRows);
+        juce::Range<int> hull;
+        for (int y = y0; y < y1; ++y)
+            hull = unite(hull, composed[(size_t) y]);
+        if (! hull.isEmpty())
+            bands.add({ origin.x + 2 * hull.getStart() - 1, origin.y + 2 * y0 - 1, 2 * hull.getLength() + 2,
+                        2 * (y1 - y0) + 2 });
+    }
+    return bands;
 }
 
 void strokeHalfScale(juce::Image& image, juce::Rectangle<int> clip, const juce::Path& path, juce::Rectangle<float> area,
@@ -197,18 +375,22 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
         bufferArea = area;
         const float seedWidth = (intensity > 0.01f ? intensity * 0.8f + 0.8f : 0.808f) * width;
         strokeHalfScale(glowBuffer, glowBuffer.getBounds(), path, area, colour, seedWidth);
+        litColumns.assign((size_t) l, { 0, m });
+        tighten(juce::Image::BitmapData(glowBuffer, juce::Image::BitmapData::readOnly), litColumns);
     }
 
     const float strength = std::max(0.01f, intensity * opacity);
+    juce::Image::BitmapData glow(glowBuffer, juce::Image::BitmapData::readWrite);
 
     {
         PhaseTimer timer(0);
-        glow_ops::decay(glowBuffer);
+        decayRows(glow, litColumns);
     }
 
     if (mayTrace)
     {
         auto& scratch = scratchImage();
+        auto& traced = workSpans(0);
         {
             PhaseTimer timer(1);
             if (! scratch.isValid() || scratch.getWidth() < m || scratch.getHeight() < l)
@@ -216,23 +398,39 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
                                       std::max(l, scratch.getHeight()), false);
             scratch.clear({ 0, 0, m, l });
             strokeHalfScale(scratch, { 0, 0, m, l }, path, area, colour, (strength * 0.8f + 0.8f) * width);
+            traced.assign((size_t) l, { 0, m });
+            tighten(juce::Image::BitmapData(scratch, juce::Image::BitmapData::readOnly), traced);
         }
         {
             PhaseTimer timer(2);
-            glow_ops::accumulateAddScalar(glowBuffer, scratch, glow_ops::accumulateGain(intensity, opacity));
+            accumulateRows(glow, juce::Image::BitmapData(scratch, juce::Image::BitmapData::readOnly), traced,
+                           glow_ops::accumulateGain(intensity, opacity));
+            for (size_t y = 0; y < litColumns.size(); ++y)
+                litColumns[y] = unite(litColumns[y], traced[y]);
         }
         {
             PhaseTimer timer(3);
-            glow_ops::stackBlurScalar(glowBuffer, glow_ops::blurRadius(intensity));
+            blurRows(glow, glow_ops::blurRadius(intensity), litColumns);
         }
     }
 
     {
         PhaseTimer timer(4);
+        // The decay darkens and the blur spreads: the spans shrink to what is still lit.
+        tighten(glow, litColumns);
         if (! compositeBuffer.isValid() || compositeBuffer.getWidth() != 2 * m || compositeBuffer.getHeight() != 2 * l)
+        {
             compositeBuffer = juce::Image(juce::Image::ARGB, 2 * m, 2 * l, false);
-        upsample(glowBuffer, compositeBuffer);
-        g.drawImageAt(compositeBuffer, juce::roundToInt(area.getX()), juce::roundToInt(area.getY()));
+            composedColumns.assign((size_t) l, { 0, m });
+        }
+        upsample(glowBuffer, compositeBuffer, litColumns, composedColumns);
+        // Drawing a transparent pixel leaves the target as it was, so only the lit bands are
+        // drawn; not on a scaled target, whose resampling would start its steps elsewhere.
+        const juce::Point<int> origin(juce::roundToInt(area.getX()), juce::roundToInt(area.getY()));
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+            g.drawImageAt(compositeBuffer, origin.x, origin.y);
+        else if (const auto bands = litBands(composedColumns, origin); ! bands.isEmpty() && g.reduceClipRegion(bands))
+            g.drawImageAt(compositeBuffer, origin.x, origin.y);
     }
 
     auto& p = profile();
@@ -252,85 +450,25 @@ void decay(juce::Image& image)
 {
     if (! image.isValid())
         return;
-    forEachRow(image, juce::Image::BitmapData::readWrite, [](std::uint8_t* row, int, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            row[i] = (std::uint8_t)((row[i] * 198) >> 8);
-    });
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
+    decayRows(data, wholeRows(data.height, data.width));
 }
 
 void accumulateAddScalar(juce::Image& target, const juce::Image& source, int gain)
 {
     if (! target.isValid() || ! source.isValid())
         return;
-    const juce::Image::BitmapData src(source, juce::Image::BitmapData::readOnly);
-    forEachRow(target, juce::Image::BitmapData::readWrite, [&](std::uint8_t* row, int y, int bytes) {
-        if (y >= src.height)
-            return;
-        const auto* in = src.getLinePointer(y);
-        const int n = std::min(bytes, src.width * src.pixelStride);
-        for (int i = 0; i < n; ++i)
-            row[i] = (std::uint8_t) std::min(255, row[i] + ((gain * in[i]) >> 8));
-    });
+    juce::Image::BitmapData out(target, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+    accumulateRows(out, in, wholeRows(in.height, in.width), gain);
 }
 
 void stackBlurScalar(juce::Image& image, int radius)
 {
     if (! image.isValid())
         return;
-    radius = std::clamp(radius, 1, (int) kStackBlurMul.size() - 1);
     juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
-    const int w = data.width, h = data.height, step = data.pixelStride, rowBytes = w * step;
-    const int mul = kStackBlurMul[(size_t) radius];
-    const int shift = kStackBlurShift[(size_t) radius];
-    auto& sums = blurSums();
-    sums.resize((size_t) rowBytes);
-    auto* sum = sums.data();
-    auto store = [&](std::uint8_t* out) {
-        for (int i = 0; i < rowBytes; ++i)
-            out[i] = (std::uint8_t)(((std::uint32_t) sum[i] * (std::uint32_t) mul) >> shift);
-    };
-
-    // The stack blur's running sums equal the triangular filter with weights r + 1 - |i|; summed
-    // tap by tap over whole rows (the same integers, so the same bytes) the loops vectorise and the
-    // vertical pass reads memory in order. At most 255 x (r + 1)^2 = 65280, so 16 bits hold a sum.
-    auto& plane = blurPlane();
-    plane.resize((size_t) rowBytes * (size_t) h);
-    auto& line = blurLine();
-    const int pad = radius;
-    line.resize((size_t) (w + 2 * pad) * (size_t) step);
-    for (int y = 0; y < h; ++y)
-    {
-        // The row with `radius` repeated edge pixels on each side.
-        const auto* row = data.getLinePointer(y);
-        for (int i = 0; i < pad; ++i)
-        {
-            std::memcpy(line.data() + (size_t) i * (size_t) step, row, (size_t) step);
-            std::memcpy(line.data() + (size_t) (pad + w + i) * (size_t) step, row + (size_t) (w - 1) * (size_t) step,
-                        (size_t) step);
-        }
-        std::memcpy(line.data() + (size_t) pad * (size_t) step, row, (size_t) rowBytes);
-        std::fill(sums.begin(), sums.end(), (std::uint16_t) 0);
-        for (int k = -radius; k <= radius; ++k)
-        {
-            const auto weight = (std::uint16_t)(radius + 1 - std::abs(k));
-            const auto* in = line.data() + (size_t) (pad + k) * (size_t) step;
-            for (int i = 0; i < rowBytes; ++i)
-                sum[i] = (std::uint16_t)(sum[i] + weight * in[i]);
-        }
-        store(plane.data() + (size_t) y * (size_t) rowBytes);
-    }
-    for (int y = 0; y < h; ++y)
-    {
-        std::fill(sums.begin(), sums.end(), (std::uint16_t) 0);
-        for (int k = -radius; k <= radius; ++k)
-        {
-            const auto weight = (std::uint16_t)(radius + 1 - std::abs(k));
-            const auto* in = plane.data() + (size_t) std::clamp(y + k, 0, h - 1) * (size_t) rowBytes;
-            for (int i = 0; i < rowBytes; ++i)
-                sum[i] = (std::uint16_t)(sum[i] + weight * in[i]);
-        }
-        store(data.getLinePointer(y));
-    }
+    blurRows(data, std::clamp(radius, 1, (int) kStackBlurMul.size() - 1), wholeRows(data.height, data.width));
 }
 
 int accumulateGain(float intensity, float opacity)

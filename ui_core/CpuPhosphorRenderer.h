@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace ui_core
 {
@@ -42,6 +43,11 @@ public:
     juce::Image compositeBuffer;
     juce::Rectangle<float> bufferArea;
     int decayFrames = 0;
+
+private:
+    // Per row of the glow buffer, the columns outside which it is 0, and the columns (in glow
+    // pixels) of the composite that may be lit: each frame's work and drawing stay inside them.
+    std::vector<juce::Range<int>> litColumns, composedColumns;
 };
 
 // Byte operations of the glow, over all four channels of every pixel. Empty images are left alone.
