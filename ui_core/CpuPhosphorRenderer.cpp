@@ -291,9 +291,8 @@ void upsample(const juce::Image& source, juce::Image& target, const Spans& lit, 
     }
 }
 
-// The composite's lit rows in bands, as whole pixels of the target one pixel wider on every side
-// (so a scaled context's resampling stays inside).
-juce::RectangleList<int> litBands(const Spans& composed, juce::Point<int> origin)
+// The composite's lit rows in bands, in its own pixels.
+juce::RectangleList<int> litBands(const Spans& composed)
 {
     constexpr int kBandRows = 8;
     juce::RectangleList<int> bands;
@@ -304,8 +303,7 @@ juce::RectangleList<int> litBands(const Spans& composed, juce::Point<int> origin
         for (int y = y0; y < y1; ++y)
             hull = unite(hull, composed[(size_t) y]);
         if (! hull.isEmpty())
-            bands.add({ origin.x + 2 * hull.getStart() - 1, origin.y + 2 * y0 - 1, 2 * hull.getLength() + 2,
-                        2 * (y1 - y0) + 2 });
+            bands.addWithoutMerging({ 2 * hull.getStart(), 2 * y0, 2 * hull.getLength(), 2 * (y1 - y0) });
     }
     return bands;
 }
@@ -425,12 +423,12 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
         }
         upsample(glowBuffer, compositeBuffer, litColumns, composedColumns);
         // Drawing a transparent pixel leaves the target as it was, so only the lit bands are
-        // drawn; not on a scaled target, whose resampling would start its steps elsewhere.
+        // drawn; on a scaled target the whole, whose resampling must see the whole image.
         const juce::Point<int> origin(juce::roundToInt(area.getX()), juce::roundToInt(area.getY()));
         if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
             g.drawImageAt(compositeBuffer, origin.x, origin.y);
-        else if (const auto bands = litBands(composedColumns, origin); ! bands.isEmpty() && g.reduceClipRegion(bands))
-            g.drawImageAt(compositeBuffer, origin.x, origin.y);
+        else
+            drawImageParts(g, compositeBuffer, origin, litBands(composedColumns));
     }
 
     auto& p = profile();
@@ -442,6 +440,14 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
 
     if (decayFrames > 0)
         --decayFrames;
+}
+
+void drawImageParts(juce::Graphics& g, const juce::Image& image, juce::Point<int> origin,
+                    const juce::RectangleList<int>& parts)
+{
+    for (const auto& part : parts)
+        if (const auto r = part.getIntersection(image.getBounds()); ! r.isEmpty())
+            g.drawImageAt(image.getClippedImage(r), origin.x + r.getX(), origin.y + r.getY());
 }
 
 namespace glow_ops

@@ -50,6 +50,12 @@ private:
     std::vector<juce::Range<int>> litColumns, composedColumns;
 };
 
+// Draws the parts (in image pixels) of an image placed at `origin`, each as a blit of its own:
+// the pixels that drawing the whole image gives, when the image is transparent outside the parts
+// and target pixels meet image pixels one to one (a physical pixel scale of 1).
+void drawImageParts(juce::Graphics& g, const juce::Image& image, juce::Point<int> origin,
+                    const juce::RectangleList<int>& parts);
+
 // Byte operations of the glow, over all four channels of every pixel. Empty images are left alone.
 namespace glow_ops
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace ui_core
@@ -49,6 +50,109 @@ juce::PathStrokeType curveStroke(float width)
 float pixelScaleOf(juce::Graphics& g)
 {
     return std::max(1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+}
+
+// Splits a cache image into the parts to draw. An opaque pixel blended is a copy, so the opaque
+// runs are drawn from a copy without alpha (a cheaper copy per pixel); a transparent pixel
+// blended changes nothing, so of the rest only bands around the pixels that are not
+// transparent are drawn, and an opaque pixel drawn twice is the same.
+void splitCacheImage(WaveformVisualizer::ImageCache& cache)
+{
+    constexpr int kBandRows = 16, kMergeGap = 32, kShortestRun = 64;
+    cache.opaqueCopy = {};
+    cache.opaqueParts.clear();
+    cache.otherParts.clear();
+    if (! cache.image.isValid() || cache.scale != 1.0f)
+        return;
+    const juce::Image::BitmapData data(cache.image, juce::Image::BitmapData::readOnly);
+    const int w = data.width, h = data.height;
+    auto isOpaque = [&](const std::uint8_t* row, int x) {
+        return row[(size_t) x * 4 + juce::PixelARGB::indexA] == 255;
+    };
+    auto isClear = [&](const std::uint8_t* row, int x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + (size_t) x * 4, 4);
+        return v == 0;
+    };
+
+    // Per row, the first opaque run long enough to be worth its own draw; rows with the same run
+    // make one rectangle.
+    std::vector<juce::Range<int>> runs((size_t) h);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* row = data.getLinePointer(y);
+        int start = 0;
+        while (start < w && ! isOpaque(row, start))
+            ++start;
+        int end = start;
+        while (end < w && isOpaque(row, end))
+            ++end;
+        runs[(size_t) y] = end - start >= kShortestRun ? juce::Range<int>(start, end) : juce::Range<int>();
+    }
+    for (int y = 0; y < h;)
+    {
+        int next = y + 1;
+        while (next < h && runs[(size_t) next] == runs[(size_t) y])
+            ++next;
+        if (! runs[(size_t) y].isEmpty())
+            cache.opaqueParts.addWithoutMerging(
+                { runs[(size_t) y].getStart(), y, runs[(size_t) y].getLength(), next - y });
+        y = next;
+    }
+    if (! cache.opaqueParts.isEmpty())
+    {
+        cache.opaqueCopy = juce::Image(juce::Image::RGB, w, h, false);
+        juce::Image::BitmapData copy(cache.opaqueCopy, juce::Image::BitmapData::writeOnly);
+        for (const auto& r : cache.opaqueParts)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    ((juce::PixelRGB*) copy.getPixelPointer(x, y))
+                        ->set(*(const juce::PixelARGB*) data.getPixelPointer(x, y));
+    }
+
+    // The pixels outside the runs that are not transparent, by bands of rows; a band's piece
+    // that continues one of the band above with the same columns extends it.
+    std::vector<juce::Rectangle<int>> pieces;
+    std::vector<std::uint8_t> used((size_t) w);
+    for (int y0 = 0; y0 < h; y0 += kBandRows)
+    {
+        const int y1 = std::min(h, y0 + kBandRows);
+        std::fill(used.begin(), used.end(), (std::uint8_t) 0);
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto* row = data.getLinePointer(y);
+            for (int x = 0; x < w; ++x)
+                if (! runs[(size_t) y].contains(x) && ! isClear(row, x))
+                    used[(size_t) x] = 1;
+        }
+        for (int x = 0; x < w;)
+        {
+            if (! used[(size_t) x])
+            {
+                ++x;
+                continue;
+            }
+            int end = x + 1, gap = 0;
+            for (int i = end; i < w && gap < kMergeGap; ++i)
+            {
+                if (used[(size_t) i])
+                    end = i + 1, gap = 0;
+                else
+                    ++gap;
+            }
+            const juce::Rectangle<int> piece(x, y0, end - x, y1 - y0);
+            const auto above = std::find_if(pieces.begin(), pieces.end(), [&piece](const auto& r) {
+                return r.getBottom() == piece.getY() && r.getX() == piece.getX() && r.getWidth() == piece.getWidth();
+            });
+            if (above != pieces.end())
+                above->setBottom(piece.getBottom());
+            else
+                pieces.push_back(piece);
+            x = end;
+        }
+    }
+    for (const auto& piece : pieces)
+        cache.otherParts.addWithoutMerging(piece);
 }
 } // namespace
 
@@ -407,6 +511,7 @@ void WaveformVisualizer::drawCached(juce::Graphics& g, ImageCache& cache, bool r
         {
             cache.image = {};
             cache.valid = true;
+            splitCacheImage(cache);
             return;
         }
         cache.image = juce::Image(juce::Image::ARGB, juce::roundToInt((float) getWidth() * s),
@@ -416,9 +521,23 @@ void WaveformVisualizer::drawCached(juce::Graphics& g, ImageCache& cache, bool r
         draw(cg);
         cache.scale = s;
         cache.valid = true;
+        splitCacheImage(cache);
     }
-    if (cache.image.isValid())
+    if (! cache.image.isValid())
+        return;
+    // At full opacity, whatever colour the layer before left set: the image stands for drawing
+    // its layer directly.
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setOpacity(1.0f);
+    // In parts only where image and target pixels meet one to one; a resampled draw would start
+    // its steps elsewhere.
+    if (cache.scale != 1.0f || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
         g.drawImageTransformed(cache.image, juce::AffineTransform::scale(1.0f / cache.scale));
+        return;
+    }
+    drawImageParts(g, cache.opaqueCopy, {}, cache.opaqueParts);
+    drawImageParts(g, cache.image, {}, cache.otherParts);
 }
 
 void WaveformVisualizer::paintBackgroundLayer(juce::Graphics& g)

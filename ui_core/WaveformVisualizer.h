@@ -241,6 +241,11 @@ public:
         float scale = 1.0f;
         bool valid = false;
         bool enabled = true;
+        // Found when an image of scale 1 is built: the rectangles where it is opaque, with a copy
+        // of it without alpha to draw them from, and bands around every other pixel that is not
+        // transparent. Drawing those leaves the same pixels as drawing the whole image.
+        juce::Image opaqueCopy;
+        juce::RectangleList<int> opaqueParts, otherParts;
     };
     ImageCache backgroundCache, curveCache, overlayCache;
 
