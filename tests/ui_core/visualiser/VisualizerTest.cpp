@@ -486,6 +486,24 @@ TEST_F(VisualizerScreenTest, TablePathIsRebuiltOnlyOnANewCounter)
     EXPECT_TRUE(plot.curvePath.isEmpty());
 }
 
+TEST_F(VisualizerScreenTest, CachedCurveKeepsItsColourUnderALaneCurve)
+{
+    // A flat table: the curve covers whole pixel rows across the middle. The lane curve, drawn
+    // first at its own opacity, runs near the top.
+    table.assign(table.size(), 0.0);
+    plot.laneCurve.assign(1024, 0.9f);
+    plot.hasLaneCurve = true;
+    const auto p = plot.normalizedToScreen({ 0.3, 0.5 }).toInt();
+    for (bool cached : { true, false })
+    {
+        plot.curveCache.enabled = cached;
+        plot.invalidateCaches();
+        const auto image = grs_test::snapshot(plot);
+        EXPECT_TRUE(grs_test::near(image.getPixelAt(p.x, p.y), plot.style.curveColour, 3))
+            << (cached ? "cached" : "stroked") << " " << image.getPixelAt(p.x, p.y).toDisplayString(true);
+    }
+}
+
 TEST_F(VisualizerScreenTest, GlowKeepsAskingForFramesWhileItDecays)
 {
     auto style = plot.style;
