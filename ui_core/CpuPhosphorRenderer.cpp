@@ -367,7 +367,8 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
     const int m = std::max(1, (int) std::ceil(area.getWidth() / 2.0f));
     const int l = std::max(1, (int) std::ceil(area.getHeight() / 2.0f));
 
-    if (! glowBuffer.isValid() || glowBuffer.getWidth() != m || glowBuffer.getHeight() != l || area != bufferArea)
+    if (! glowBuffer.isValid() || glowBuffer.getWidth() != m || glowBuffer.getHeight() != l || area != bufferArea
+        || litColumns.size() != (size_t) l)
     {
         glowBuffer = juce::Image(juce::Image::ARGB, m, l, true);
         bufferArea = area;
@@ -416,7 +417,8 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
         PhaseTimer timer(4);
         // The decay darkens and the blur spreads: the spans shrink to what is still lit.
         tighten(glow, litColumns);
-        if (! compositeBuffer.isValid() || compositeBuffer.getWidth() != 2 * m || compositeBuffer.getHeight() != 2 * l)
+        if (! compositeBuffer.isValid() || compositeBuffer.getWidth() != 2 * m || compositeBuffer.getHeight() != 2 * l
+            || composedColumns.size() != (size_t) l)
         {
             compositeBuffer = juce::Image(juce::Image::ARGB, 2 * m, 2 * l, false);
             composedColumns.assign((size_t) l, { 0, m });
