@@ -114,6 +114,7 @@ void PluginAudioProcessor::performSettingsStep(const juce::String& name, std::fu
                                                std::function<void()> revertChange) const
 {
     auto& undoManager = undoCoordinator->undoManager;
+    undoCoordinator->lastActionName = name;
     undoManager.beginNewTransaction(name);
     undoManager.perform(new Commands::PluginSettingsCommand(
         name, [apply = std::move(applyChange)](bool) { apply(); },

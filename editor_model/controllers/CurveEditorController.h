@@ -163,6 +163,9 @@ public:
     // Any thread: a host may save the state on its own thread while the message thread sets it.
     juce::String getCurrentPresetPath() const;
     void setCurrentPresetPath(const juce::String& path);
+    // Set by the Paint tool at a stroke start, cleared by the curve-editor panel at mouse-up.
+    bool isPainting() const noexcept { return painting; }
+    void setPainting(bool isPainting) noexcept { painting = isPainting; }
     int getLastPaintIndex() const noexcept { return lastPaintIndex; }
     void setLastPaintIndex(int index) noexcept { lastPaintIndex = index; }
 
@@ -296,6 +299,7 @@ private:
     std::unique_ptr<Handlers::PaintOperationHandler> paintHandler;
     std::unique_ptr<Handlers::ExpressionOperationHandler> expressionHandler;
     int lastPaintIndex = -1;
+    bool painting = false;
     GridSnapSettings* gridSnap = nullptr;
     GridSnapSettings ownGridSnap;
     juce::String currentPresetPath; // written on the message thread under presetPathLock

@@ -42,8 +42,7 @@ PaintOperationHandler::PaintOperationHandler(dsp_core::LaneMixer& m, Services::B
 
 std::vector<double>* PaintOperationHandler::selectedCurve() const
 {
-    const int lane = selectedLaneIndex ? selectedLaneIndex() : -1;
-    auto* l = mixer.getLane(lane);
+    auto* l = mixer.getLane(getLaneIndex());
     return l != nullptr ? &l->curve : nullptr;
 }
 
@@ -105,6 +104,8 @@ void PaintOperationHandler::paintAt(double x, double y, bool isDrag)
     }
 
     lastIndex = index;
+    lastValue = value;
+    firstPoint = false;
     mixer.incrementVersion();
 }
 

@@ -34,6 +34,24 @@ public:
     int getLastIndex() const noexcept { return lastIndex; }
     int getCurrentIndex() const noexcept { return currentIndex; }
 
+    // A stroke starts with no previous point (no gap is filled to it); the curve-editor
+    // panel ends it at mouse-up.
+    void beginStroke() noexcept
+    {
+        strokeActive = true;
+        firstPoint = true;
+        lastIndex = -1;
+        lastValue = 0.0;
+    }
+    void endStroke() noexcept { strokeActive = false; }
+    bool isStrokeActive() const noexcept { return strokeActive; }
+    // True until the first point of the current stroke is painted.
+    bool isFirstPoint() const noexcept { return firstPoint; }
+    // The value of the last painted point, in the curve range.
+    double getLastValue() const noexcept { return lastValue; }
+    // The lane this handler paints, -1 for none.
+    int getLaneIndex() const { return selectedLaneIndex ? selectedLaneIndex() : -1; }
+
 private:
     // The selected lane's table, or null when no valid lane is selected.
     std::vector<double>* selectedCurve() const;
@@ -46,5 +64,8 @@ private:
     std::function<int()> selectedLaneIndex;
     int lastIndex = -1;
     int currentIndex = -1;
+    double lastValue = 0.0;
+    bool strokeActive = false;
+    bool firstPoint = true;
 };
 } // namespace transfer_function_editor::Handlers

@@ -71,6 +71,8 @@ public:
     std::function<void(const juce::String&)> onCompositeRestored;
     juce::UndoManager undoManager { transfer_function_editor::kUndoUnitsToKeep,
                                     transfer_function_editor::kUndoMinTransactions };
+    // The name of the last settings or parameter step recorded through the processor.
+    juce::String lastActionName;
     std::unordered_map<std::string, ControllerRegistration> controllers;
     juce::AudioProcessorValueTreeState* parameterState = nullptr;
     PluginSettings* pluginSettings = nullptr;

@@ -1,0 +1,14 @@
+#include "curve_editor/EditingToolBase.h"
+
+EditingToolBase::EditingToolBase(transfer_function_editor::Controllers::CurveEditorController& c) : controller(c) {}
+
+void EditingToolBase::activate(const transfer_function_editor::Snapshot&) {}
+
+void EditingToolBase::deactivate() {}
+
+juce::String EditingToolBase::getContextualDragInfo() const
+{
+    return {};
+}
+
+void EditingToolBase::refreshStyles() {}

@@ -1,0 +1,120 @@
+#include "curve_editor/EquationTool.h"
+
+#include "curve_editor/ToolStyles.h"
+#include "editor_model/controllers/CurveEditorController.h"
+#include "ui_core/DesignTokens.h"
+#include "ui_core/Typography.h"
+
+EquationTool::EquationTool(transfer_function_editor::Controllers::CurveEditorController& c) : EditingToolBase(c)
+{
+    formulaField.onCommit = [this] { commitExpression(); };
+    normaliseSwitch.setButtonText("norm");
+    normaliseSwitch.setToggleState(true, juce::dontSendNotification);
+    normaliseSwitch.setTooltip("Normalize equation output to [-1, 1]");
+    applyStyles();
+    addAndMakeVisible(formulaField);
+    addAndMakeVisible(normaliseSwitch);
+}
+
+EquationTool::~EquationTool()
+{
+    errorOverlay.reset();
+    equationTextToken.reset();
+}
+
+void EquationTool::applyStyles()
+{
+    auto field = transfer_function_editor::tool_styles::textField();
+    const auto& c = DesignTokens::Semantic::color();
+    field.highlightColour = c.accentSecondary;
+    field.focusedOutlineColour = c.interactiveSecondary;
+    formulaField.setStyle(field);
+    formulaField.setTextToShowWhenEmpty("Enter f(x) or f(n)", c.textSecondary);
+    normaliseSwitch.setStyle(transfer_function_editor::tool_styles::normaliseSwitch());
+}
+
+void EquationTool::activate(const transfer_function_editor::Snapshot& s)
+{
+    if (s.selectedEquationText.isNotEmpty())
+        formulaField.setText(s.selectedEquationText, true);
+    else if (formulaField.isEmpty())
+        formulaField.setText(kDefaultEquation, true);
+    formulaField.setEnabled(true);
+    equationTextToken = controller.subscribeEquationTextChanged([this](const tfe::events::EquationTextChanged& e) {
+        if (e.equationText.isNotEmpty())
+            formulaField.setText(e.equationText, true);
+    });
+}
+
+void EquationTool::deactivate()
+{
+    equationTextToken.reset();
+    formulaField.setEnabled(false);
+}
+
+void EquationTool::commitExpression()
+{
+    const auto result = controller.applyUnifiedExpression(formulaField.getText(), normaliseSwitch.getToggleState());
+    if (result.success)
+        formulaField.setTooltip({});
+    else
+        showError(result.message);
+}
+
+void EquationTool::showError(const juce::String& message)
+{
+    formulaField.setTooltip(message);
+
+    auto overlay = std::make_unique<ui_core::ErrorOverlayPanel>();
+    overlay->setAlwaysOnTop(true);
+    overlay->setInterceptsMouseClicks(true, true);
+    const auto& c = DesignTokens::Semantic::color();
+    overlay->backdropColour = c.surfaceInset;
+    overlay->cardColour = c.surface;
+    overlay->cardBorderColour = c.borderSubtle;
+    overlay->cornerRadius = DesignTokens::Semantic::shape().radiusDialog;
+    overlay->borderWidth = DesignTokens::Semantic::thickness().hairline;
+    overlay->maxCardWidth = 420;
+    overlay->padding = 24;
+    overlay->titleGap = DesignTokens::Semantic::space().sm;
+    overlay->titleColour = c.textPrimary;
+    overlay->titleFont = ui_core::typography::make(DesignTokens::Typography::heading_medium()).font.withHeight(19.26f);
+    overlay->messageColour = c.textSecondary;
+    overlay->messageFont = ui_core::typography::make(DesignTokens::Typography::body_small()).font.withHeight(14.98f);
+    overlay->title = "Invalid Expression";
+    overlay->message = message;
+    overlay->onDismiss = [this] { dismissErrorOverlay(); };
+
+    // The earlier overlay goes now: this runs from Return in the field, not from its handler.
+    errorOverlay = std::move(overlay);
+    ++overlayGeneration;
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+    {
+        top->addAndMakeVisible(*errorOverlay);
+        errorOverlay->setBounds(top->getLocalBounds());
+    }
+}
+
+void EquationTool::dismissErrorOverlay()
+{
+    if (errorOverlay == nullptr)
+        return;
+    // Off the screen at once; deleted on the next turn of the loop, outside the overlay's
+    // own click handler, unless a newer error has replaced it meanwhile.
+    if (auto* parent = errorOverlay->getParentComponent())
+        parent->removeChildComponent(errorOverlay.get());
+    juce::MessageManager::callAsync([weak = juce::WeakReference<EquationTool>(this), generation = overlayGeneration] {
+        if (auto* tool = weak.get(); tool != nullptr && tool->overlayGeneration == generation)
+            tool->errorOverlay.reset();
+    });
+}
+
+void EquationTool::resized()
+{
+    const int w = getWidth(), h = std::max(0, getHeight());
+    const int inner = std::max(0, w - 8);
+    const int switchWidth = std::min(48, inner);
+    normaliseSwitch.setBounds(inner - switchWidth + 4, 0, switchWidth, h);
+    const int fieldWidth = (inner - switchWidth) - std::min(4, inner - switchWidth);
+    formulaField.setBounds(4, 0, fieldWidth, h);
+}
