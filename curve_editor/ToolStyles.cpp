@@ -13,7 +13,8 @@ const DesignTokens::Semantic::Colors& colours()
     return DesignTokens::Semantic::color();
 }
 
-ui_core::IconButtonStyle iconBase()
+// The fields the icon presets share, with the fills and alphas of one button block.
+ui_core::IconButtonStyle iconOn(const DesignTokens::Theme::ButtonVariant& block)
 {
     const auto& c = colours();
     ui_core::IconButtonStyle s;
@@ -21,7 +22,16 @@ ui_core::IconButtonStyle iconBase()
     s.iconDownColour = c.iconBackground;
     s.iconDisabledColour = c.iconBackgroundHover;
     s.backgroundColour = juce::Colour(0x00000000);
+    s.backgroundHoverColour = block.backgroundHoverColour;
+    s.backgroundDownColour = block.backgroundDownColour;
+    s.backgroundToggledColour = block.backgroundColour;
     s.focusRingColour = c.interactive;
+    s.iconToggledColour = c.accentSecondary;
+    s.hoverAlpha = block.hoverAlpha;
+    s.downAlpha = block.downAlpha;
+    s.toggledAlpha = block.toggledAlpha;
+    s.toggledHoverAlpha = block.toggledHoverAlpha;
+    s.toggledDownAlpha = block.toggledDownAlpha;
     s.cornerRadius = DesignTokens::Theme::icon().cornerRadius;
     s.showFocusRing = false;
     return s;
@@ -39,20 +49,9 @@ const char* const kChevronDownSvg =
 
 ui_core::IconButtonStyle microIcon()
 {
-    const auto& c = colours();
-    const auto& ghost = DesignTokens::Theme::button().ghost;
-    auto s = iconBase();
-    s.iconHoverColour = c.accentSecondary;
-    s.backgroundHoverColour = ghost.backgroundHoverColour;
-    s.backgroundDownColour = ghost.backgroundDownColour;
-    s.iconToggledColour = c.accentSecondary;
-    s.backgroundToggledColour = ghost.backgroundColour;
-    s.toggledBorderColour = c.interactiveSecondary;
-    s.hoverAlpha = ghost.hoverAlpha;
-    s.downAlpha = ghost.downAlpha;
-    s.toggledAlpha = ghost.toggledAlpha;
-    s.toggledHoverAlpha = ghost.toggledHoverAlpha;
-    s.toggledDownAlpha = ghost.toggledDownAlpha;
+    auto s = iconOn(DesignTokens::Theme::button().ghost);
+    s.iconHoverColour = colours().accentSecondary;
+    s.toggledBorderColour = colours().interactiveSecondary;
     s.padding = 0;
     s.iconSize = 15;
     return s;
@@ -60,20 +59,10 @@ ui_core::IconButtonStyle microIcon()
 
 ui_core::IconButtonStyle subtleIcon()
 {
-    const auto& c = colours();
-    const auto& subtle = DesignTokens::Theme::button().subtle;
-    auto s = iconBase();
-    s.iconHoverColour = c.icon;
-    s.backgroundHoverColour = subtle.backgroundHoverColour;
-    s.backgroundDownColour = subtle.backgroundDownColour;
-    s.iconToggledColour = c.accentSecondary;
-    s.backgroundToggledColour = subtle.backgroundColour;
+    auto s = iconOn(DesignTokens::Theme::button().subtle);
+    s.iconHoverColour = colours().icon;
     s.toggledBorderColour = juce::Colour(0x00000000);
-    s.hoverAlpha = subtle.hoverAlpha;
-    s.downAlpha = subtle.downAlpha;
     s.toggledAlpha = 0.0f;
-    s.toggledHoverAlpha = subtle.toggledHoverAlpha;
-    s.toggledDownAlpha = subtle.toggledDownAlpha;
     s.padding = 2;
     s.iconSize = 20;
     return s;

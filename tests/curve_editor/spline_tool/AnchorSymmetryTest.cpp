@@ -11,19 +11,6 @@ using Points = std::vector<std::pair<double, double>>;
 
 namespace
 {
-std::vector<dsp_core::SplineAnchor> anchorsOf(const Points& points)
-{
-    std::vector<dsp_core::SplineAnchor> anchors;
-    for (auto [x, y] : points)
-    {
-        dsp_core::SplineAnchor a;
-        a.x = x;
-        a.y = y;
-        anchors.push_back(a);
-    }
-    return anchors;
-}
-
 Points pointsOf(const std::vector<dsp_core::SplineAnchor>& anchors)
 {
     Points points;
@@ -50,7 +37,7 @@ TEST(AnchorSymmetryService, PairsEachAnchorWithTheLowestIndexAtItsMirror)
         { { { 0, 0 }, { 0, 0 } }, {} },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AnchorSymmetryService::buildPairingMap(anchorsOf(c.anchors), 1e-4), c.pairs);
+        EXPECT_EQ(AnchorSymmetryService::buildPairingMap(anchorsAt(c.anchors), 1e-4), c.pairs);
 }
 
 TEST(AnchorSymmetryService, BuildsTheSymmetricSetFromOneHalf)
@@ -71,9 +58,9 @@ TEST(AnchorSymmetryService, BuildsTheSymmetricSetFromOneHalf)
         { { { -1, -1 }, { 0, 0.5 }, { 1, 1 } }, { { -1, -1 }, { 1, 1 } } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pointsOf(AnchorSymmetryService::enforceSymmetry(anchorsOf(c.anchors))), c.expected);
+        EXPECT_EQ(pointsOf(AnchorSymmetryService::enforceSymmetry(anchorsAt(c.anchors))), c.expected);
 
-    auto withGesture = anchorsOf({ { -0.5, -0.5 }, { 1, 1 } });
+    auto withGesture = anchorsAt({ { -0.5, -0.5 }, { 1, 1 } });
     withGesture[0].gesture.samples = { { 0.1, 0.2 }, { 0.3, -0.4 } };
     withGesture[0].homeX = -0.4;
     withGesture[0].homeY = -0.3;

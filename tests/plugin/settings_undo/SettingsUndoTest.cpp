@@ -433,9 +433,13 @@ TEST_F(SettingsUndo, AParameterStepNeedsAKnownParameterAndAChangedValue)
         p.pushApvtsParamUndo(c.id, c.oldValue, c.newValue, "Adjust Something");
         EXPECT_FALSE(history().canUndo()) << c.what;
     }
+    EXPECT_TRUE(p.getUndoCoordinator().lastActionName.isEmpty());
 
     p.pushApvtsParamUndo(ids::kInputGain, 0.5f, 0.5001f, "Adjust Input Gain");
     EXPECT_EQ(history().getUndoDescriptions(), juce::StringArray("Adjust Input Gain"));
+    EXPECT_EQ(p.getUndoCoordinator().lastActionName, "Adjust Input Gain");
+    p.setDCBlockingEnabledWithUndo(! p.getSettings().dcBlocking.load());
+    EXPECT_EQ(p.getUndoCoordinator().lastActionName, history().getUndoDescription());
 }
 
 TEST_F(SettingsUndo, UndoAndRedoOfAKnobDragReachTheHostAsParameterChanges)
