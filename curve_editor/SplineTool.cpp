@@ -133,6 +133,8 @@ void SplineTool::loadAnchorsForCurrentLane()
             anchors = l->splineAnchors;
             for (std::size_t i = 0; i < anchors.size(); ++i)
                 anchorIds.push_back(nextAnchorId++);
+            // Only the leading ids are ever read: repeated refreshes must not grow the list.
+            anchorIds.resize(anchors.size());
             return;
         }
         if (! controller.isRestoringSnapshot())

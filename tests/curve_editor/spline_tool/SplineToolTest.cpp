@@ -296,3 +296,33 @@ TEST_F(SplineToolTest, BandSelectsTheSameAnchorsInBothDirections)
     EXPECT_EQ(tool.getSelectedAnchors(), rightwards);
     EXPECT_THAT(undoNames(), IsEmpty());
 }
+
+TEST_F(SplineToolTest, CtrlTogglesShiftExtendsEscapeClearsRightClickReports)
+{
+    auto& tool = splineLane(diagonal(6));
+    int rightClicks = 0;
+    tool.onRightClick = [&](const juce::MouseEvent&) { ++rightClicks; };
+    const auto p = [&](int i) { return at(tool.anchors[(size_t) i].x, tool.anchors[(size_t) i].y); };
+
+    click(tool, p(1));
+    freshClickGap();
+    click(tool, p(4), juce::ModifierKeys(juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ(tool.getSelectedAnchors(), std::set<int>({ 1, 2, 3, 4 }));
+    EXPECT_EQ(tool.getPrimaryAnchor(), 1);
+    freshClickGap();
+    click(tool, p(1), kCtrl);
+    EXPECT_EQ(tool.getSelectedAnchors(), std::set<int>({ 2, 3, 4 }));
+    EXPECT_EQ(tool.getPrimaryAnchor(), 2);
+    EXPECT_THAT(undoNames(), IsEmpty());
+
+    ASSERT_TRUE(window->focus(tool));
+    EXPECT_TRUE(window->key(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(tool.getSelectedAnchors().empty());
+    EXPECT_FALSE(window->key(juce::KeyPress(juce::KeyPress::escapeKey))); // nothing left to clear
+
+    freshClickGap();
+    mouse(tool, p(2), juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+    mouse(tool, p(2), {});
+    EXPECT_EQ(rightClicks, 1);
+    EXPECT_TRUE(tool.getSelectedAnchors().empty());
+}
