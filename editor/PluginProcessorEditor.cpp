@@ -1,31 +1,311 @@
+// Construction and shut-down of the editor window.
 #include "editor/PluginProcessorEditor.h"
 
+#include "editor/EditorStyles.h"
 #include "plugin/PluginAudioProcessor.h"
+#include "plugin/presets/LibraryMetadataReader.h"
+#include "services/community/JuceHttpTransport.h"
+#include "services/community/KorvelAuthStore.h"
+#include "services/preset_library/CustomScanPathsService.h"
 
-PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor), processorRef(processor)
+#include <IconData.h>
+
+namespace
 {
-    processorRef.attachEditorBuffers();
-    processorRef.getSettingsBroadcaster().addChangeListener(this);
-    processorRef.setOnTransferFunctionRestored([this] { repaint(); });
-    processorRef.setOnMixerModeChanged([this](PluginAudioProcessor::MixerMode) { repaint(); });
+std::unique_ptr<ui_core::IconButton> makeTopBarButton(const juce::String& name, const char* svg,
+                                                      const juce::String& tooltip)
+{
+    auto button = std::make_unique<ui_core::IconButton>(name);
+    button->setStyle(editor_styles::compactIcon());
+    button->setSVG(svg);
+    if (tooltip.isNotEmpty())
+        button->setTooltip(tooltip);
+    button->setSize(24, 24);
+    return button;
+}
+} // namespace
+
+//==============================================================================
+PluginProcessorEditor::EditorBuffersLease::EditorBuffersLease(PluginAudioProcessor& p) : processor(p)
+{
+    processor.attachEditorBuffers();
+}
+
+PluginProcessorEditor::EditorBuffersLease::~EditorBuffersLease()
+{
+    processor.detachEditorBuffers();
+}
+
+//==============================================================================
+PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& processor)
+    : juce::AudioProcessorEditor(processor),
+      pluginProcessor(processor),
+      editorBuffers(processor),
+      inputLevelFifo(processor.getInputCapture()),
+      curveController(processor.getController())
+{
+    // The theme first, so that every token record is rebuilt before the first widget is styled.
+    theme_settings::apply(theme_settings::read());
+
+    buildPresetLibraryIndex();
+    addCustomScanFolders();
+    buildKorvelCommunityClient();
+    wireTopLevelBrowserController();
+    wireLaneBrowserController();
+
+    // No lane is selected while the panels are built.
+    curveController.selectLane(-1);
+
+    createTopPanel();
+    createTransferFunctionPanel();
+    createSettingsPanel();
+    createOverlaysAndTooltip();
+
+    wireCallbacks();
+    updateUndoRedoButtons();
+    showFirstCurve();
+
+    setResizable(true, false);
+    setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
     setSize(kDefaultWidth, kDefaultHeight);
+
+    addKeyListener(this);
+    setWantsKeyboardFocus(true);
+    startTimer(kTimerIntervalMs);
 }
 
 PluginProcessorEditor::~PluginProcessorEditor()
 {
-    processorRef.setOnTransferFunctionRestored(nullptr);
-    processorRef.setOnMixerModeChanged(nullptr);
-    processorRef.getSettingsBroadcaster().removeChangeListener(this);
-    processorRef.detachEditorBuffers();
+    stopTimer();
+    pluginProcessor.getTransferFunction().setVisualizerCallback(nullptr);
+
+    pluginProcessor.getUndoManager().removeChangeListener(this);
+    pluginProcessor.getSettingsBroadcaster().removeChangeListener(this);
+    pluginProcessor.setOnTransferFunctionRestored(nullptr);
+    pluginProcessor.setOnMixerModeChanged(nullptr);
+
+    // Callbacks that other components hold on the editor.
+    if (tooltipPanel != nullptr)
+        tooltipPanel->textProvider = nullptr;
+    if (undoButton != nullptr)
+        undoButton->onClick = nullptr;
+    if (redoButton != nullptr)
+        redoButton->onClick = nullptr;
+    removeKeyListener(this);
+
+    // The members go in reverse order of declaration: the subscriptions first, the community
+    // client (which aborts a running request and joins its worker) before the library index,
+    // the editor-only buffers last.
 }
 
-void PluginProcessorEditor::paint(juce::Graphics& g)
+//==============================================================================
+void PluginProcessorEditor::buildPresetLibraryIndex()
 {
-    g.fillAll(juce::Colours::black);
+    libraryIndex = std::make_unique<Service::PresetLibraryIndex>(
+        &pluginProcessor.getPluginPresetManager(), &pluginProcessor.getCurvePresetManager(),
+        [](const juce::File& file) { return Presets::readLibraryMetadata(file); }, "GRS Presets", "Transfer Functions");
 }
 
-void PluginProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+void PluginProcessorEditor::addCustomScanFolders()
 {
-    repaint();
+    // Folders that do not exist are handed on all the same: the managers skip them when scanning.
+    for (const auto& path : Service::CustomScanPathsService::getPaths(Service::PresetType::WholePreset))
+        pluginProcessor.getPluginPresetManager().customFolders.push_back(
+            juce::File::getCurrentWorkingDirectory().getChildFile(path));
+    for (const auto& path : Service::CustomScanPathsService::getPaths(Service::PresetType::Curve))
+        pluginProcessor.getCurvePresetManager().customFolders.push_back(
+            juce::File::getCurrentWorkingDirectory().getChildFile(path));
+}
+
+void PluginProcessorEditor::buildKorvelCommunityClient()
+{
+    authStore = &pluginProcessor.getAuthStore();
+    // The client takes "KORVEL_BASE_URL" itself, when it names an address that may receive
+    // sign-in tokens, and starts its worker at once.
+    communityClient = std::make_unique<Service::KorvelCommunityClient>(std::make_unique<Service::JuceHttpTransport>());
+
+    // The id is kept by the processor's token store, so every window over it sends the same one.
+    communityClient->setInstallationId(authStore->getOrCreateInstallationId());
+
+    communityClient->onRefreshTokenChanged = [store = authStore](const juce::String& token) {
+        // Worker thread: the store takes the token from there.
+        store->setRefreshToken(token);
+    };
+    communityClient->onSessionExpired = [safe = juce::Component::SafePointer<PluginProcessorEditor>(this)] {
+        if (safe != nullptr)
+            safe->handleSessionExpired();
+    };
+
+    // A stored sign-in: no access token yet, so the first authorised request refreshes first.
+    if (const auto refreshToken = authStore->getRefreshToken(); refreshToken.isNotEmpty())
+        communityClient->setSession({}, refreshToken, 0);
+
+    catalogStore = std::make_unique<Service::CommunityCatalogStore>(communityClient.get());
+    catalogStore->loadFromDisk();
+
+    topBrowserSource = std::make_unique<Service::CommunityBrowserSource>(catalogStore.get());
+    laneBrowserSource = std::make_unique<Service::CommunityBrowserSource>(catalogStore.get());
+}
+
+void PluginProcessorEditor::wireTopLevelBrowserController()
+{
+    topBrowserController = std::make_unique<Service::PresetBrowserController>(
+        *libraryIndex, &pluginProcessor.getPluginPresetManager(), &pluginProcessor.getCurvePresetManager(),
+        Service::PresetBrowserController::Mode::TopLevel);
+    topBrowserController->client = communityClient.get();
+    topBrowserController->browserSource = topBrowserSource.get();
+    topBrowserController->catalogStore = catalogStore.get();
+    // Its callbacks come with the whole-preset browser.
+}
+
+void PluginProcessorEditor::wireLaneBrowserController()
+{
+    laneBrowserController = std::make_unique<Service::PresetBrowserController>(
+        *libraryIndex, &pluginProcessor.getPluginPresetManager(), &pluginProcessor.getCurvePresetManager(),
+        Service::PresetBrowserController::Mode::Lane);
+    laneBrowserController->client = communityClient.get();
+    laneBrowserController->browserSource = laneBrowserSource.get();
+    laneBrowserController->catalogStore = catalogStore.get();
+    // The catalog store's callbacks and the controller's come with the curve browser.
+}
+
+void PluginProcessorEditor::createTopPanel()
+{
+    topStrip = std::make_unique<ui_panels::HorizontalStrip>();
+    topStrip->setName("topStrip");
+    topStrip->setSize(600, 40);
+    topStrip->setStyle(editor_styles::topStrip());
+
+    // The menu button opens the logo menu once it exists.
+    auto menu = makeTopBarButton("menu", IconData::menu_svg, "Menu");
+    menuButton = menu.get();
+    topStrip->addItem(std::move(menu), false, false, ui_core::GroupAlignment::Center, false);
+
+    // The preset bar goes here, between the menu button and undo, taking the spare width.
+
+    auto undo = makeTopBarButton("undo", IconData::undo_svg, {});
+    undoButton = undo.get();
+    topStrip->addItem(std::move(undo), false, false, ui_core::GroupAlignment::Center, false);
+
+    auto redo = makeTopBarButton("redo", IconData::redo_svg, {});
+    redoButton = redo.get();
+    topStrip->addItem(std::move(redo), false, false, ui_core::GroupAlignment::Center, false);
+
+    addAndMakeVisible(*topStrip);
+}
+
+void PluginProcessorEditor::createTransferFunctionPanel()
+{
+    // The curve area (curve-editor panel, lane mixer, tool area and curve display) is built
+    // here; it follows the mixer mode through the processor's callback.
+    pluginProcessor.setOnMixerModeChanged([this](PluginAudioProcessor::MixerMode) { repaint(); });
+}
+
+void PluginProcessorEditor::createSettingsPanel()
+{
+    logoButton = std::make_unique<ui_core::MultiLayerLogoButton>("logo");
+    logoButton->setStyle(editor_styles::logo());
+    const char* layers[] = { IconData::logolayer1_svg, IconData::logolayer2_svg, IconData::logolayer3_svg,
+                             IconData::logolayer4_svg, IconData::logolayer5_svg, IconData::logolayer6_svg };
+    for (size_t k = 0; k < logoButton->layers.size(); ++k)
+        logoButton->layers[k] = ui_core::IconButton::createDrawableFromSVG(layers[k]);
+    logoButton->rebuildLayerCaches();
+    logoButton->layoutLayers();
+    logoButton->setTooltip("Korvel Grisan Vazododavi v" + kVersionText);
+    logoButton->setSize(kLogoSize, kLogoSize);
+    logoComponent = logoButton.get();
+    addAndMakeVisible(*logoButton);
+
+    settingsStrip = std::make_unique<ui_panels::HorizontalStrip>();
+    settingsStrip->setName("settingsStrip");
+    settingsStrip->setSize(600, 40);
+    settingsStrip->setStyle(editor_styles::settingsStrip());
+    // The strip's items (oversampling, DC, the modulator chips, hysteresis, clip mode and the
+    // mixer readout) and the pop-ups around it are added here.
+    addAndMakeVisible(*settingsStrip);
+}
+
+void PluginProcessorEditor::createOverlaysAndTooltip()
+{
+    // The ski game overlay is added here.
+    tooltipPanel = std::make_unique<ui_core::TooltipDisplayPanel>();
+    tooltipPanel->setName("statusLine");
+    tooltipPanel->setInterceptsMouseClicks(false, false);
+    editor_styles::applyStatusLineLook(*tooltipPanel);
+    // With no status source yet the line shows the tooltip under the mouse.
+    tooltipPanel->root = this;
+    // It asks the desktop where the mouse is: it polls only while the window is on screen.
+    tooltipPanel->stopTimer();
+    addAndMakeVisible(*tooltipPanel);
+}
+
+void PluginProcessorEditor::wireCallbacks()
+{
+    pluginProcessor.getUndoManager().addChangeListener(this);
+    pluginProcessor.getSettingsBroadcaster().addChangeListener(this);
+
+    undoStateToken = curveController.subscribeUndoStateChanged([this](const tfe::events::UndoStateChanged& e) {
+        handleUndoStateChanged(e.canUndo, e.canRedo, e.undoName, e.redoName);
+    });
+
+    pluginProcessor.setOnTransferFunctionRestored([this] { handlePresetLoaded(); });
+
+    undoButton->onClick = [this] {
+        if (auto* undoManager = curveController.getUndoManager())
+            if (undoManager->undo())
+                curveController.notifyUndoStateChanged();
+    };
+    redoButton->onClick = [this] {
+        if (auto* undoManager = curveController.getUndoManager())
+            if (undoManager->redo())
+                curveController.notifyUndoStateChanged();
+    };
+}
+
+void PluginProcessorEditor::showFirstCurve()
+{
+    auto* dispatcher = pluginProcessor.getTransferFunction().getDispatcher();
+    if (dispatcher == nullptr)
+        return;
+    dispatcher->runUpdate();
+    dispatcher->markShown(pluginProcessor.getLaneMixer().getVersion(), curveController.getSelectedLane(),
+                          dispatcher->nowMs());
+}
+
+//==============================================================================
+void PluginProcessorEditor::handleUndoStateChanged(bool canUndo, bool canRedo, const juce::String& undoName,
+                                                   const juce::String& redoName)
+{
+    if (undoButton != nullptr)
+    {
+        undoButton->setEnabled(canUndo);
+        undoButton->setTooltip(canUndo ? "Undo: " + undoName : juce::String("Undo"));
+    }
+    if (redoButton != nullptr)
+    {
+        redoButton->setEnabled(canRedo);
+        redoButton->setTooltip(canRedo ? "Redo: " + redoName : juce::String("Redo"));
+    }
+    // The preset bar's menu and artist line follow here once the bar exists.
+}
+
+void PluginProcessorEditor::handlePresetLoaded()
+{
+    // The curve area, the modulator slots and the preset bar follow the loaded preset here
+    // once they exist.
+    if (topBrowserController != nullptr && topBrowserController->visible)
+    {
+        const auto current = pluginProcessor.getPluginPresetManager().getCurrentPreset();
+        if (current.existsAsFile())
+            topBrowserController->selectByFile(current);
+        else
+            topBrowserController->selectIndex(-1);
+    }
+}
+
+void PluginProcessorEditor::handleSessionExpired()
+{
+    if (authStore != nullptr)
+        authStore->clear();
+    // The account dialog, when open, switches to signed out here.
 }

@@ -1,28 +1,189 @@
 #pragma once
 
+#include "editor/InputLevelMeter.h"
+#include "editor/ThemeSettings.h"
+#include "editor_model/SubscriptionToken.h"
+#include "panels/HorizontalStrip.h"
+#include "services/community/CommunityCatalogStore.h"
+#include "services/community/KorvelCommunityClient.h"
+#include "services/preset_library/CommunityBrowserSource.h"
+#include "services/preset_library/PresetBrowserController.h"
+#include "services/preset_library/PresetLibraryIndex.h"
+#include "ui_core/IconButton.h"
+#include "ui_core/MultiLayerLogoButton.h"
+#include "ui_core/TooltipDisplayPanel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 class PluginAudioProcessor;
 
-// The editor window of the plug-in: for now a plain window that keeps the registrations
-// the processor relies on. While open it listens to the processor's settings broadcaster,
-// owns the processor's restore and mixer-mode callbacks and holds the buffers only an
-// editor reads; closing undoes all three.
-class PluginProcessorEditor : public juce::AudioProcessorEditor, private juce::ChangeListener
+namespace dsp_core::audio_pipeline
+{
+class InputCaptureFifo;
+}
+
+namespace transfer_function_editor::Controllers
+{
+class CurveEditorController;
+}
+
+namespace Service
+{
+class KorvelAuthStore;
+}
+
+namespace grs_test
+{
+struct EditorProbe;
+}
+
+// The plug-in's editor window, built each time the host opens the view and destroyed when
+// it closes it; the processor outlives it. It owns the services only the window needs
+// (library index, community client with its worker, catalog mirror, the two browser
+// sources and controllers) and borrows everything else from the processor.
+//
+// While open it holds the buffers only an editor reads, listens to the processor's undo
+// manager and settings broadcaster and owns the processor's preset-loaded and mixer-mode
+// callbacks; closing undoes all of it. Closing never waits on the network: the client
+// aborts a running request and joins its worker.
+//
+// Message thread only, apart from the client's rotated-token callback (worker thread).
+class PluginProcessorEditor : public juce::AudioProcessorEditor,
+                              public juce::KeyListener,
+                              public juce::FileDragAndDropTarget,
+                              public juce::ChangeListener,
+                              public juce::Timer
 {
 public:
     static constexpr int kDefaultWidth = 530;
     static constexpr int kDefaultHeight = 615;
+    static constexpr int kMinWidth = 510;
+    static constexpr int kMinHeight = 500;
+    static constexpr int kMaxWidth = 1600;
+    static constexpr int kMaxHeight = 2000;
+    static constexpr int kTimerIntervalMs = 16;
+
+    // Layout, in pixels.
+    static constexpr int kTopStripHeight = 32;
+    static constexpr int kBottomBandHeight = 58;
+    static constexpr int kLogoSize = 58;
+    static constexpr int kSettingsStripHeight = 40;
+    static constexpr int kStatusRowBottomMargin = 4;
+    static constexpr int kIndicatorCellWidth = 58;
+    static constexpr int kIndicatorCellInset = 6;
+    static constexpr int kStatusLineInset = 4;
+
+    static inline const juce::String kVersionText { "1.1.12" };
 
     explicit PluginProcessorEditor(PluginAudioProcessor& processor);
     ~PluginProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+
+    using juce::Component::keyPressed;
+    bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    // Files dropped on the window are not taken yet.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    void fileDragEnter(const juce::StringArray& files, int x, int y) override;
+    void fileDragExit(const juce::StringArray& files) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    // The undo and redo buttons' states and tooltips from the undo manager.
+    void updateUndoRedoButtons();
 
 private:
-    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    friend struct grs_test::EditorProbe; // the window's internals, for tests
 
-    PluginAudioProcessor& processorRef;
+    // Holds the processor's editor-only buffers (input capture, visualiser copies) for the
+    // life of the window: declared first, so it lets go after every member that reads them.
+    class EditorBuffersLease
+    {
+    public:
+        explicit EditorBuffersLease(PluginAudioProcessor& processor);
+        ~EditorBuffersLease();
+
+    private:
+        PluginAudioProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE(EditorBuffersLease)
+    };
+
+    // Construction steps, in the order the constructor runs them.
+    void buildPresetLibraryIndex();
+    void addCustomScanFolders();
+    void buildKorvelCommunityClient();
+    void wireTopLevelBrowserController();
+    void wireLaneBrowserController();
+    void createTopPanel();
+    void createTransferFunctionPanel();
+    void createSettingsPanel();
+    void createOverlaysAndTooltip();
+    void wireCallbacks();
+    void showFirstCurve();
+
+    // The handlers the construction steps install.
+    void handleUndoStateChanged(bool canUndo, bool canRedo, const juce::String& undoName, const juce::String& redoName);
+    void handlePresetLoaded();
+    void handleSessionExpired();
+
+    // Tick steps.
+    void updateInputMeter();
+    // The status line asks the desktop where the mouse is: it polls only while on screen.
+    void updateStatusLinePolling();
+
+    // Keyboard actions.
+    void toggleGridSnap();
+    // Lane keys act only while the keyboard focus is outside text fields.
+    static bool isTypingIntoTextField();
+
+    //==============================================================================
+    // Members, in declaration order (destruction runs in reverse).
+    PluginAudioProcessor& pluginProcessor;
+    EditorBuffersLease editorBuffers;
+    dsp_core::audio_pipeline::InputCaptureFifo* inputLevelFifo = nullptr;
+    InputLevelMeter inputMeter; // meterLevel, meterPeak, meterHoldTicks
+    transfer_function_editor::Controllers::CurveEditorController& curveController;
+    // transferFunctionPanel: the curve area, built by createTransferFunctionPanel.
+    std::unique_ptr<ui_panels::HorizontalStrip> topStrip;
+    ui_core::IconButton* undoButton = nullptr;
+    ui_core::IconButton* redoButton = nullptr;
+    ui_core::IconButton* menuButton = nullptr;
+    juce::Component* logoComponent = nullptr;
+    std::unique_ptr<ui_core::MultiLayerLogoButton> logoButton;
+    // presetPanel: the preset bar, owned by the top strip.
+    std::unique_ptr<Service::PresetLibraryIndex> libraryIndex;
+    std::unique_ptr<Service::KorvelCommunityClient> communityClient;
+    Service::KorvelAuthStore* authStore = nullptr;
+    std::unique_ptr<Service::CommunityCatalogStore> catalogStore;
+    std::unique_ptr<Service::CommunityBrowserSource> topBrowserSource;
+    std::unique_ptr<Service::CommunityBrowserSource> laneBrowserSource;
+    std::unique_ptr<Service::PresetBrowserController> topBrowserController;
+    std::unique_ptr<Service::PresetBrowserController> laneBrowserController;
+    // topBrowserPanel, laneBrowserPanel: the browsers, created on first use.
+    bool topBrowserOpen = false;
+    std::unique_ptr<ui_panels::HorizontalStrip> settingsStrip;
+    // The settings strip's widgets, the pop-up cards with their attachments, the slot
+    // records and the modulation-target knobs with their drag listeners.
+    int openSlot = -1;
+    bool slotPressLatch = false;
+    // The mixer pop-up with its attachments, the gain-link and normalise buttons, the
+    // status-row indicators.
+    std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
+    // The ski game overlay and the colour editor overlay.
+    theme_settings::Values themeValues;
+    bool menuOpen = false;
+    // The account and sign-in overlays.
+    bool fileDragHover = false;
+    // The update overlay and its request thread.
+    tfe::SubscriptionToken undoStateToken;
+    tfe::SubscriptionToken laneSelectionToken;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessorEditor)
 };

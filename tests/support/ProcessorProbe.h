@@ -44,5 +44,9 @@ struct ProcessorProbe
 
     static auto& onTransferFunctionRestored(P& p) noexcept { return p.onTransferFunctionRestored; }
     static auto& onMixerModeChanged(P& p) noexcept { return p.onMixerModeChanged; }
+
+    // The sign-in token store, which a test replaces before an editor uses it (one on a
+    // secret store of its own, say).
+    static auto& authStore(P& p) noexcept { return p.authStore; }
 };
 } // namespace grs_test

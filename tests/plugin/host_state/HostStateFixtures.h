@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginAudioProcessor.h"
+#include "support/TreeBytes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -24,19 +25,10 @@ inline void restoreState(PluginAudioProcessor& p, const juce::MemoryBlock& block
     p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
-// The trees of a state this code wrote (trusted bytes: the framework's reader will do).
+// The trees of a state this code wrote.
 inline std::vector<juce::ValueTree> readTrees(const juce::MemoryBlock& block)
 {
-    std::vector<juce::ValueTree> trees;
-    juce::MemoryInputStream in(block, false);
-    while (! in.isExhausted())
-    {
-        auto tree = juce::ValueTree::readFromStream(in);
-        if (! tree.isValid())
-            break;
-        trees.push_back(tree);
-    }
-    return trees;
+    return grs_test::treesFromBytes(block);
 }
 
 inline juce::MemoryBlock writeTrees(std::initializer_list<juce::ValueTree> trees)

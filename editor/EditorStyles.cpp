@@ -1,0 +1,115 @@
+#include "editor/EditorStyles.h"
+
+#include "ui_core/DesignTokens.h"
+#include "ui_core/FontCatalog.h"
+#include "ui_core/TooltipDisplayPanel.h"
+
+namespace editor_styles
+{
+ui_core::HorizontalStripStyle topStrip()
+{
+    const auto& c = DesignTokens::Semantic::color();
+    const auto& space = DesignTokens::Semantic::space();
+    ui_core::HorizontalStripStyle s;
+    s.background = c.at(0);
+    s.backgroundAlpha = 1.0f;
+    s.border = c.at(18);
+    s.borderAlpha = 0.3f;
+    s.borderThickness = 1.0f;
+    s.cornerRadius = DesignTokens::Theme::panel().frame.cornerRadius;
+    s.shadowAlpha = 0.06f;
+    s.shadowOffsetY = 1;
+    s.shadowRadius = 3;
+    s.gap = space.xs;
+    s.paddingX = space.gutter;
+    s.paddingY = space.xs;
+    s.divider = juce::Colours::white;
+    s.dividerAlpha = 0.0f;
+    s.dividerThickness = 1.0f;
+    s.dividerInset = 0.25f;
+    return s;
+}
+
+ui_core::HorizontalStripStyle settingsStrip()
+{
+    const auto& c = DesignTokens::Semantic::color();
+    const auto& space = DesignTokens::Semantic::space();
+    ui_core::HorizontalStripStyle s;
+    s.background = c.at(1);
+    s.backgroundAlpha = 0.0f;
+    s.border = c.at(18);
+    s.borderAlpha = 0.0f;
+    s.borderThickness = 0.0f;
+    s.cornerRadius = 0.0f;
+    s.shadowAlpha = 0.0f;
+    s.shadowOffsetY = 0;
+    s.shadowRadius = 0;
+    s.gap = space.xs;
+    s.paddingX = space.gutter;
+    s.paddingY = 0;
+    s.divider = juce::Colours::white;
+    s.dividerAlpha = 0.0f;
+    s.dividerThickness = 1.0f;
+    s.dividerInset = 0.0f;
+    return s;
+}
+
+ui_core::IconButtonStyle compactIcon()
+{
+    const auto& c = DesignTokens::Semantic::color();
+    const auto& subtle = DesignTokens::Theme::button().subtle;
+    ui_core::IconButtonStyle s;
+    s.iconColour = c.icon;
+    s.iconHoverColour = c.iconActive;
+    s.iconDownColour = c.iconBackground;
+    s.iconDisabledColour = c.iconBackgroundHover;
+    s.backgroundColour = juce::Colour(0x00000000);
+    s.backgroundHoverColour = subtle.backgroundHoverColour;
+    s.backgroundDownColour = subtle.backgroundDownColour;
+    s.focusRingColour = c.interactive;
+    s.iconToggledColour = c.iconActive;
+    s.backgroundToggledColour = subtle.backgroundColour;
+    s.toggledBorderColour = c.interactive;
+    s.hoverAlpha = subtle.hoverAlpha;
+    s.downAlpha = subtle.downAlpha;
+    s.toggledAlpha = subtle.toggledAlpha;
+    s.toggledHoverAlpha = subtle.toggledHoverAlpha;
+    s.toggledDownAlpha = subtle.toggledDownAlpha;
+    s.cornerRadius = DesignTokens::Theme::icon().cornerRadius;
+    s.padding = 2;
+    s.iconSize = 20;
+    s.showFocusRing = false;
+    return s;
+}
+
+ui_core::MultiLayerLogoButtonStyle logo()
+{
+    using DesignTokens::Scale::neutral;
+    using DesignTokens::Scale::primary;
+    ui_core::MultiLayerLogoButtonStyle s;
+    s.logoSize = 54;
+    s.padding = 2;
+    s.cornerRadius = 6.0f;
+    s.backgroundColour = juce::Colour(0x00000000);
+    s.hoverBackdropColour = juce::Colour(0x00000000);
+    s.hoverBackdropAlpha = 0.0f;
+    s.layerColours = { neutral(8), neutral(8), neutral(0), neutral(8), neutral(0), neutral(8) };
+    s.layerHoverColours = { neutral(9), primary(10), neutral(0),
+                            neutral(9), neutral(0),  DesignTokens::Semantic::color().accent };
+    return s;
+}
+
+void applyStatusLineLook(ui_core::TooltipDisplayPanel& panel)
+{
+    const auto& field = DesignTokens::Theme::field();
+    panel.textColour = DesignTokens::Scale::neutral(6);
+    panel.font = ui_core::FontCatalog::fontOf(ui_core::FontCatalog::nunitoMedium(), 16.05f, 0.05f);
+    panel.padding = DesignTokens::Semantic::space().padding;
+    panel.cornerRadius = 0.0f;
+    panel.backgroundColour = field.background;
+    panel.backgroundAlpha = 0.0f;
+    panel.borderColour = field.outline;
+    panel.borderWidth = 0.0f;
+    panel.repaint();
+}
+} // namespace editor_styles

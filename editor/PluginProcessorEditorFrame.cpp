@@ -1,0 +1,214 @@
+// The running frame of the editor window: layout, painting, the 16 ms tick, the keyboard
+// shortcuts, the undo and redo buttons and the settings widgets following the processor.
+#include "editor/PluginProcessorEditor.h"
+
+#include "plugin/PluginAudioProcessor.h"
+#include "ui_core/DesignTokens.h"
+
+void PluginProcessorEditor::resized()
+{
+    auto area = getLocalBounds();
+    // Each piece is cut from what is left, never more than is left.
+    const auto top = area.removeFromTop(kTopStripHeight);
+    if (topStrip != nullptr)
+        topStrip->setBounds(top);
+
+    auto band = area.removeFromBottom(kBottomBandHeight);
+    const auto logo = band.removeFromLeft(kLogoSize);
+    if (logoButton != nullptr)
+        logoButton->setBounds(logo);
+    const auto settings = band.removeFromTop(kSettingsStripHeight);
+    if (settingsStrip != nullptr)
+        settingsStrip->setBounds(settings);
+
+    auto statusRow = band.withTrimmedBottom(kStatusRowBottomMargin);
+    // The right cell holds the status-row indicators.
+    statusRow.removeFromRight(kIndicatorCellWidth);
+    if (tooltipPanel != nullptr)
+        tooltipPanel->setBounds(statusRow.reduced(kStatusLineInset, 0));
+
+    // The curve area takes what is left between the two bands.
+}
+
+void PluginProcessorEditor::paint(juce::Graphics& g)
+{
+    const auto& colours = DesignTokens::Semantic::color();
+    g.fillAll(colours.at(0));
+    g.setColour(colours.at(1));
+    g.fillRect(getLocalBounds().removeFromBottom(kBottomBandHeight));
+}
+
+void PluginProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    if (fileDragHover && topStrip != nullptr)
+    {
+        g.setColour(DesignTokens::Semantic::color().at(45).withAlpha(0.15f));
+        g.fillRect(topStrip->getBounds());
+    }
+}
+
+void PluginProcessorEditor::parentHierarchyChanged()
+{
+    updateStatusLinePolling();
+}
+
+void PluginProcessorEditor::visibilityChanged()
+{
+    updateStatusLinePolling();
+}
+
+void PluginProcessorEditor::updateStatusLinePolling()
+{
+    if (tooltipPanel == nullptr)
+        return;
+    if (isShowing() && getPeer() != nullptr)
+    {
+        if (! tooltipPanel->isTimerRunning())
+            tooltipPanel->startTimer(ui_core::TooltipDisplayPanel::kIdleInterval);
+    }
+    else
+    {
+        tooltipPanel->stopTimer();
+    }
+}
+
+//==============================================================================
+void PluginProcessorEditor::timerCallback()
+{
+    updateInputMeter();
+    // The ski game, the logo menu's and the slot panel's automatic closing, the hover pop-ups
+    // and the modulation display run here with their panels.
+    if (openSlot != 0 && openSlot != 1)
+        slotPressLatch = false;
+}
+
+void PluginProcessorEditor::updateInputMeter()
+{
+    const double level = inputLevelFifo != nullptr ? inputMeter.drainPeak(*inputLevelFifo) : 0.0;
+    inputMeter.advance(level);
+    // The curve display shows the level once the curve area feeds it.
+}
+
+//==============================================================================
+bool PluginProcessorEditor::isTypingIntoTextField()
+{
+    return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
+}
+
+bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    const auto modifiers = key.getModifiers();
+    const auto letter = juce::CharacterFunctions::toLowerCase((juce::juce_wchar) key.getKeyCode());
+    auto* undoManager = curveController.getUndoManager();
+
+    if (modifiers.isCommandDown())
+    {
+        if (letter == 'z' && ! modifiers.isShiftDown())
+        {
+            if (undoManager != nullptr && undoManager->canUndo())
+            {
+                if (undoManager->undo())
+                    curveController.notifyUndoStateChanged();
+                return true;
+            }
+        }
+        else if (letter == 'z' || letter == 'y')
+        {
+            if (undoManager != nullptr && undoManager->canRedo())
+            {
+                if (undoManager->redo())
+                    curveController.notifyUndoStateChanged();
+                return true;
+            }
+        }
+        else if (letter == 'g')
+        {
+            toggleGridSnap();
+            return true;
+        }
+        else if (letter == 'n')
+        {
+            pluginProcessor.initPreset();
+            return true;
+        }
+    }
+
+    // Lane keys: never for keys meant for a text field that let them pass.
+    if (isTypingIntoTextField())
+        return false;
+    auto* mixer = curveController.getLaneMixer();
+    const int code = key.getKeyCode();
+    const bool plain = ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown()
+                       && ! modifiers.isCommandDown();
+    if ((code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) && plain && mixer != nullptr
+        && mixer->getNumLanes() > 1)
+    {
+        const int selected = curveController.getSelectedLane();
+        curveController.removeLane(selected >= 0 ? selected : mixer->getNumLanes() - 1);
+        return true;
+    }
+    const auto character = key.getTextCharacter();
+    if ((character == '+' || character == '=') && mixer != nullptr
+        && mixer->getNumLanes() < dsp_core::LaneMixer::kMaxLanes)
+    {
+        curveController.addLane(curveController.getSelectedLane());
+        return true;
+    }
+    return false;
+}
+
+void PluginProcessorEditor::toggleGridSnap()
+{
+    auto& grid = curveController.getGridSnap();
+    const bool enabled = ! grid.snapEnabled;
+    curveController.beginGesture();
+    grid.snapEnabled = enabled;
+    bool oddSymmetry = false;
+    if (auto* mixer = curveController.getLaneMixer())
+        if (const auto* lane = mixer->getLane(curveController.getSelectedLane()))
+            oddSymmetry = lane->oddSymmetryEnabled;
+    curveController.emit(tfe::events::SettingsChanged { enabled, grid.gridSize, oddSymmetry });
+    curveController.commitGesture(enabled ? "Enable Grid Snap" : "Disable Grid Snap");
+}
+
+//==============================================================================
+void PluginProcessorEditor::updateUndoRedoButtons()
+{
+    auto* undoManager = curveController.getUndoManager();
+    if (undoButton == nullptr || redoButton == nullptr || undoManager == nullptr)
+        return;
+    const bool canUndo = undoManager->canUndo();
+    const bool canRedo = undoManager->canRedo();
+    undoButton->setEnabled(canUndo);
+    redoButton->setEnabled(canRedo);
+    undoButton->setTooltip(canUndo ? "Undo: " + undoManager->getUndoDescription() : juce::String("Undo"));
+    redoButton->setTooltip(canRedo ? "Redo: " + undoManager->getRedoDescription() : juce::String("Redo"));
+}
+
+void PluginProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == &pluginProcessor.getUndoManager())
+        updateUndoRedoButtons();
+    // From the settings broadcaster the settings strip's widgets follow the settings here
+    // once they exist.
+}
+
+//==============================================================================
+bool PluginProcessorEditor::isInterestedInFileDrag(const juce::StringArray&)
+{
+    return false;
+}
+
+void PluginProcessorEditor::filesDropped(const juce::StringArray&, int, int) {}
+
+void PluginProcessorEditor::fileDragEnter(const juce::StringArray&, int, int)
+{
+    fileDragHover = true;
+    repaint();
+}
+
+void PluginProcessorEditor::fileDragExit(const juce::StringArray&)
+{
+    fileDragHover = false;
+    repaint();
+}

@@ -1,0 +1,72 @@
+#include "editor/ThemeSettings.h"
+
+#include "ui_core/ThemeOverrides.h"
+
+#include <cmath>
+
+namespace theme_settings
+{
+namespace
+{
+float limited(float value, float low, float high, float fallback)
+{
+    return std::isfinite(value) ? juce::jlimit(low, high, value) : fallback;
+}
+} // namespace
+
+juce::PropertiesFile::Options propertyFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "theme-settings";
+    options.folderName = "Korvel";
+    options.filenameSuffix = ".xml";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+Values clamped(Values values)
+{
+    const Values defaults;
+    values.primaryHue = limited(values.primaryHue, 0.0f, 1.0f, defaults.primaryHue);
+    values.secondaryHue = limited(values.secondaryHue, 0.0f, 1.0f, defaults.secondaryHue);
+    values.primarySaturationScale = limited(values.primarySaturationScale, 0.25f, 2.0f,
+                                            defaults.primarySaturationScale);
+    values.secondarySaturationScale = limited(values.secondarySaturationScale, 0.25f, 2.0f,
+                                              defaults.secondarySaturationScale);
+    values.glowIntensity = limited(values.glowIntensity, 0.0f, 1.0f, defaults.glowIntensity);
+    return values;
+}
+
+Values read()
+{
+    const Values defaults;
+    const juce::PropertiesFile file(propertyFileOptions());
+    const auto saturation = file.getDoubleValue(kSaturationScale, defaults.primarySaturationScale);
+    Values values;
+    values.primaryHue = (float) file.getDoubleValue(kPrimaryHue, defaults.primaryHue);
+    values.secondaryHue = (float) file.getDoubleValue(kSecondaryHue, defaults.secondaryHue);
+    values.primarySaturationScale = (float) file.getDoubleValue(kPrimarySaturationScale, saturation);
+    values.secondarySaturationScale = (float) file.getDoubleValue(kSecondarySaturationScale, saturation);
+    values.glowEnabled = file.getBoolValue(kGlowEnabled, defaults.glowEnabled);
+    values.glowIntensity = (float) file.getDoubleValue(kGlowIntensity, defaults.glowIntensity);
+    return clamped(values);
+}
+
+void apply(const Values& values)
+{
+    const auto v = clamped(values);
+    auto& theme = ThemeOverrides::instance();
+    theme.primaryHue = v.primaryHue;
+    theme.secondaryHue = v.secondaryHue;
+    theme.primarySaturationScale = v.primarySaturationScale;
+    theme.secondarySaturationScale = v.secondarySaturationScale;
+    theme.glowEnabled = v.glowEnabled;
+    theme.glowIntensity = v.glowIntensity;
+    theme.version.fetch_add(1);
+}
+} // namespace theme_settings

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "editor/PluginProcessorEditor.h"
+
+namespace grs_test
+{
+/** The parts of an editor window that only tests look into: its meter, its services and
+    its tick, which a test runs itself in place of the 16 ms timer (injected time). */
+struct EditorProbe
+{
+    using E = PluginProcessorEditor;
+
+    static const InputLevelMeter& meter(const E& e) noexcept { return e.inputMeter; }
+    static Service::KorvelCommunityClient* communityClient(E& e) noexcept { return e.communityClient.get(); }
+    static Service::CommunityCatalogStore* catalogStore(E& e) noexcept { return e.catalogStore.get(); }
+    static Service::PresetLibraryIndex* libraryIndex(E& e) noexcept { return e.libraryIndex.get(); }
+    static Service::PresetBrowserController* topBrowserController(E& e) noexcept
+    {
+        return e.topBrowserController.get();
+    }
+    static Service::PresetBrowserController* laneBrowserController(E& e) noexcept
+    {
+        return e.laneBrowserController.get();
+    }
+    static Service::KorvelAuthStore* authStore(E& e) noexcept { return e.authStore; }
+
+    // One run of the window's tick.
+    static void tick(E& e) { e.timerCallback(); }
+};
+} // namespace grs_test
