@@ -1,0 +1,176 @@
+// The editor window's costs, measured as a host opens it on a display (run it under Xvfb,
+// in a Release build):
+//   - the time from createEditor to the first painted frame of the host window holding it
+//     (target: at most 150 ms), over several openings;
+//   - the CPU time an open, untouched editor takes with no audio over a stretch of time
+//     (default 10 s; target: under 1 % of a core, nothing repaints while nothing changes),
+//     with the number of frames painted meanwhile;
+//   - the memory an open editor adds (heap in use and resident size, after the first frame).
+//   bench_editor_window [idle seconds]
+// HOME points at a fresh folder for the run, so the window's property files stay there.
+#include "plugin/PluginAudioProcessor.h"
+#include "tests/support/XDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return (double) resident * (double) ::sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+double heapMiB()
+{
+    return (double) mallinfo2().uordblks / (1024.0 * 1024.0);
+}
+
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+// The host's window around the editor; it notes each frame painted over its children.
+class HostWindow : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void paintOverChildren(juce::Graphics&) override
+    {
+        if (firstFrameMs < 0.0)
+            firstFrameMs = nowMs();
+        ++frames;
+    }
+
+    double firstFrameMs = -1.0;
+    int frames = 0;
+};
+
+struct Opened
+{
+    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    double createToFirstFrameMs = -1.0;
+};
+
+Opened open(PluginAudioProcessor& processor)
+{
+    Opened o;
+    o.window = std::make_unique<HostWindow>();
+    const double start = nowMs();
+    o.editor.reset(processor.createEditorIfNeeded());
+    o.window->setBounds(8, 8, o.editor->getWidth(), o.editor->getHeight());
+    o.window->addAndMakeVisible(*o.editor);
+    o.window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    o.window->setVisible(true);
+    const double deadline = start + 5000.0;
+    while (o.window->firstFrameMs < 0.0 && nowMs() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    if (o.window->firstFrameMs >= 0.0)
+        o.createToFirstFrameMs = o.window->firstFrameMs - start;
+    return o;
+}
+
+void close(PluginAudioProcessor& processor, Opened& o)
+{
+    processor.editorBeingDeleted(o.editor.get());
+    o.editor = nullptr;
+    o.window->removeFromDesktop();
+    o.window = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C");
+    const double idleSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        std::fprintf(stderr, "bench_editor_window: needs a display (run it under Xvfb)\n");
+        return 1;
+    }
+    char home[] = "/tmp/grs-bench-home-XXXXXX";
+    if (::mkdtemp(home) == nullptr)
+        return 1;
+    ::setenv("HOME", home, 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+
+    grs_test::prepareXDisplay();
+    int status = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        {
+            PluginAudioProcessor processor;
+            processor.prepareToPlay(48000.0, 512);
+
+            // A first opening loads fonts and the framework's X set-up: shown apart.
+            auto first = open(processor);
+            const double coldMs = first.createToFirstFrameMs;
+            close(processor, first);
+
+            std::vector<double> warm;
+            for (int i = 0; i < 10; ++i)
+            {
+                auto o = open(processor);
+                warm.push_back(o.createToFirstFrameMs);
+                close(processor, o);
+            }
+            std::sort(warm.begin(), warm.end());
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+            const double heapBefore = heapMiB(), residentBefore = residentMiB();
+            auto idle = open(processor);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+            const double heapOpen = heapMiB(), residentOpen = residentMiB();
+
+            const int framesBefore = idle.window->frames;
+            const double cpuStart = processCpuSeconds();
+            const double wallStart = nowMs();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
+            const double cpu = processCpuSeconds() - cpuStart;
+            const double wall = (nowMs() - wallStart) / 1000.0;
+            const int idleFrames = idle.window->frames - framesBefore;
+            close(processor, idle);
+
+            std::printf("createEditor to first painted frame: first opening %.1f ms; then median %.1f ms, "
+                        "worst %.1f ms over %zu openings (target <= 150 ms)\n",
+                        coldMs, warm[warm.size() / 2], warm.back(), warm.size());
+            std::printf("open editor, untouched, no audio, %.1f s: CPU %.3f s = %.2f %% of a core (target < 1 %%), "
+                        "%d frames painted\n",
+                        wall, cpu, 100.0 * cpu / wall, idleFrames);
+            std::printf("memory an open editor adds: heap %.2f MiB, resident %.2f MiB\n", heapOpen - heapBefore,
+                        residentOpen - residentBefore);
+            if (coldMs < 0.0 || warm.front() < 0.0)
+                status = 1;
+        }
+    }
+    juce::File(home).deleteRecursively();
+    return status;
+}
