@@ -8,6 +8,7 @@
 //   - the memory an open editor adds (heap in use and resident size, after the first frame).
 //   bench_editor_window [idle seconds]
 // HOME points at a fresh folder for the run, so the window's property files stay there.
+#include "ProcessMemory.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "tests/support/XDisplay.h"
 
@@ -26,18 +27,6 @@
 
 namespace
 {
-double residentMiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return (double) resident * (double) ::sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
 double heapMiB()
 {
     return (double) mallinfo2().uordblks / (1024.0 * 1024.0);

@@ -6,6 +6,7 @@
 // Each scenario reports the first instance and the mean of every further one as counters
 // (MiB), and the summary lists every instance.
 #include "plugin/PluginAudioProcessor.h"
+#include "ProcessMemory.h"
 #include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -25,18 +26,6 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 constexpr int kBlocks = 8;
-
-double residentMiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r"))
-    {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return (double) resident * (double) ::sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
 
 void pump(int milliseconds)
 {

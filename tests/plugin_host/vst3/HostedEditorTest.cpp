@@ -196,8 +196,7 @@ TEST_F(HostedEditorTest, OpensAndClosesTwentyTimesWhileAudioRuns)
     }
     plugin->releaseResources();
     ::unsetenv("KORVEL_BASE_URL");
-    // The service's log is not read here: a request of this process through the network
-    // library leaves thread-local storage behind that LeakSanitizer's exit check trips over
-    // once the module is loaded beside it.
+    // Nothing of the windows reached the network.
+    EXPECT_TRUE(service.requests().getArray()->isEmpty());
 }
 } // namespace
