@@ -54,51 +54,6 @@ ui_core::HorizontalStripStyle settingsStrip()
     return s;
 }
 
-ui_core::IconButtonStyle compactIcon()
-{
-    const auto& c = DesignTokens::Semantic::color();
-    const auto& subtle = DesignTokens::Theme::button().subtle;
-    ui_core::IconButtonStyle s;
-    s.iconColour = c.icon;
-    s.iconHoverColour = c.iconActive;
-    s.iconDownColour = c.iconBackground;
-    s.iconDisabledColour = c.iconBackgroundHover;
-    s.backgroundColour = juce::Colour(0x00000000);
-    s.backgroundHoverColour = subtle.backgroundHoverColour;
-    s.backgroundDownColour = subtle.backgroundDownColour;
-    s.focusRingColour = c.interactive;
-    s.iconToggledColour = c.iconActive;
-    s.backgroundToggledColour = subtle.backgroundColour;
-    s.toggledBorderColour = c.interactive;
-    s.hoverAlpha = subtle.hoverAlpha;
-    s.downAlpha = subtle.downAlpha;
-    s.toggledAlpha = subtle.toggledAlpha;
-    s.toggledHoverAlpha = subtle.toggledHoverAlpha;
-    s.toggledDownAlpha = subtle.toggledDownAlpha;
-    s.cornerRadius = DesignTokens::Theme::icon().cornerRadius;
-    s.padding = 2;
-    s.iconSize = 20;
-    s.showFocusRing = false;
-    return s;
-}
-
-ui_core::MultiLayerLogoButtonStyle logo()
-{
-    using DesignTokens::Scale::neutral;
-    using DesignTokens::Scale::primary;
-    ui_core::MultiLayerLogoButtonStyle s;
-    s.logoSize = 54;
-    s.padding = 2;
-    s.cornerRadius = 6.0f;
-    s.backgroundColour = juce::Colour(0x00000000);
-    s.hoverBackdropColour = juce::Colour(0x00000000);
-    s.hoverBackdropAlpha = 0.0f;
-    s.layerColours = { neutral(8), neutral(8), neutral(0), neutral(8), neutral(0), neutral(8) };
-    s.layerHoverColours = { neutral(9), primary(10), neutral(0),
-                            neutral(9), neutral(0),  DesignTokens::Semantic::color().accent };
-    return s;
-}
-
 void applyStatusLineLook(ui_core::TooltipDisplayPanel& panel)
 {
     const auto& field = DesignTokens::Theme::field();

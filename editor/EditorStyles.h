@@ -1,16 +1,14 @@
 #pragma once
 
 #include "ui_core/HorizontalStripStyle.h"
-#include "ui_core/IconButton.h"
-#include "ui_core/MultiLayerLogoButton.h"
 
 namespace ui_core
 {
 class TooltipDisplayPanel;
 }
 
-// The styles the editor window gives its own pieces, filled from the current design
-// tokens. Each call reads the tokens again, so after a theme change it returns the new
+// The styles the editor window gives its own pieces that no role preset covers, filled from
+// the current design tokens. Each call reads the tokens again, so after a theme change it returns the new
 // colours.
 namespace editor_styles
 {
@@ -18,10 +16,6 @@ namespace editor_styles
 ui_core::HorizontalStripStyle topStrip();
 // The settings strip: no card of its own, it only lays its items out.
 ui_core::HorizontalStripStyle settingsStrip();
-// The compact neutral icon button of the top bar (menu, undo, redo).
-ui_core::IconButtonStyle compactIcon();
-// The maker's logo at the bottom left, tinted from the primary hue.
-ui_core::MultiLayerLogoButtonStyle logo();
 // The status line: plain text on the editor's background.
 void applyStatusLineLook(ui_core::TooltipDisplayPanel& panel);
 } // namespace editor_styles

@@ -7,6 +7,7 @@
 #include "services/community/JuceHttpTransport.h"
 #include "services/community/KorvelAuthStore.h"
 #include "services/preset_library/CustomScanPathsService.h"
+#include "ui_core/RolePresets.h"
 
 #include <IconData.h>
 
@@ -16,7 +17,7 @@ std::unique_ptr<ui_core::IconButton> makeTopBarButton(const juce::String& name, 
                                                       const juce::String& tooltip)
 {
     auto button = std::make_unique<ui_core::IconButton>(name);
-    button->setStyle(editor_styles::compactIcon());
+    button->setStyle(IconRoles::NeutralCompact());
     button->setSVG(svg);
     if (tooltip.isNotEmpty())
         button->setTooltip(tooltip);
@@ -204,7 +205,7 @@ void PluginProcessorEditor::createTransferFunctionPanel()
 void PluginProcessorEditor::createSettingsPanel()
 {
     logoButton = std::make_unique<ui_core::MultiLayerLogoButton>("logo");
-    logoButton->setStyle(editor_styles::logo());
+    logoButton->setStyle(MultiLayerLogoButtonRoles::KorvelPortrait(54, 2));
     const char* layers[] = { IconData::logolayer1_svg, IconData::logolayer2_svg, IconData::logolayer3_svg,
                              IconData::logolayer4_svg, IconData::logolayer5_svg, IconData::logolayer6_svg };
     for (size_t k = 0; k < logoButton->layers.size(); ++k)
