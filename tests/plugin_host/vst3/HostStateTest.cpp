@@ -551,11 +551,11 @@ TEST(HostRecall, ALaneSlotWrittenRightAfterTheRecallIsWhatSoundsAndWhatTheNextSa
         EXPECT_FLOAT_EQ(slotParameter(*plugin, 0, 0)->getValue(), value);
         const auto lanes = pluginStateOf(*plugin).trees[2];
         EXPECT_NEAR((double) lanes.getChild(3)["amplitude"], value, 1e-6);
-        // The table may come from the restore's own render or from the renderer thread,
-        // depending on whether the write arrived before the plug-in's step; the two sum the
-        // lanes apart and agree within a few 1e-5 of full scale (with the saved states equal),
-        // far below what a missed write changes.
-        // On a loaded machine the renderer may need more than one pause to publish that table.
+        // The table may be rendered in the restore's step or on the renderer thread, depending
+        // on when the write arrived, and on a loaded machine publishing it may take more than
+        // one pause (so this instance plays more blocks than the reference). With the saved
+        // states equal, the two then agree within a few 1e-5 of full scale, far below what a
+        // missed write changes.
         float difference = tailDifference(playAfterAWhile(*plugin), expected);
         for (int attempt = 0; attempt < 30 && difference >= 1e-4f; ++attempt)
             difference = tailDifference(playAfterAWhile(*plugin), expected);
