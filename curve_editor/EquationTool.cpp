@@ -1,8 +1,9 @@
 #include "curve_editor/EquationTool.h"
 
-#include "curve_editor/ToolStyles.h"
 #include "editor_model/controllers/CurveEditorController.h"
 #include "ui_core/DesignTokens.h"
+#include "ui_core/RetireComponent.h"
+#include "ui_core/RolePresets.h"
 #include "ui_core/Typography.h"
 
 EquationTool::EquationTool(transfer_function_editor::Controllers::CurveEditorController& c) : EditingToolBase(c)
@@ -24,13 +25,13 @@ EquationTool::~EquationTool()
 
 void EquationTool::applyStyles()
 {
-    auto field = transfer_function_editor::tool_styles::textField();
+    auto field = TextEditorRoles::Standard();
     const auto& c = DesignTokens::Semantic::color();
     field.highlightColour = c.accentSecondary;
     field.focusedOutlineColour = c.interactiveSecondary;
     formulaField.setStyle(field);
     formulaField.setTextToShowWhenEmpty("Enter f(x) or f(n)", c.textSecondary);
-    normaliseSwitch.setStyle(transfer_function_editor::tool_styles::normaliseSwitch());
+    normaliseSwitch.setStyle(InlineToggleButtonRoles::DCCompensation());
 }
 
 void EquationTool::activate(const transfer_function_editor::Snapshot& s)
@@ -87,7 +88,6 @@ void EquationTool::showError(const juce::String& message)
 
     // The earlier overlay goes now: this runs from Return in the field, not from its handler.
     errorOverlay = std::move(overlay);
-    ++overlayGeneration;
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
     {
         top->addAndMakeVisible(*errorOverlay);
@@ -97,16 +97,9 @@ void EquationTool::showError(const juce::String& message)
 
 void EquationTool::dismissErrorOverlay()
 {
-    if (errorOverlay == nullptr)
-        return;
-    // Off the screen at once; deleted on the next turn of the loop, outside the overlay's
-    // own click handler, unless a newer error has replaced it meanwhile.
-    if (auto* parent = errorOverlay->getParentComponent())
-        parent->removeChildComponent(errorOverlay.get());
-    juce::MessageManager::callAsync([weak = juce::WeakReference<EquationTool>(this), generation = overlayGeneration] {
-        if (auto* tool = weak.get(); tool != nullptr && tool->overlayGeneration == generation)
-            tool->errorOverlay.reset();
-    });
+    // Called from the overlay's own click handler: off the screen at once, deleted on a later
+    // turn of the message loop by the queued call that owns it.
+    ui_core::retireComponent(errorOverlay);
 }
 
 void EquationTool::resized()

@@ -6,7 +6,6 @@
 #include "ui_core/InlineToggleButton.h"
 #include "ui_core/TextEditor.h"
 
-#include <cstdint>
 #include <memory>
 
 // A one-line formula in x (or n) for the selected lane and a switch that normalises its
@@ -27,7 +26,8 @@ public:
     // Applies the field's formula (what Return does).
     void commitExpression();
     void showError(const juce::String& message);
-    // Removes the overlay on the next turn of the message loop, never inside its handler.
+    // Takes the overlay off the screen at once; it is deleted on a later turn of the message
+    // loop, never inside its own click handler.
     void dismissErrorOverlay();
 
     ui_core::ErrorOverlayPanel* getErrorOverlay() const noexcept { return errorOverlay.get(); }
@@ -40,8 +40,6 @@ private:
 
     tfe::SubscriptionToken equationTextToken;
     std::unique_ptr<ui_core::ErrorOverlayPanel> errorOverlay;
-    std::uint64_t overlayGeneration = 0; // which overlay a posted dismissal may delete
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE(EquationTool)
     JUCE_DECLARE_NON_COPYABLE(EquationTool)
 };

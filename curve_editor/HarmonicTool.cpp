@@ -1,16 +1,18 @@
 #include "curve_editor/HarmonicTool.h"
 
-#include "curve_editor/ToolStyles.h"
+#include "curve_editor/ChevronIcons.h"
 #include "editor_model/controllers/CurveEditorController.h"
+#include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
 
 #include <cmath>
 
-namespace styles = transfer_function_editor::tool_styles;
+namespace chevrons = transfer_function_editor::chevron_icons;
 
 HarmonicTool::HarmonicTool(transfer_function_editor::Controllers::CurveEditorController& c) : EditingToolBase(c)
 {
-    stepUpButton.setSVG(styles::kChevronUpSvg);
-    stepDownButton.setSVG(styles::kChevronDownSvg);
+    stepUpButton.setSVG(chevrons::kUp);
+    stepDownButton.setSVG(chevrons::kDown);
     stepUpButton.onClick = [this] {
         // Past the top it wraps to 1 rather than staying out of range.
         const int next = harmonicNumber >= kMaxHarmonic ? kMaxHarmonic : harmonicNumber + 1;
@@ -83,9 +85,11 @@ void HarmonicTool::applyStrength(double percent)
 
 void HarmonicTool::refreshStyles()
 {
-    stepUpButton.setStyle(styles::microIcon());
-    stepDownButton.setStyle(styles::microIcon());
-    auto box = styles::numberBox();
+    stepUpButton.setStyle(IconRoles::NeutralMicroSecondary());
+    stepDownButton.setStyle(IconRoles::NeutralMicroSecondary());
+    auto box = NumberBoxRoles::NeutralDark();
+    box.valueColour = DesignTokens::Semantic::color().accentSecondary;
+    box.borderEditColour = DesignTokens::Semantic::color().accentSecondary;
     harmonicBox.setStyle(box);
     box.suffix = "%";
     strengthBox.setStyle(box);

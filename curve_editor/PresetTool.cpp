@@ -1,20 +1,21 @@
 #include "curve_editor/PresetTool.h"
 
 #include "IconData.h"
-#include "curve_editor/ToolStyles.h"
+#include "curve_editor/ChevronIcons.h"
 #include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
 
-namespace styles = transfer_function_editor::tool_styles;
+namespace chevrons = transfer_function_editor::chevron_icons;
 
 PresetTool::PresetTool(transfer_function_editor::Controllers::CurveEditorController& c) : EditingToolBase(c)
 {
-    previousButton.setSVG(styles::kChevronUpSvg);
+    previousButton.setSVG(chevrons::kUp);
     previousButton.setTooltip("Previous preset");
     previousButton.onClick = [this] {
         if (onPrevious)
             onPrevious();
     };
-    nextButton.setSVG(styles::kChevronDownSvg);
+    nextButton.setSVG(chevrons::kDown);
     nextButton.setTooltip("Next preset");
     nextButton.onClick = [this] {
         if (onNext)
@@ -33,7 +34,7 @@ PresetTool::PresetTool(transfer_function_editor::Controllers::CurveEditorControl
             onSave();
     };
 
-    searchField.setStyle(styles::textField());
+    searchField.setStyle(TextEditorRoles::Standard());
     searchField.setTextToShowWhenEmpty("Search name, author, tag...", DesignTokens::Semantic::color().textSecondary);
     searchField.onTextChange = [this] {
         if (onSearchTextChanged)
@@ -118,14 +119,14 @@ void PresetTool::setSearchMode(bool on)
 
 void PresetTool::refreshStyles()
 {
-    previousButton.setStyle(styles::microIcon());
-    nextButton.setStyle(styles::microIcon());
-    auto name = styles::presetNameButton();
+    previousButton.setStyle(IconRoles::NeutralMicroSecondary());
+    nextButton.setStyle(IconRoles::NeutralMicroSecondary());
+    auto name = TextButtonRoles::NeutralDark();
     const auto& c = DesignTokens::Semantic::color();
     name.borderToggledColour = c.interactiveSecondary;
     name.focusRingColour = c.interactiveSecondary;
     nameButton.setStyle(name);
-    saveButton.setStyle(styles::subtleIcon());
+    saveButton.setStyle(IconRoles::NeutralSubtleSecondary());
 }
 
 void PresetTool::resized()

@@ -321,8 +321,7 @@ TEST_F(SplineToolTest, CtrlTogglesShiftExtendsEscapeClearsRightClickReports)
     EXPECT_FALSE(window->key(juce::KeyPress(juce::KeyPress::escapeKey))); // nothing left to clear
 
     freshClickGap();
-    mouse(tool, p(2), juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
-    mouse(tool, p(2), {});
+    window->click(tool, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ(rightClicks, 1);
     EXPECT_TRUE(tool.getSelectedAnchors().empty());
 }

@@ -166,11 +166,13 @@ TEST_F(ValueTools, FailedFormulasShowOneOverlayThatAClickRemovesOnTheNextTurn)
     EXPECT_EQ(lane().curve, before);
     EXPECT_THAT(undoNames(), IsEmpty());
 
+    juce::Component::SafePointer<ui_core::ErrorOverlayPanel> alive(overlay);
     window->click(*overlay);
-    EXPECT_EQ(overlaysOnScreen(), 0);           // off the screen at once
-    EXPECT_NE(tool.getErrorOverlay(), nullptr); // deleted later, not inside its own handler
-    grs_test::pumpMessages(20);
+    EXPECT_EQ(overlaysOnScreen(), 0); // off the screen at once
     EXPECT_EQ(tool.getErrorOverlay(), nullptr);
+    EXPECT_NE(alive, nullptr); // deleted later, not inside its own handler
+    grs_test::pumpMessages(20);
+    EXPECT_EQ(alive, nullptr);
     EXPECT_FALSE(tool.formulaField.getTooltip().isEmpty());
 }
 
@@ -261,4 +263,36 @@ TEST_F(ValueTools, NarrowPresetToolGivesTheNameNoWidth)
     tool.setBounds(20, 20, 9 + 25 + 4 + 6 + 24 - 10, 32);
     EXPECT_EQ(tool.nameButton.getWidth(), 0);
     EXPECT_GE(tool.saveButton.getX(), tool.nameButton.getX());
+}
+
+TEST_F(ValueTools, EachToolsControlsAreFoundByNameWithTheirTooltips)
+{
+    struct Case
+    {
+        EditingTool mode;
+        const char* name;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        { EditingTool::Harmonic, "Harmonic", "Harmonic number (1-200). Click to type, drag to change." },
+        { EditingTool::Harmonic, "Strength", "Harmonic strength. Negative values invert the waveform." },
+        { EditingTool::Equation, "TextEditor", "" },
+        { EditingTool::Equation, "norm", "Normalize equation output to [-1, 1]" },
+        { EditingTool::Preset, "previous preset", "Previous preset" },
+        { EditingTool::Preset, "next preset", "Next preset" },
+        { EditingTool::Preset, "presetName", "Browse Curve Presets" },
+        { EditingTool::Preset, "saveCurve", "Save Transfer Function" },
+        { EditingTool::Preset, "lanePresetSearch", "" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* tool = coordinator->getTool(c.mode);
+        enter(c.mode, tool);
+        auto* found = grs_test::findByName(window->content(), c.name);
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_TRUE(tool->isParentOf(found)) << c.name;
+        auto* client = dynamic_cast<juce::SettableTooltipClient*>(found);
+        ASSERT_NE(client, nullptr) << c.name;
+        EXPECT_EQ(client->getTooltip(), c.tooltip) << c.name;
+    }
 }
