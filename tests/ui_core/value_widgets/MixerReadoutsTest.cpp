@@ -12,6 +12,7 @@
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -88,6 +89,7 @@ TEST_F(MixerReadoutsTest, HostThreadAutomationReachesThePaintWithoutAllocating)
     display.pickUpParameterChanges();
 
     std::size_t largest = 1;
+    std::atomic<bool> hostDone { false };
     std::thread host([&] {
         grs_test::ThreadAllocationProbe probe;
         for (int i = 0; i <= 200; ++i)
@@ -97,9 +99,11 @@ TEST_F(MixerReadoutsTest, HostThreadAutomationReachesThePaintWithoutAllocating)
             tree.set("dry_wet_mix", (float) (i % 101));
         }
         largest = probe.largestBlock();
+        hostDone = true;
     });
-    // The message thread goes on painting meanwhile.
-    while (! display.pickUpParameterChanges())
+    // The message thread goes on painting meanwhile. The readout's own poll may pick the
+    // changes up first, so waiting for this loop to see one could wait for ever.
+    while (! display.pickUpParameterChanges() && ! hostDone.load())
         grs_test::pumpMessages(1);
     for (int i = 0; i < 5; ++i)
         grs_test::snapshot(display);
