@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curve_editor/EditingToolBase.h"
+#include "panels/EditingToolBase.h"
 #include "editor_model/SubscriptionToken.h"
 #include "ui_core/ErrorOverlayPanel.h"
 #include "ui_core/InlineToggleButton.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curve_editor/EditingToolBase.h"
+#include "panels/EditingToolBase.h"
 #include "ui_core/IconButton.h"
 #include "ui_core/NumberBox.h"
 

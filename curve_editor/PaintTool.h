@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curve_editor/EditingToolBase.h"
+#include "panels/EditingToolBase.h"
 
 // Freehand drawing of the selected lane with the current brush. It has no area of its own:
 // the curve-editor panel's plot handler converts pointer positions and calls handlePaint,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "curve_editor/EditingToolBase.h"
+#include "panels/EditingToolBase.h"
 #include "curve_editor/SplineStateUpdate.h"
 #include "dsp/Lane.h"
 #include "dsp/SplineFitConfig.h"

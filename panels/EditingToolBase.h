@@ -1,5 +1,8 @@
 #pragma once
 
+// The interface of an editing component that the curve-editor panel drives: the tools of the
+// coordinator and the lane mixer. It lives below both so the panel can own the mixer.
+
 #include "editor_model/CurveConfig.h"
 #include "editor_model/Snapshot.h"
 

@@ -1,4 +1,4 @@
-#include "curve_editor/EditingToolBase.h"
+#include "panels/EditingToolBase.h"
 
 EditingToolBase::EditingToolBase(transfer_function_editor::Controllers::CurveEditorController& c) : controller(c) {}
 
