@@ -688,12 +688,16 @@ void LaneMixerPanel::createColumns()
         auto style = slider->getStyle();
         style.caption = {};
         slider->setStyle(style);
+        slider->setVisible(! scanMode);
         sliders.push_back(std::move(slider));
 
         auto thumb = std::make_unique<ui_core::DepthThumb>();
         thumb->setName("laneDepth" + juce::String(i));
         thumb->minimum = 0.0;
         thumb->maximum = 1.0;
+        // The handle shows and takes a drag at depth 0 too, so a destination can be set.
+        thumb->showThumb = true;
+        thumb->showAtZero = true;
         styleThumb(*thumb);
         depthThumbs.push_back(std::move(thumb));
     }

@@ -125,7 +125,12 @@ void LaneValueEditCard::dismiss()
 {
     if (! isVisible())
         return;
-    // Hiding takes the focus from an editor, whose focus-loss commit still finds the lane.
+    // The focused field's text applies as its focus loss would (that callback comes later,
+    // once the lane is gone); Escape has put the last value back first.
+    if (baseEditor.hasKeyboardFocus(false))
+        commitField(true);
+    else if (depthEditor.hasKeyboardFocus(false))
+        commitField(false);
     setVisible(false);
     baseEditor.setVisible(false);
     depthEditor.setVisible(false);

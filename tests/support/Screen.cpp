@@ -91,6 +91,13 @@ void TestWindow::press(juce::Component& component, juce::ModifierKeys button)
     mouse(at, button);
 }
 
+void TestWindow::pressAt(juce::Component& component, juce::Point<float> local, juce::ModifierKeys button)
+{
+    const auto at = window->getLocalPoint(&component, local);
+    mouse(at, {});
+    mouse(at, button);
+}
+
 void TestWindow::release(juce::Component& component)
 {
     mouse(window->getLocalPoint(&component, component.getLocalBounds().toFloat().getCentre()), {});

@@ -38,6 +38,9 @@ public:
     void moveTo(juce::Component& component, juce::Point<float> local);
     void press(juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     void release(juce::Component& component);
+    // A press at a point in `component`'s coordinates.
+    void pressAt(juce::Component& component, juce::Point<float> local,
+                 juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     void click(juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     // Moves the pointer to the window's bottom-right corner, off every child.
     void moveAway();
