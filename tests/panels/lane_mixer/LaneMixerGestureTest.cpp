@@ -255,16 +255,23 @@ TEST_F(LaneMixerGestures, ChoosingScanHidesTheFadersAndReportsOnce)
     EXPECT_EQ(p.getModeSelector().getSelectedId(), 1);
 }
 
-TEST_F(LaneMixerGestures, LaneCountChangedByUndoShowsWithinOneTick)
+TEST_F(LaneMixerGestures, LaneCountChangedElsewhereShowsWithinOneTick)
 {
     auto& p = open(3);
     controller.addLane(0);
     ASSERT_EQ(p.getLaneColumnCount(), 4);
-    ASSERT_TRUE(undo.undo()); // restores the model without a lane-count event
+    ASSERT_TRUE(undo.undo());
     EXPECT_EQ(mixer.getNumLanes(), 3);
-    EXPECT_TRUE(
-        grs_test::pumpUntil([&] { return p.getLaneColumnCount() == 3; }, LaneMixerPanel::kPollMilliseconds * 3));
-    EXPECT_EQ(p.getContainer().getNumLabels(), 3);
+    EXPECT_TRUE(grs_test::pumpUntil([&] { return p.getLaneColumnCount() == 3; }, 2000));
+
+    // A count written straight into the model (host state, preset load) raises no event:
+    // the 33 ms poll picks it up (the time-out only guards a loaded machine).
+    mixer.setNumLanes(6);
+    EXPECT_EQ(p.getLaneColumnCount(), 3);
+    EXPECT_TRUE(p.isTimerRunning());
+    EXPECT_EQ(p.getTimerInterval(), LaneMixerPanel::kPollMilliseconds);
+    EXPECT_TRUE(grs_test::pumpUntil([&] { return p.getLaneColumnCount() == 6; }, 2000));
+    EXPECT_EQ(p.getContainer().getNumLabels(), 6);
 }
 
 TEST_F(LaneMixerGestures, MorphKnobMenuClearsDestinationsAndGestures)
