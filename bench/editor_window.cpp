@@ -133,7 +133,14 @@ int main(int argc, char** argv)
             }
             std::sort(warm.begin(), warm.end());
 
+            // The processor alone, for comparison: its renderer and visualiser timers run too.
             juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+            const double baseStart = processCpuSeconds();
+            const double baseWallStart = nowMs();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
+            const double baseCpu = processCpuSeconds() - baseStart;
+            const double baseWall = (nowMs() - baseWallStart) / 1000.0;
+
             const double heapBefore = heapMiB(), residentBefore = residentMiB();
             auto idle = open(processor);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
@@ -154,6 +161,9 @@ int main(int argc, char** argv)
             std::printf("open editor, untouched, no audio, %.1f s: CPU %.3f s = %.2f %% of a core (target < 1 %%), "
                         "%d frames painted\n",
                         wall, cpu, 100.0 * cpu / wall, idleFrames);
+            std::printf("the processor alone, no editor, %.1f s: CPU %.3f s = %.2f %% of a core; the open editor "
+                        "adds %.2f %% of a core\n",
+                        baseWall, baseCpu, 100.0 * baseCpu / baseWall, 100.0 * (cpu / wall - baseCpu / baseWall));
             std::printf("memory an open editor adds: heap %.2f MiB, resident %.2f MiB\n", heapOpen - heapBefore,
                         residentOpen - residentBefore);
             if (coldMs < 0.0 || warm.front() < 0.0)
