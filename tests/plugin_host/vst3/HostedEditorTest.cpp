@@ -133,9 +133,18 @@ TEST_F(HostedEditorTest, OpensAt530By615FollowsHostResizesWithinItsLimitsAndDraw
             EXPECT_EQ(view->getHeight(), r.expectedHeight) << r.width << " x " << r.height;
         }
         window.setSize(kWidth, kHeight);
-        pumpHostMessages(600);
 
-        const auto shot = grs_test::captureScreenArea(window.getScreenBounds());
+        // The view paints on its own message loop, later under a slow sanitizer: read the
+        // screen back until its bottom band shows, for a few seconds at most.
+        juce::Image shot;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            pumpHostMessages(100);
+            shot = grs_test::captureScreenArea(window.getScreenBounds());
+            if (shot.isValid() && ! near(shot.getPixelAt(kWidth / 2, kHeight - 2), shot.getPixelAt(kWidth / 2, 300), 2)
+                && countUnlike(shot, { 0, kHeight - 58, 58, 58 }, shot.getPixelAt(kWidth / 2, kHeight - 2)) > 200)
+                break;
+        }
         ASSERT_TRUE(shot.isValid());
         const juce::File gallery(GRS_GALLERY_DIR);
         gallery.createDirectory();
