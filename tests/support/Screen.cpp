@@ -109,6 +109,14 @@ void TestWindow::click(juce::Component& component, juce::ModifierKeys button)
     release(component);
 }
 
+void TestWindow::click(juce::Component& component, juce::Point<float> local, juce::ModifierKeys button)
+{
+    const auto at = window->getLocalPoint(&component, local);
+    mouse(at, {});
+    mouse(at, button);
+    mouse(at, {});
+}
+
 void TestWindow::moveAway()
 {
     mouse({ (float) window->getWidth() - 1.0f, (float) window->getHeight() - 1.0f }, held);

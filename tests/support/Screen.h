@@ -42,6 +42,9 @@ public:
     void pressAt(juce::Component& component, juce::Point<float> local,
                  juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     void click(juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
+    // A press and release at a point in `component`'s coordinates.
+    void click(juce::Component& component, juce::Point<float> local,
+               juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     // Moves the pointer to the window's bottom-right corner, off every child.
     void moveAway();
 
