@@ -57,7 +57,7 @@ void PresetBrowserSortButton::menuItemChosen(int itemId)
 void PresetBrowserSortButton::paint(juce::Graphics& g)
 {
     const auto& c = DesignTokens::Semantic::color();
-    const bool hovered = isMouseOver();
+    const bool hovered = isHovered();
     const auto b = getLocalBounds();
     const auto text = BrowserStyle::paintFlatButton(g, b, hovered);
 
@@ -76,22 +76,12 @@ void PresetBrowserSortButton::paint(juce::Graphics& g)
     g.fillPath(arrow);
 }
 
-void PresetBrowserSortButton::mouseEnter(const juce::MouseEvent&)
-{
-    repaint();
-}
-
-void PresetBrowserSortButton::mouseExit(const juce::MouseEvent&)
-{
-    repaint();
-}
-
 //==============================================================================
 PresetBrowserLabelButton::PresetBrowserLabelButton(juce::String labelText) : label(std::move(labelText)) {}
 
 void PresetBrowserLabelButton::paint(juce::Graphics& g)
 {
-    const auto text = BrowserStyle::paintFlatButton(g, getLocalBounds(), isMouseOver());
+    const auto text = BrowserStyle::paintFlatButton(g, getLocalBounds(), isHovered());
     g.setColour(text);
     g.setFont(BrowserStyle::bodyFont());
     g.drawText(label, 8, 0, juce::jmax(0, getWidth() - 16), getHeight(), juce::Justification::centred, true);
@@ -101,15 +91,5 @@ void PresetBrowserLabelButton::mouseDown(const juce::MouseEvent&)
 {
     if (onClick)
         onClick();
-}
-
-void PresetBrowserLabelButton::mouseEnter(const juce::MouseEvent&)
-{
-    repaint();
-}
-
-void PresetBrowserLabelButton::mouseExit(const juce::MouseEvent&)
-{
-    repaint();
 }
 } // namespace Gui

@@ -2,6 +2,8 @@
 
 #include "ui_core/InlineComboBox.h"
 
+#include "gui/HoverComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -14,7 +16,7 @@ class PresetBrowserController;
 namespace Gui
 {
 // Shows the query's sort order; a press opens a menu that changes it and refreshes the rows.
-class PresetBrowserSortButton : public juce::Component, public juce::SettableTooltipClient
+class PresetBrowserSortButton : public HoverComponent, public juce::SettableTooltipClient
 {
 public:
     explicit PresetBrowserSortButton(Service::PresetBrowserController& controller);
@@ -28,8 +30,6 @@ public:
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
 
     std::function<void()> onChanged;
 
@@ -44,15 +44,13 @@ private:
 };
 
 // A flat painted button with a fixed label that reports any press.
-class PresetBrowserLabelButton : public juce::Component
+class PresetBrowserLabelButton : public HoverComponent
 {
 public:
     explicit PresetBrowserLabelButton(juce::String label);
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
 
     std::function<void()> onClick;
 

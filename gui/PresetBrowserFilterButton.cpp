@@ -248,7 +248,7 @@ void PresetBrowserFilterButton::paint(juce::Graphics& g)
 {
     const auto& c = DesignTokens::Semantic::color();
     const int n = source.activeCount ? source.activeCount() : 0;
-    const bool hovered = isMouseOver();
+    const bool hovered = isHovered();
     const auto bounds = getLocalBounds();
 
     juce::Colour text;
@@ -273,15 +273,5 @@ juce::String PresetBrowserFilterButton::getCaption() const
 {
     const int n = source.activeCount ? source.activeCount() : 0;
     return n > 0 ? label + " (" + juce::String(n) + ")" : label;
-}
-
-void PresetBrowserFilterButton::mouseEnter(const juce::MouseEvent&)
-{
-    repaint();
-}
-
-void PresetBrowserFilterButton::mouseExit(const juce::MouseEvent&)
-{
-    repaint();
 }
 } // namespace Gui

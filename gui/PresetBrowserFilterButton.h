@@ -3,6 +3,8 @@
 #include "gui/TagCheckboxSource.h"
 #include "ui_core/TextEditor.h"
 
+#include "gui/HoverComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -73,7 +75,7 @@ private:
 
 // A small button showing its label and the number of active tags; a press opens or closes
 // the dropdown below it, right edges aligned.
-class PresetBrowserFilterButton : public juce::Component, public juce::SettableTooltipClient
+class PresetBrowserFilterButton : public HoverComponent, public juce::SettableTooltipClient
 {
 public:
     static constexpr int kDropdownMinHeight = 80;
@@ -93,8 +95,6 @@ public:
 
     void paint(juce::Graphics& g) override;
     void mouseDown(const juce::MouseEvent& event) override;
-    void mouseEnter(const juce::MouseEvent& event) override;
-    void mouseExit(const juce::MouseEvent& event) override;
 
     std::function<void()> onChanged;
 
