@@ -13,32 +13,10 @@ using Gui::PresetBrowserTreeView;
 class TreeViewTest : public gui_test::BrowserFixture
 {
 protected:
-    // The folder roots of the listed rows, as the browser builds them.
-    std::vector<Service::DirectoryNode> buildRoots()
-    {
-        std::vector<Service::DirectoryNode> roots(2);
-        roots[0].name = index.getPresetRootLabel();
-        roots[0].type = Service::PresetType::WholePreset;
-        roots[1].name = index.getCurveRootLabel();
-        roots[1].type = Service::PresetType::Curve;
-        for (auto& root : roots)
-        {
-            for (const auto& row : controller->results)
-                if (row.presetType == root.type)
-                    Service::insertItemIntoTree(root, row);
-            Service::sortTreeChildren(root);
-            Service::computeTreeCounts(root, controller->results);
-            Service::pruneEmptyNodes(root);
-        }
-        return roots;
-    }
-
+    std::vector<Service::DirectoryNode> buildRoots() { return buildFolderRoots(); }
     static std::vector<const Service::DirectoryNode*> pointers(const std::vector<Service::DirectoryNode>& roots)
     {
-        std::vector<const Service::DirectoryNode*> list;
-        for (const auto& root : roots)
-            list.push_back(&root);
-        return list;
+        return pointersTo(roots);
     }
 };
 

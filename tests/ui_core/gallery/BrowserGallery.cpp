@@ -165,22 +165,8 @@ GRS_GALLERY_PAGES(browser_tree)
     fillLibrary(library);
     auto& controller = *library.controller;
 
-    std::vector<Service::DirectoryNode> roots(2);
-    roots[0].name = library.index.getPresetRootLabel();
-    roots[0].type = Service::PresetType::WholePreset;
-    roots[1].name = library.index.getCurveRootLabel();
-    roots[1].type = Service::PresetType::Curve;
-    std::vector<const Service::DirectoryNode*> pointers;
-    for (auto& root : roots)
-    {
-        for (const auto& row : controller.results)
-            if (row.presetType == root.type)
-                Service::insertItemIntoTree(root, row);
-        Service::sortTreeChildren(root);
-        Service::computeTreeCounts(root, controller.results);
-        Service::pruneEmptyNodes(root);
-        pointers.push_back(&root);
-    }
+    const auto roots = library.buildFolderRoots();
+    const auto pointers = gui_test::TestLibrary::pointersTo(roots);
 
     Gui::PresetBrowserTreeView tree;
     window.add(tree, { 10, 10, 200, 300 });
