@@ -1,25 +1,13 @@
 #pragma once
 
-// The looks the preset browser's parts share, filled from the current design tokens at
-// each call (so a theme change is picked up by calling again): the neutral-dark text
-// button, the standard text field, the neutral-dark popup menu, and the flat painted
-// button of the toolbar and footer.
+// What the preset browser's painted parts share, from the current design tokens at each
+// call (so a theme change is picked up by calling again): their two fonts and the flat
+// painted button of the toolbar and footer.
 
-#include "ui_core/InlineComboBox.h"
-#include "ui_core/TextButton.h"
-#include "ui_core/TextEditor.h"
-
-#include <memory>
+#include <juce_graphics/juce_graphics.h>
 
 namespace Gui::BrowserStyle
 {
-ui_core::TextButtonStyle neutralDarkButton();
-ui_core::TextEditorStyle standardEditor();
-ui_core::ComboBoxPopupStyle neutralDarkPopup();
-
-// A button named `name` in the neutral-dark look; a non-empty text is its caption and tooltip.
-std::unique_ptr<ui_core::TextButton> makeNeutralDarkButton(const juce::String& name, const juce::String& text);
-
 juce::Font bodyFont();
 juce::Font bodySmallFont();
 

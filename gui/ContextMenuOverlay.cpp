@@ -1,6 +1,6 @@
 #include "gui/ContextMenuOverlay.h"
 
-#include "gui/BrowserStyles.h"
+#include "ui_core/RolePresets.h"
 
 namespace Gui
 {
@@ -41,7 +41,7 @@ ContextMenuOverlay::ContextMenuOverlay(std::vector<Item> items, juce::Point<int>
 {
     setInterceptsMouseClicks(true, true);
 
-    const auto popup = BrowserStyle::neutralDarkPopup();
+    const auto popup = ComboBoxRoles::NeutralDark().popup;
     const auto style = itemStyle(popup);
 
     menuHeight = kItemHeight * (int) items.size();

@@ -3,6 +3,7 @@
 #include "gui/BrowserStyles.h"
 #include "services/preset_library/PresetBrowserController.h"
 #include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
 
 namespace Gui
 {
@@ -22,7 +23,7 @@ juce::PopupMenu PresetBrowserSortButton::buildMenu()
         const int order = kMenuOrders[id - 1];
         menu.addItem(id, Service::sortOrderLabel(static_cast<Service::SortOrder>(order)), true, order == current);
     }
-    popupLook.setStyle(BrowserStyle::neutralDarkPopup());
+    popupLook.setStyle(ComboBoxRoles::NeutralDark().popup);
     menu.setLookAndFeel(&popupLook);
     return menu;
 }

@@ -9,6 +9,8 @@
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/TagVocabulary.h"
 #include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
+#include "ui_core/WidgetFactories.h"
 
 namespace Gui
 {
@@ -80,11 +82,11 @@ PresetBrowserEditPane::PresetBrowserEditPane(Service::PresetBrowserController& c
     const auto& c = DesignTokens::Semantic::color();
 
     nameEdit = std::make_unique<ui_core::TextEditor>("nameEdit");
-    nameEdit->setStyle(BrowserStyle::standardEditor());
+    nameEdit->setStyle(TextEditorRoles::Standard());
     nameEdit->setTextToShowWhenEmpty("Title", c.textSecondary);
 
     authorEdit = std::make_unique<ui_core::TextEditor>("authorEdit");
-    authorEdit->setStyle(BrowserStyle::standardEditor());
+    authorEdit->setStyle(TextEditorRoles::Standard());
     authorEdit->setTextToShowWhenEmpty("Artist", c.textSecondary);
 
     tagsButton = std::make_unique<PresetBrowserFilterButton>("Tags", makeLocalEditSource(tags, presetType));
@@ -96,9 +98,9 @@ PresetBrowserEditPane::PresetBrowserEditPane(Service::PresetBrowserController& c
     descEdit->setReturnKeyStartsNewLine(true);
     descEdit->onTextChange = [this] { checkMessage(); };
 
-    saveButton = BrowserStyle::makeNeutralDarkButton("saveBtn", "Save");
+    saveButton = TextButtonFactory::makeNeutralDarkButton("saveBtn", "Save");
     saveButton->onClick = [this] { save(); };
-    cancelButton = BrowserStyle::makeNeutralDarkButton("cancelBtn", "Cancel");
+    cancelButton = TextButtonFactory::makeNeutralDarkButton("cancelBtn", "Cancel");
     cancelButton->onClick = [this] {
         if (onCancelled)
             onCancelled();
@@ -117,7 +119,7 @@ PresetBrowserEditPane::~PresetBrowserEditPane()
 
 ui_core::TextEditorStyle PresetBrowserEditPane::descriptionStyle()
 {
-    auto style = BrowserStyle::standardEditor();
+    auto style = TextEditorRoles::Standard();
     style.justification = juce::Justification::topLeft;
     style.height = 60;
     style.multiLine = true;
@@ -169,10 +171,10 @@ void PresetBrowserEditPane::setPublishMode(bool publish)
 
 void PresetBrowserEditPane::refreshStyles()
 {
-    nameEdit->setStyle(BrowserStyle::standardEditor());
-    authorEdit->setStyle(BrowserStyle::standardEditor());
+    nameEdit->setStyle(TextEditorRoles::Standard());
+    authorEdit->setStyle(TextEditorRoles::Standard());
     descEdit->setStyle(descriptionStyle());
-    const auto button = BrowserStyle::neutralDarkButton();
+    const auto button = TextButtonRoles::NeutralDark();
     saveButton->setStyle(button);
     cancelButton->setStyle(button);
     repaint();

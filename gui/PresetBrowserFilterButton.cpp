@@ -2,6 +2,7 @@
 
 #include "gui/BrowserStyles.h"
 #include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
 #include "ui_core/WidgetPainting.h"
 
 namespace Gui
@@ -82,7 +83,7 @@ void PresetBrowserFilterDropdown::Content::mouseExit(const juce::MouseEvent&)
 //==============================================================================
 PresetBrowserFilterDropdown::PresetBrowserFilterDropdown(TagCheckboxSource sourceToUse) : source(std::move(sourceToUse))
 {
-    searchField.setStyle(BrowserStyle::standardEditor());
+    searchField.setStyle(TextEditorRoles::Standard());
     searchField.setTextToShowWhenEmpty("Search tags...", DesignTokens::Semantic::color().textSecondary);
     searchField.onTextChange = [this] {
         filterText = searchField.getText().trim();

@@ -3,6 +3,8 @@
 #include "gui/BrowserStyles.h"
 #include "services/preset_library/PresetMetadataService.h"
 #include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
+#include "ui_core/WidgetFactories.h"
 
 #include <IconData.h>
 
@@ -296,9 +298,9 @@ PresetBrowserListView::PresetBrowserListView(Service::PresetBrowserController& c
 
     buildIcons();
 
-    searchOnlineButton = BrowserStyle::makeNeutralDarkButton("searchOnlineBtn", "Search KorvelCommunity online");
-    searchLocalButton = BrowserStyle::makeNeutralDarkButton("searchLocalBtn", "Search local instead");
-    retryButton = BrowserStyle::makeNeutralDarkButton("retryBtn", "Retry");
+    searchOnlineButton = TextButtonFactory::makeNeutralDarkButton("searchOnlineBtn", "Search KorvelCommunity online");
+    searchLocalButton = TextButtonFactory::makeNeutralDarkButton("searchLocalBtn", "Search local instead");
+    retryButton = TextButtonFactory::makeNeutralDarkButton("retryBtn", "Retry");
     for (auto* button : { searchOnlineButton.get(), searchLocalButton.get(), retryButton.get() })
     {
         addChildComponent(*button);
@@ -386,7 +388,7 @@ void PresetBrowserListView::refreshStyles()
                                               DesignTokens::Semantic::color().borderStrong);
     buildIcons();
     attachContent();
-    const auto style = BrowserStyle::neutralDarkButton();
+    const auto style = TextButtonRoles::NeutralDark();
     for (auto* button : { searchOnlineButton.get(), searchLocalButton.get(), retryButton.get() })
         button->setStyle(style);
     repaint();
