@@ -63,8 +63,13 @@ std::unique_ptr<ui_core::Rotary3DKnob> Rotary3DKnobFactory::makeGainDb()
     knob->setStyle(Rotary3DRoles::Accent());
     // setRange keeps the skew of the previous range and clamps the value into the new one.
     knob->setRange(-24.0, 24.0, 0.01);
-    styleTextEntry(knob->getTextEntry());
+    styleTypedValueEntry(*knob);
     return knob;
+}
+
+void Rotary3DKnobFactory::styleTypedValueEntry(ui_core::Rotary3DKnob& knob)
+{
+    styleTextEntry(knob.getTextEntry());
 }
 
 std::unique_ptr<ui_core::VerticalSlider> VerticalSliderFactory::makeAccentSlider()

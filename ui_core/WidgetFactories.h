@@ -26,6 +26,8 @@ class Rotary3DKnobFactory
 public:
     // -24 to +24 dB in steps of 0.01.
     static std::unique_ptr<ui_core::Rotary3DKnob> makeGainDb();
+    // The typed-value entry look of the factory's knobs, for knobs built with another range.
+    static void styleTypedValueEntry(ui_core::Rotary3DKnob& knob);
 };
 
 class VerticalSliderFactory
