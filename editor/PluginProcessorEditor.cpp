@@ -92,6 +92,20 @@ PluginProcessorEditor::~PluginProcessorEditor()
         undoButton->onClick = nullptr;
     if (redoButton != nullptr)
         redoButton->onClick = nullptr;
+    if (mixerDisplay != nullptr)
+    {
+        // The readout outlives the cards it shows (the strip owns it).
+        mixerDisplay->stopTimer();
+        mixerDisplay->onShowControls = nullptr;
+        mixerDisplay->onHideControls = nullptr;
+        mixerDisplay->isControlsHovered = nullptr;
+        mixerDisplay->isControlsInUse = nullptr;
+        mixerDisplay->isIndicatorHovered = nullptr;
+    }
+    for (auto* knob : { hysteresisKnob, surgeKnob, inputGainKnob, outputGainKnob, mixKnob })
+        if (knob != nullptr)
+            for (auto& listener : paramDragListeners)
+                knob->removeListener(listener.get());
     removeKeyListener(this);
 
     // The members go in reverse order of declaration: the subscriptions first, the community
@@ -200,30 +214,6 @@ void PluginProcessorEditor::createTransferFunctionPanel()
     // The curve area (curve-editor panel, lane mixer, tool area and curve display) is built
     // here; it follows the mixer mode through the processor's callback.
     pluginProcessor.setOnMixerModeChanged([this](PluginAudioProcessor::MixerMode) { repaint(); });
-}
-
-void PluginProcessorEditor::createSettingsPanel()
-{
-    logoButton = std::make_unique<ui_core::MultiLayerLogoButton>("logo");
-    logoButton->setStyle(MultiLayerLogoButtonRoles::KorvelPortrait(54, 2));
-    const char* layers[] = { IconData::logolayer1_svg, IconData::logolayer2_svg, IconData::logolayer3_svg,
-                             IconData::logolayer4_svg, IconData::logolayer5_svg, IconData::logolayer6_svg };
-    for (size_t k = 0; k < logoButton->layers.size(); ++k)
-        logoButton->layers[k] = ui_core::IconButton::createDrawableFromSVG(layers[k]);
-    logoButton->rebuildLayerCaches();
-    logoButton->layoutLayers();
-    logoButton->setTooltip("Korvel Grisan Vazododavi v" + kVersionText);
-    logoButton->setSize(kLogoSize, kLogoSize);
-    logoComponent = logoButton.get();
-    addAndMakeVisible(*logoButton);
-
-    settingsStrip = std::make_unique<ui_panels::HorizontalStrip>();
-    settingsStrip->setName("settingsStrip");
-    settingsStrip->setSize(600, 40);
-    settingsStrip->setStyle(editor_styles::settingsStrip());
-    // The strip's items (oversampling, DC, the modulator chips, hysteresis, clip mode and the
-    // mixer readout) and the pop-ups around it are added here.
-    addAndMakeVisible(*settingsStrip);
 }
 
 void PluginProcessorEditor::createOverlaysAndTooltip()

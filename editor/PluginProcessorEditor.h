@@ -4,18 +4,24 @@
 #include "editor/ThemeSettings.h"
 #include "editor_model/SubscriptionToken.h"
 #include "panels/HorizontalStrip.h"
+#include "panels/SettingsCards.h"
 #include "services/community/CommunityCatalogStore.h"
 #include "services/community/KorvelCommunityClient.h"
 #include "services/preset_library/CommunityBrowserSource.h"
 #include "services/preset_library/PresetBrowserController.h"
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "ui_core/IconButton.h"
+#include "ui_core/InlineComboBox.h"
+#include "ui_core/InlineToggleButton.h"
+#include "ui_core/MixerReadouts.h"
 #include "ui_core/MultiLayerLogoButton.h"
+#include "ui_core/TextButton.h"
 #include "ui_core/TooltipDisplayPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 class PluginAudioProcessor;
 
@@ -99,6 +105,25 @@ public:
     // The undo and redo buttons' states and tooltips from the undo manager.
     void updateUndoRedoButtons();
 
+    // Turns one drag of a control into one undo step of its host parameter: the value at
+    // the start against the value at the end, nothing when they are equal or the id is
+    // unknown. Controls that are not sliders call the two drag operations themselves.
+    class ApvtsParamDragListener : public juce::Slider::Listener
+    {
+    public:
+        ApvtsParamDragListener(PluginProcessorEditor& editor, const char* parameterId, juce::String undoName);
+
+        void sliderValueChanged(juce::Slider*) override {}
+        void sliderDragStarted(juce::Slider*) override;
+        void sliderDragEnded(juce::Slider*) override;
+
+    private:
+        PluginProcessorEditor& editor;
+        juce::String parameterId;
+        juce::String undoName;
+        float startValue = 0.0f;
+    };
+
 private:
     friend struct grs_test::EditorProbe; // the window's internals, for tests
 
@@ -127,6 +152,14 @@ private:
     void createOverlaysAndTooltip();
     void wireCallbacks();
     void showFirstCurve();
+
+    // Settings-strip steps.
+    void addDragListener(juce::Slider& slider, const char* parameterId, const juce::String& undoName);
+    void createSettingsCards();
+    void wireMixerReadout();
+    void followPluginSettings();
+    void updateHoverPopups();
+    void layOutSettingsPopups();
 
     // The handlers the construction steps install.
     void handleUndoStateChanged(bool canUndo, bool canRedo, const juce::String& undoName, const juce::String& redoName);
@@ -169,12 +202,36 @@ private:
     // topBrowserPanel, laneBrowserPanel: the browsers, created on first use.
     bool topBrowserOpen = false;
     std::unique_ptr<ui_panels::HorizontalStrip> settingsStrip;
-    // The settings strip's widgets, the pop-up cards with their attachments, the slot
-    // records and the modulation-target knobs with their drag listeners.
+    ui_core::InlineComboBox* oversamplingCombo = nullptr;
+    ui_core::InlineToggleButton* dcBlockToggle = nullptr;
+    ui_core::InlineComboBox* clipCombo = nullptr;
+    ui_core::InlineToggleButton* hysteresisToggle = nullptr;
+    ui_core::ComboBoxPopupLookAndFeel comboPopupLookAndFeel;
+    std::unique_ptr<ui_panels::HysteresisControlsPanel> hysteresisPanel;
+    std::unique_ptr<juce::SliderParameterAttachment> hysteresisAttachment;
+    std::unique_ptr<ui_panels::SurgeControlsPanel> surgePanel;
+    std::unique_ptr<juce::SliderParameterAttachment> surgeAttachment;
+    // The slot records and the modulator chips come with the modulation surface.
     int openSlot = -1;
     bool slotPressLatch = false;
-    // The mixer pop-up with its attachments, the gain-link and normalise buttons, the
-    // status-row indicators.
+    ui_core::MixerDisplay* mixerDisplay = nullptr;
+    std::unique_ptr<ui_panels::MixerControlsPanel> mixerControlsPanel;
+    std::unique_ptr<juce::SliderParameterAttachment> inputGainAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> outputGainAttachment;
+    std::unique_ptr<juce::SliderParameterAttachment> mixAttachment;
+    std::unique_ptr<ui_core::IconButton> gainLinkButton;
+    std::unique_ptr<ui_core::TextButton> autoNormalizeButton;
+    ui_core::IconButton* gainLinkToggle = nullptr;
+    ui_core::TextButton* autoNormalizeToggle = nullptr;
+    std::unique_ptr<ui_core::MixerIndicatorPillbox> mixerIndicatorPillbox;
+    // The modulatable knobs (the Morph knob comes with the curve area).
+    juce::Slider* morphKnob = nullptr;
+    ui_core::Rotary3DKnob* surgeKnob = nullptr;
+    ui_core::Rotary3DKnob* hysteresisKnob = nullptr;
+    ui_core::Rotary3DKnob* inputGainKnob = nullptr;
+    ui_core::Rotary3DKnob* outputGainKnob = nullptr;
+    ui_core::Rotary3DKnob* mixKnob = nullptr;
+    std::vector<std::unique_ptr<ApvtsParamDragListener>> paramDragListeners;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
     // The ski game overlay and the colour editor overlay.
     theme_settings::Values themeValues;

@@ -28,6 +28,7 @@ void PluginProcessorEditor::resized()
         tooltipPanel->setBounds(statusRow.reduced(kStatusLineInset, 0));
 
     // The curve area takes what is left between the two bands.
+    layOutSettingsPopups();
 }
 
 void PluginProcessorEditor::paint(juce::Graphics& g)
@@ -80,6 +81,7 @@ void PluginProcessorEditor::timerCallback()
     // and the modulation display run here with their panels.
     if (openSlot != 0 && openSlot != 1)
         slotPressLatch = false;
+    updateHoverPopups();
 }
 
 void PluginProcessorEditor::updateInputMeter()
@@ -189,8 +191,8 @@ void PluginProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* sour
 {
     if (source == &pluginProcessor.getUndoManager())
         updateUndoRedoButtons();
-    // From the settings broadcaster the settings strip's widgets follow the settings here
-    // once they exist.
+    else if (source == &pluginProcessor.getSettingsBroadcaster())
+        followPluginSettings();
 }
 
 //==============================================================================

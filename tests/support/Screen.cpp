@@ -103,6 +103,11 @@ void TestWindow::release(juce::Component& component)
     mouse(window->getLocalPoint(&component, component.getLocalBounds().toFloat().getCentre()), {});
 }
 
+void TestWindow::releaseAt(juce::Component& component, juce::Point<float> local)
+{
+    mouse(window->getLocalPoint(&component, local), {});
+}
+
 void TestWindow::click(juce::Component& component, juce::ModifierKeys button)
 {
     press(component, button);

@@ -41,6 +41,8 @@ public:
     // A press at a point in `component`'s coordinates.
     void pressAt(juce::Component& component, juce::Point<float> local,
                  juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
+    // A release at a point in `component`'s coordinates (a drag ends where it was moved to).
+    void releaseAt(juce::Component& component, juce::Point<float> local);
     void click(juce::Component& component, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier);
     // A press and release at a point in `component`'s coordinates.
     void click(juce::Component& component, juce::Point<float> local,
