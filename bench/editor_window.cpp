@@ -10,7 +10,7 @@
 // HOME points at a fresh folder for the run, so the window's property files stay there.
 #include "ProcessMemory.h"
 #include "plugin/PluginAudioProcessor.h"
-#include "tests/support/XDisplay.h"
+#include "EditorBenchEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -99,18 +99,9 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C");
     const double idleSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
-    if (std::getenv("DISPLAY") == nullptr)
-    {
-        std::fprintf(stderr, "bench_editor_window: needs a display (run it under Xvfb)\n");
+    const char* home = prepareEditorBenchEnvironment("bench_editor_window");
+    if (home == nullptr)
         return 1;
-    }
-    char home[] = "/tmp/grs-bench-home-XXXXXX";
-    if (::mkdtemp(home) == nullptr)
-        return 1;
-    ::setenv("HOME", home, 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-
-    grs_test::prepareXDisplay();
     int status = 0;
     {
         juce::ScopedJuceInitialiser_GUI framework;

@@ -37,6 +37,9 @@ ui_core::TextButtonStyle normaliseButtonStyle()
     auto s = TextButtonRoles::NeutralDark();
     s.font = ui_core::FontCatalog::ui(ui_core::FontWeight::Medium, 11.0f).withExtraKerningFactor(0.1f);
     s.justification = juce::Justification::centred;
+    // The button is 16 high: the text takes the whole height.
+    s.paddingX = 4;
+    s.paddingY = 0;
     return s;
 }
 

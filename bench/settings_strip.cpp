@@ -1,0 +1,102 @@
+// The message-thread cost of one editor tick with the settings strip's pop-up cards on
+// screen (the In/Out/Mix card shown by its readout, the hysteresis and surge cards laid
+// out) and audio running (target: at most 1 ms a tick). Run it under Xvfb, in a Release
+// build:
+//   bench_settings_strip [ticks]
+// HOME points at a fresh folder for the run, so the window's property files stay there.
+#include "plugin/PluginAudioProcessor.h"
+#include "EditorBenchEnvironment.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+juce::Component* findNamed(juce::Component& root, const juce::String& name)
+{
+    if (root.getName() == name)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findNamed(*child, name))
+            return found;
+    return nullptr;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "C");
+    const int ticks = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
+    const char* home = prepareEditorBenchEnvironment("bench_settings_strip");
+    if (home == nullptr)
+        return 1;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        PluginAudioProcessor processor;
+        processor.prepareToPlay(48000.0, 512);
+
+        juce::Component window;
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        window.setBounds(8, 8, editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible(*editor);
+        window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        window.setVisible(true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+
+        // Audio on its own thread, as a host runs it.
+        std::atomic<bool> running { true };
+        std::thread audio([&] {
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            while (running.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample(c, i, (i / 24) % 2 == 0 ? 0.3f : -0.3f);
+                processor.processBlock(buffer, midi);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+
+        for (const char* name : { "mixerControlsPanel", "hysteresisPanel", "surgePanel" })
+            if (auto* card = findNamed(*editor, name))
+                card->setVisible(true);
+        editor->resized();
+
+        auto* timer = dynamic_cast<juce::Timer*>(editor.get());
+        timer->stopTimer();
+        std::vector<double> micros;
+        micros.reserve((size_t) ticks);
+        for (int i = 0; i < ticks; ++i)
+        {
+            const auto start = juce::Time::getHighResolutionTicks();
+            timer->timerCallback();
+            const auto end = juce::Time::getHighResolutionTicks();
+            micros.push_back(juce::Time::highResolutionTicksToSeconds(end - start) * 1e6);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        running.store(false);
+        audio.join();
+
+        std::sort(micros.begin(), micros.end());
+        std::printf("editor tick with the settings cards on screen, %d ticks: median %.1f us, 99th percentile %.1f "
+                    "us, max %.1f us (target: at most 1000 us)\n",
+                    ticks, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
+
+        processor.editorBeingDeleted(editor.get());
+        editor = nullptr;
+        window.removeFromDesktop();
+    }
+    juce::File(home).deleteRecursively();
+    return 0;
+}
