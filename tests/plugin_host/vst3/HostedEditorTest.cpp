@@ -159,15 +159,16 @@ TEST_F(HostedEditorTest, OpensAt530By615FollowsHostResizesWithinItsLimitsAndDraw
         // The view drew itself (the host's own window paints black).
         const auto curveArea = shot.getPixelAt(kWidth / 2, 300);
         EXPECT_FALSE(near(curveArea, juce::Colours::black, 2)) << curveArea.toDisplayString(false);
-        // The bottom band, 58 rows, in a colour of its own; the settings strip above the
-        // status row paints nothing of its own.
+        // The bottom band, 58 rows, in a colour of its own; the settings strip's controls on
+        // it (the strip paints no background of its own), its bottom rows empty.
         const auto band = shot.getPixelAt(kWidth / 2, kHeight - 2);
         EXPECT_FALSE(near(band, curveArea, 2));
-        EXPECT_TRUE(near(shot.getPixelAt(kWidth / 2, kHeight - 58), band));
-        EXPECT_TRUE(near(shot.getPixelAt(kWidth / 2, kHeight - 59), curveArea));
-        // The logo fills the 58-pixel square at the bottom left; right of it, band colour.
+        EXPECT_TRUE(near(shot.getPixelAt(kWidth - 1, kHeight - 58), band));
+        EXPECT_TRUE(near(shot.getPixelAt(kWidth - 1, kHeight - 59), curveArea));
+        // The logo fills the 58-pixel square at the bottom left; right of it, the strip.
         EXPECT_GT(countUnlike(shot, { 0, kHeight - 58, 58, 58 }, band), 200);
-        EXPECT_EQ(countUnlike(shot, { 70, kHeight - 52, 40, 8 }, band), 0);
+        EXPECT_GT(countUnlike(shot, { 58, kHeight - 58, kWidth - 58, 40 }, band), 200);
+        EXPECT_EQ(countUnlike(shot, { 70, kHeight - 3, 40, 3 }, band), 0);
         // The 32-pixel top band: its icons in the middle, its outline at the bottom edge.
         EXPECT_GT(countUnlike(shot, { 0, 0, kWidth, 32 }, curveArea), 100);
         EXPECT_EQ(countUnlike(shot, { 0, 40, kWidth, 200 }, curveArea), 0);
