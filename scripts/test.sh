@@ -43,6 +43,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 export LC_ALL=C
 
+# The tests of screen code share one X server, and each test window takes its keyboard focus:
+# run them one at a time after the others, so that no window loses its focus to another's.
+screen_labels='^(ui_core|panels|curve_editor|editor|gui)$'
+
 # One pass: configure, build and run every test. Arguments: sanitizers (empty for none),
 # build type, build directory, whether the benchmarks are built too.
 run_pass()
@@ -50,7 +54,8 @@ run_pass()
     cmake -S . -B "$3" -G Ninja -DCMAKE_BUILD_TYPE="$2" \
         -DGRS_SANITIZE="$1" -DGRS_BUILD_TESTS=ON -DGRS_BUILD_BENCH="$4"
     cmake --build "$3" --parallel "$jobs"
-    ctest --test-dir "$3" --output-on-failure --parallel "$jobs" --timeout 900
+    ctest --test-dir "$3" --output-on-failure --parallel "$jobs" --timeout 900 -LE "$screen_labels"
+    ctest --test-dir "$3" --output-on-failure --timeout 900 -L "$screen_labels"
 }
 
 # Removes a passed sanitizer build unless asked to keep it.
