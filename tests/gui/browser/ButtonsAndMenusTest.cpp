@@ -10,7 +10,7 @@
 
 namespace
 {
-using gui_test::PresetSpec;
+using gui_test::PresetContents;
 using Service::SortOrder;
 using Source = Service::PresetBrowserController::QuerySource;
 

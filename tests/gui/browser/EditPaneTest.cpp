@@ -8,7 +8,7 @@
 
 namespace
 {
-using gui_test::PresetSpec;
+using gui_test::PresetContents;
 using gui_test::readTree;
 using gui_test::treeBytes;
 
@@ -102,10 +102,10 @@ TEST_F(EditPaneTest, TheFormatVersionIsRaisedOnlyToWhatTheReadersAccept)
     };
     for (const auto& c : cases)
     {
-        const PresetSpec spec {
+        const PresetContents contents {
             (c.curve ? "Curve v" : "Preset v") + juce::String(c.version), "Ann", "Fuzz", {}, 2, 0, c.version
         };
-        const auto file = c.curve ? writeCurve(spec) : writePreset(spec);
+        const auto file = c.curve ? writeCurve(contents) : writePreset(contents);
         open(file);
         events.clear();
         ASSERT_TRUE(pane.save()) << file.getFileName();

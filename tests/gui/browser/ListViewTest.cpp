@@ -8,7 +8,7 @@
 
 namespace
 {
-using gui_test::PresetSpec;
+using gui_test::PresetContents;
 using Gui::PresetBrowserListView;
 using RowIcon = PresetBrowserListView::RowIcon;
 using SyncState = Service::CommunityCatalogStore::SyncState;

@@ -10,7 +10,7 @@
 
 namespace
 {
-using gui_test::PresetSpec;
+using gui_test::PresetContents;
 using Gui::PresetBrowserFilterButton;
 using Gui::TagCheckboxSource;
 

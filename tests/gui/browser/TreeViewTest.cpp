@@ -7,7 +7,7 @@
 
 namespace
 {
-using gui_test::PresetSpec;
+using gui_test::PresetContents;
 using Gui::PresetBrowserTreeView;
 
 class TreeViewTest : public gui_test::BrowserFixture

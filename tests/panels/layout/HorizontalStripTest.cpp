@@ -85,13 +85,13 @@ TEST_P(StripLayout, PlacesItemsAndDividers)
     ui_panels::HorizontalStrip strip;
     strip.setSize(c.stripWidth, 40);
     std::vector<juce::Component*> components;
-    for (const auto& spec : c.items)
+    for (const auto& item : c.items)
     {
         auto component = std::make_unique<juce::Component>();
-        component->setSize(spec.width, 20);
+        component->setSize(item.width, 20);
         components.push_back(component.get());
         // Hidden before the strip sees it: addItem shows it, so hide it after.
-        strip.addItem(std::move(component), spec.flexible, spec.startsGroup, spec.alignment, spec.joinPrevious);
+        strip.addItem(std::move(component), item.flexible, item.startsGroup, item.alignment, item.joinPrevious);
     }
     for (size_t i = 0; i < c.items.size(); ++i)
         if (! c.items[i].visible)
@@ -109,8 +109,9 @@ TEST_P(StripLayout, PlacesItemsAndDividers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StripLayout, ::testing::ValuesIn(kCases), [](const auto& info) {
-    auto
-        name = juce::String(info.param.name).retainCharacters("abcdefghijklmnopqrstuvwxyz0123456789 ").replaceCharacter(' ', '_');
+    auto name = juce::String(info.param.name)
+                    .retainCharacters("abcdefghijklmnopqrstuvwxyz0123456789 ")
+                    .replaceCharacter(' ', '_');
     return name.toStdString();
 });
 

@@ -24,7 +24,7 @@
 namespace
 {
 using grs_gallery::Page;
-using gui_test::PresetSpec;
+using gui_test::PresetContents;
 using SyncState = Service::CommunityCatalogStore::SyncState;
 using Source = Service::PresetBrowserController::QuerySource;
 
