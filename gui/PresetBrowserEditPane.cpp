@@ -1,4 +1,5 @@
 #include "gui/PresetBrowserEditPane.h"
+#include "services/preset_library/PresetFileIds.h"
 
 #include "gui/BrowserStyles.h"
 #include "services/common/AtomicFileWriter.h"
@@ -16,12 +17,7 @@ namespace Gui
 {
 namespace
 {
-const juce::Identifier kMetadataType { "metadata" };
-const juce::Identifier kNameProp { "name" };
-const juce::Identifier kDescriptionProp { "description" };
-const juce::Identifier kTagsProp { "tags" };
-const juce::Identifier kArtistProp { "artist" };
-const juce::Identifier kFormatVersionProp { "formatVersion" };
+using namespace Service::preset_file_ids;
 
 const juce::Colour kMessageColour { 0xFFCC4444 };
 

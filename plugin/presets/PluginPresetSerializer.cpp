@@ -1,4 +1,5 @@
 #include "plugin/presets/PluginPresetSerializer.h"
+#include "services/preset_library/PresetFileIds.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,12 +21,7 @@ namespace
 constexpr float kThumbnailMorphPositions[] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
 static_assert(std::size(kThumbnailMorphPositions) == PluginPresetSerializer::kThumbnailMorphPositionCount);
 
-const juce::Identifier kFormatVersionProp { "formatVersion" };
-const juce::Identifier kMetadataType { "metadata" };
-const juce::Identifier kNameProp { "name" };
-const juce::Identifier kDescriptionProp { "description" };
-const juce::Identifier kTagsProp { "tags" };
-const juce::Identifier kArtistProp { "artist" };
+using namespace Service::preset_file_ids;
 const juce::Identifier kCreatedAtProp { "createdAt" };
 const juce::Identifier kParametersType { "PARAMETERS" };
 const juce::Identifier kPluginSettingsType { "pluginSettings" };

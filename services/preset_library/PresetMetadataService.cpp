@@ -1,4 +1,5 @@
 #include "services/preset_library/PresetMetadataService.h"
+#include "services/preset_library/PresetFileIds.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -10,12 +11,7 @@ namespace Service
 {
 namespace
 {
-const juce::Identifier kMetadataType { "metadata" };
-const juce::Identifier kRemoteSlugProp { "remoteSlug" };
-const juce::Identifier kNameProp { "name" };
-const juce::Identifier kDescriptionProp { "description" };
-const juce::Identifier kTagsProp { "tags" };
-const juce::Identifier kArtistProp { "artist" };
+using namespace Service::preset_file_ids;
 } // namespace
 
 juce::String PresetMetadataService::formatPresetTooltip(const juce::String& name, const juce::String& artist,

@@ -1,4 +1,5 @@
 #include "services/preset_library/PresetSerializationService.h"
+#include "services/preset_library/PresetFileIds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,13 +11,7 @@ namespace Service
 namespace
 {
 const juce::Identifier kPresetType { "Preset" };
-const juce::Identifier kFormatVersionProp { "formatVersion" };
-const juce::Identifier kMetadataType { "metadata" };
-const juce::Identifier kNameProp { "name" };
-const juce::Identifier kArtistProp { "artist" };
-const juce::Identifier kTagsProp { "tags" };
-const juce::Identifier kDescriptionProp { "description" };
-const juce::Identifier kRemoteSlugProp { "remoteSlug" };
+using namespace Service::preset_file_ids;
 const juce::Identifier kTransferFunctionType { "transferFunction" };
 const juce::Identifier kTableSizeProp { "tableSize" };
 const juce::Identifier kBaseLayerType { "baseLayer" };
