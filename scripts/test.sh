@@ -3,8 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, built with ThreadSanitizer (the threads
 # of the plug-in meet in many tests: audio, renderer, host and message thread), and in a
 # plain optimised build, where the allocation and lock probes of the real-time tests work
-# (the sanitizers bring their own allocator and skip them). Any failing test or sanitizer
-# report fails the run.
+# (the sanitizers bring their own allocator and skip them), and which also builds the
+# benchmark programs (each statically linked program is several times larger under a
+# sanitizer). Any failing test or sanitizer report fails the run.
 #   SANITIZE=thread scripts/test.sh             runs only the ThreadSanitizer pass.
 #   SANITIZE=address,undefined scripts/test.sh  runs that pass and the optimised one.
 #   GRS_JOBS=4 scripts/test.sh                  limits the parallel compile and test jobs.
@@ -66,17 +67,17 @@ drop_build()
 
 case "${SANITIZE:-}" in
     "")
-        run_pass address,undefined RelWithDebInfo build/test-address-undefined ON
+        run_pass address,undefined RelWithDebInfo build/test-address-undefined OFF
         drop_build build/test-address-undefined
         run_pass thread RelWithDebInfo build/test-thread OFF
         drop_build build/test-thread
-        run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" OFF
+        run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" ON
         ;;
     thread)
         run_pass thread RelWithDebInfo "${BUILD_DIR:-build/test-thread}" OFF
         ;;
     *)
-        run_pass "$SANITIZE" RelWithDebInfo "${BUILD_DIR:-build/test-${SANITIZE//,/-}}" ON
-        run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" OFF
+        run_pass "$SANITIZE" RelWithDebInfo "${BUILD_DIR:-build/test-${SANITIZE//,/-}}" OFF
+        run_pass "" Release "${RELEASE_BUILD_DIR:-build/test-release}" ON
         ;;
 esac
