@@ -9,7 +9,7 @@
 #   SANITIZE=thread scripts/test.sh             runs only the ThreadSanitizer pass.
 #   SANITIZE=address,undefined scripts/test.sh  runs that pass and the optimised one.
 #   GRS_JOBS=4 scripts/test.sh                  limits the parallel compile and test jobs.
-# A full run removes each sanitizer build once its pass has passed (the two take over 20 GB);
+# A full run removes each sanitizer build once its pass has passed (each takes several GB);
 # GRS_KEEP_BUILDS=1 keeps them. The single-pass forms above always keep theirs.
 # The tests of screen code draw on a virtual X server that this script starts (and stops)
 # itself, also where a desktop is running; without one they skip, and under CI they fail.
