@@ -90,6 +90,8 @@ PluginProcessorEditor::~PluginProcessorEditor()
         tooltipPanel->textProvider = nullptr;
     if (undoButton != nullptr)
         undoButton->onClick = nullptr;
+    if (menuButton != nullptr)
+        menuButton->onClick = nullptr;
     if (redoButton != nullptr)
         redoButton->onClick = nullptr;
     if (mixerDisplay != nullptr)
@@ -107,6 +109,18 @@ PluginProcessorEditor::~PluginProcessorEditor()
             for (auto& listener : paramDragListeners)
                 knob->removeListener(listener.get());
     removeKeyListener(this);
+
+    // The logo menu and the colour editor go at once: no handler of theirs is running. The
+    // theme keeps the colours shown last, unsaved.
+    menuPanel.reset();
+    menuOpen = false;
+    if (themeOverlay != nullptr)
+    {
+        themeOverlay->onChange = nullptr;
+        themeOverlay->onApply = nullptr;
+        themeOverlay->onCancel = nullptr;
+        themeOverlay.reset();
+    }
 
     // The members go in reverse order of declaration: the subscriptions first, the community
     // client (which aborts a running request and joins its worker) before the library index,
@@ -191,7 +205,7 @@ void PluginProcessorEditor::createTopPanel()
     topStrip->setSize(600, 40);
     topStrip->setStyle(editor_styles::topStrip());
 
-    // The menu button opens the logo menu once it exists.
+    // The menu button opens and closes the logo menu (its click is wired with the other callbacks).
     auto menu = makeTopBarButton("menu", IconData::menu_svg, "Menu");
     menuButton = menu.get();
     topStrip->addItem(std::move(menu), false, false, ui_core::GroupAlignment::Center, false);
@@ -223,7 +237,9 @@ void PluginProcessorEditor::createOverlaysAndTooltip()
     tooltipPanel->setName("statusLine");
     tooltipPanel->setInterceptsMouseClicks(false, false);
     editor_styles::applyStatusLineLook(*tooltipPanel);
-    // With no status source yet the line shows the tooltip under the mouse.
+    addStatusSources();
+    tooltipPanel->textProvider = [this] { return statusSources.text(); };
+    // When no source answers, the line shows the tooltip under the mouse.
     tooltipPanel->root = this;
     // It asks the desktop where the mouse is: it polls only while the window is on screen.
     tooltipPanel->stopTimer();
@@ -250,6 +266,12 @@ void PluginProcessorEditor::wireCallbacks()
         if (auto* undoManager = curveController.getUndoManager())
             if (undoManager->redo())
                 curveController.notifyUndoStateChanged();
+    };
+    menuButton->onClick = [this] {
+        if (menuPanel != nullptr)
+            closeLogoMenu();
+        else
+            showLogoMenu();
     };
 }
 

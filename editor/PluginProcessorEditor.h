@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/InputLevelMeter.h"
+#include "editor/LogoMenu.h"
+#include "editor/StatusLine.h"
 #include "editor/ThemeSettings.h"
 #include "editor_model/SubscriptionToken.h"
 #include "panels/HorizontalStrip.h"
@@ -16,6 +18,7 @@
 #include "ui_core/MixerReadouts.h"
 #include "ui_core/MultiLayerLogoButton.h"
 #include "ui_core/TextButton.h"
+#include "ui_core/ThemeOverlayPanel.h"
 #include "ui_core/TooltipDisplayPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -171,6 +174,26 @@ private:
     // The status line asks the desktop where the mouse is: it polls only while on screen.
     void updateStatusLinePolling();
 
+    // The status line's sources, the style refresh after a theme change, the logo menu and
+    // the colour editor (PluginProcessorEditorOverlays.cpp).
+    void addStatusSources();
+    void refreshModulatorAndDepthRingStyles();
+    void refreshOverlayAndTooltipStyles();
+    // Every style refresh, then a repaint: after each change of the theme.
+    void restyleForTheme();
+    void showLogoMenu();
+    // Takes the menu off the window at once; it is deleted on a later turn of the message loop.
+    void closeLogoMenu();
+    // Tick step: a mouse button held anywhere but on the menu or its button closes the menu.
+    void closeLogoMenuOnPressElsewhere();
+    void layOutOverlays();
+    void showThemeOverlay();
+    void closeThemeOverlay();
+
+    // Logo-menu targets that come with the update and account dialogs.
+    void checkForUpdates();
+    void showManageAccountDialog();
+
     // Keyboard actions.
     void toggleGridSnap();
     // Lane keys act only while the keyboard focus is outside text fields.
@@ -232,9 +255,13 @@ private:
     ui_core::Rotary3DKnob* outputGainKnob = nullptr;
     ui_core::Rotary3DKnob* mixKnob = nullptr;
     std::vector<std::unique_ptr<ApvtsParamDragListener>> paramDragListeners;
+    status_line::Sources statusSources;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
-    // The ski game overlay and the colour editor overlay.
+    // The ski game overlay comes with the curve area.
+    std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
+    // The theme as the colour editor found it when it opened: what Cancel goes back to.
     theme_settings::Values themeValues;
+    std::unique_ptr<MenuPanel> menuPanel;
     bool menuOpen = false;
     // The account and sign-in overlays.
     bool fileDragHover = false;

@@ -29,6 +29,7 @@ void PluginProcessorEditor::resized()
 
     // The curve area takes what is left between the two bands.
     layOutSettingsPopups();
+    layOutOverlays();
 }
 
 void PluginProcessorEditor::paint(juce::Graphics& g)
@@ -81,6 +82,7 @@ void PluginProcessorEditor::timerCallback()
     // and the modulation display run here with their panels.
     if (openSlot != 0 && openSlot != 1)
         slotPressLatch = false;
+    closeLogoMenuOnPressElsewhere();
     updateHoverPopups();
 }
 

@@ -57,16 +57,27 @@ Values read()
     return clamped(values);
 }
 
+bool write(const Values& values)
+{
+    juce::PropertiesFile file(propertyFileOptions());
+    file.setValue(kPrimaryHue, (double) values.primaryHue);
+    file.setValue(kSecondaryHue, (double) values.secondaryHue);
+    file.setValue(kPrimarySaturationScale, (double) values.primarySaturationScale);
+    file.setValue(kSecondarySaturationScale, (double) values.secondarySaturationScale);
+    file.setValue(kGlowEnabled, values.glowEnabled);
+    file.setValue(kGlowIntensity, (double) values.glowIntensity);
+    return file.save();
+}
+
+Values current()
+{
+    return ThemeOverrides::instance();
+}
+
 void apply(const Values& values)
 {
-    const auto v = clamped(values);
     auto& theme = ThemeOverrides::instance();
-    theme.primaryHue = v.primaryHue;
-    theme.secondaryHue = v.secondaryHue;
-    theme.primarySaturationScale = v.primarySaturationScale;
-    theme.secondarySaturationScale = v.secondarySaturationScale;
-    theme.glowEnabled = v.glowEnabled;
-    theme.glowIntensity = v.glowIntensity;
+    static_cast<ThemeValues&>(theme) = clamped(values);
     theme.version.fetch_add(1);
 }
 } // namespace theme_settings

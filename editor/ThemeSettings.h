@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_core/ThemeOverrides.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // The user's colours: the property file "theme-settings" in the maker's folder of the home
@@ -7,17 +9,7 @@
 // they are written into. Message thread only.
 namespace theme_settings
 {
-struct Values
-{
-    float primaryHue = 0.011f;
-    float secondaryHue = 0.086f;
-    float primarySaturationScale = 1.0f;
-    float secondarySaturationScale = 1.0f;
-    bool glowEnabled = true;
-    float glowIntensity = 0.716f;
-
-    bool operator==(const Values&) const = default;
-};
+using Values = ThemeValues;
 
 inline constexpr const char* kPrimaryHue = "primaryHue";
 inline constexpr const char* kSecondaryHue = "secondaryHue";
@@ -36,6 +28,13 @@ Values clamped(Values values);
 
 // The file's values, clamped; the defaults for a missing or unreadable file.
 Values read();
+
+// Writes the six keys as given (not clamped; "saturationScale" is left as it is) and saves
+// the file at once; false when it could not be saved.
+bool write(const Values& values);
+
+// The values in ThemeOverrides now.
+Values current();
 
 // Stores the values, clamped, in ThemeOverrides and moves its version on.
 void apply(const Values& values);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui_core/TextButton.h"
+#include "ui_core/ThemeOverrides.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,11 +51,12 @@ public:
     using ValuesCallback = std::function<void(float primaryHue, float secondaryHue, float primarySaturationScale,
                                               float secondarySaturationScale, bool glowEnabled, float glowIntensity)>;
 
-    static constexpr float kDefaultPrimaryHue = 0.011f;
-    static constexpr float kDefaultSecondaryHue = 0.086f;
-    static constexpr float kDefaultSaturationScale = 1.0f;
-    static constexpr bool kDefaultGlowEnabled = true;
-    static constexpr float kDefaultGlowIntensity = 0.716f;
+    // The reset values: those of a fresh installation.
+    static constexpr float kDefaultPrimaryHue = ThemeValues {}.primaryHue;
+    static constexpr float kDefaultSecondaryHue = ThemeValues {}.secondaryHue;
+    static constexpr float kDefaultSaturationScale = ThemeValues {}.primarySaturationScale;
+    static constexpr bool kDefaultGlowEnabled = ThemeValues {}.glowEnabled;
+    static constexpr float kDefaultGlowIntensity = ThemeValues {}.glowIntensity;
 
     ThemeOverlayPanel();
 

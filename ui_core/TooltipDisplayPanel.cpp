@@ -15,19 +15,20 @@ TooltipDisplayPanel::~TooltipDisplayPanel()
     stopTimer();
 }
 
+juce::Point<int> TooltipDisplayPanel::pointerOnScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto mouse = desktop.getMainMouseSource();
+    if (mouse.isDragging())
+        return (mouse.getScreenPosition() * desktop.getGlobalScaleFactor()).roundToInt();
+    return desktop.getMousePosition();
+}
+
 juce::String TooltipDisplayPanel::textUnderMouse() const
 {
     if (root == nullptr)
         return {};
-    auto& desktop = juce::Desktop::getInstance();
-    juce::Point<int> screen;
-    const auto mouse = desktop.getMainMouseSource();
-    if (mouse.isDragging()) // a button is held: the pointer may be grabbed by another window
-        screen = (mouse.getScreenPosition() * desktop.getGlobalScaleFactor()).roundToInt();
-    else
-        screen = desktop.getMousePosition();
-
-    const auto local = root->getLocalPoint(nullptr, screen);
+    const auto local = root->getLocalPoint(nullptr, pointerOnScreen());
     for (auto* c = root->getComponentAt(local); c != nullptr; c = c->getParentComponent())
     {
         if (auto* client = dynamic_cast<juce::TooltipClient*>(c))

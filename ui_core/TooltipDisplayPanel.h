@@ -38,6 +38,10 @@ public:
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
 
+    // Where the pointer is on the screen: while a button is held, where the mouse source has
+    // it (the pointer may be grabbed by another window), else where the desktop has it.
+    static juce::Point<int> pointerOnScreen();
+
 private:
     juce::String textUnderMouse() const;
 

@@ -23,6 +23,8 @@ struct EditorProbe
         return e.laneBrowserController.get();
     }
     static Service::KorvelAuthStore* authStore(E& e) noexcept { return e.authStore; }
+    // The status line's sources, for tests that stand in for panels built elsewhere.
+    static status_line::Sources& statusSources(E& e) noexcept { return e.statusSources; }
 
     // One run of the window's tick.
     static void tick(E& e) { e.timerCallback(); }

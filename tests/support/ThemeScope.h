@@ -11,24 +11,11 @@ namespace grs_test
 class ThemeScope
 {
 public:
-    ThemeScope()
-        : theme(ThemeOverrides::instance()), saved { theme.primaryHue,
-                                                     theme.secondaryHue,
-                                                     theme.primarySaturationScale,
-                                                     theme.secondarySaturationScale,
-                                                     theme.glowEnabled,
-                                                     theme.glowIntensity }
-    {
-    }
+    ThemeScope() : theme(ThemeOverrides::instance()), saved(theme) {}
 
     ~ThemeScope()
     {
-        theme.primaryHue = saved.primaryHue;
-        theme.secondaryHue = saved.secondaryHue;
-        theme.primarySaturationScale = saved.primarySaturationScale;
-        theme.secondarySaturationScale = saved.secondarySaturationScale;
-        theme.glowEnabled = saved.glowEnabled;
-        theme.glowIntensity = saved.glowIntensity;
+        static_cast<ThemeValues&>(theme) = saved;
         bump();
     }
 
@@ -38,14 +25,7 @@ public:
     void bump() { theme.version.fetch_add(1); }
 
 private:
-    struct Values
-    {
-        float primaryHue, secondaryHue, primarySaturationScale, secondarySaturationScale;
-        bool glowEnabled;
-        float glowIntensity;
-    };
-
     ThemeOverrides& theme;
-    Values saved;
+    ThemeValues saved;
 };
 } // namespace grs_test

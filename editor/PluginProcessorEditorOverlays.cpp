@@ -1,0 +1,154 @@
+// The overlays of the editor window: the status line's sources, the style refresh after a
+// theme change, the logo menu and the colour editor.
+#include "editor/EditorStyles.h"
+#include "editor/PluginProcessorEditor.h"
+#include "plugin/PluginAudioProcessor.h"
+#include "ui_core/RolePresets.h"
+#include "ui_core/RetireComponent.h"
+
+void PluginProcessorEditor::addStatusSources()
+{
+    using status_line::Slot;
+    if (hysteresisPanel != nullptr && hysteresisKnob != nullptr)
+        statusSources.set(Slot::HysteresisCard,
+                          status_line::cardSource(*hysteresisPanel, { status_line::dragTextOf(*hysteresisKnob) }));
+    if (surgePanel != nullptr && surgeKnob != nullptr)
+        statusSources.set(Slot::SurgeCard,
+                          status_line::cardSource(*surgePanel, { status_line::dragTextOf(*surgeKnob) }));
+    if (mixerControlsPanel != nullptr && inputGainKnob != nullptr && outputGainKnob != nullptr && mixKnob != nullptr)
+        statusSources.set(Slot::MixerCard,
+                          status_line::cardSource(*mixerControlsPanel, { status_line::dragTextOf(*inputGainKnob),
+                                                                         status_line::dragTextOf(*outputGainKnob),
+                                                                         status_line::dragTextOf(*mixKnob) }));
+    // The modulator slots, the browsers, the lane mixer, the editing tools and the curve plot
+    // fill their slots where their panels are built.
+}
+
+//==============================================================================
+void PluginProcessorEditor::refreshModulatorAndDepthRingStyles()
+{
+    // The modulator chips and slot panels are restyled here with the modulation surface.
+    for (auto* knob : { dynamic_cast<ui_core::Rotary3DKnob*>(morphKnob), surgeKnob, hysteresisKnob, inputGainKnob,
+                        outputGainKnob, mixKnob })
+        if (knob != nullptr && knob->hasDepthRing())
+            knob->setDepthRingStyle(ModDepthRingRoles::AccentSecondary());
+}
+
+void PluginProcessorEditor::refreshOverlayAndTooltipStyles()
+{
+    if (mixerControlsPanel != nullptr)
+        mixerControlsPanel->setStyle(MixerControlsRoles::NeutralDark());
+    if (gainLinkButton != nullptr)
+        gainLinkButton->setStyle(IconRoles::NeutralLink());
+    if (tooltipPanel != nullptr)
+        editor_styles::applyStatusLineLook(*tooltipPanel);
+    if (themeOverlay != nullptr)
+        themeOverlay->setStyle(ThemeOverlayRoles::Dark());
+    // The two browsers are restyled here once they exist.
+}
+
+void PluginProcessorEditor::restyleForTheme()
+{
+    // The top strip and the settings strip are restyled first, with the top strip's own refresh.
+    refreshModulatorAndDepthRingStyles();
+    refreshOverlayAndTooltipStyles();
+    repaint();
+}
+
+//==============================================================================
+void PluginProcessorEditor::showLogoMenu()
+{
+    if (menuPanel != nullptr)
+        closeLogoMenu();
+
+    // Each item closes the menu first: the menu then goes on a later turn of the message
+    // loop, after the click that closed it has been handled.
+    auto closingFirst = [this](std::function<void()> action) {
+        return [this, action = std::move(action)] {
+            closeLogoMenu();
+            action();
+        };
+    };
+    menuPanel = MenuPanel::makeLogoMenu(
+        { closingFirst([this] { pluginProcessor.initPreset(); }), closingFirst([this] { showThemeOverlay(); }),
+          closingFirst([this] { checkForUpdates(); }), closingFirst([this] { showManageAccountDialog(); }) });
+    menuPanel->setAlwaysOnTop(true);
+    addAndMakeVisible(*menuPanel);
+    menuOpen = true;
+    resized();
+}
+
+void PluginProcessorEditor::closeLogoMenu()
+{
+    ui_core::retireComponent(menuPanel);
+    menuOpen = false;
+}
+
+void PluginProcessorEditor::closeLogoMenuOnPressElsewhere()
+{
+    if (menuPanel == nullptr || menuButton == nullptr)
+        return;
+    if (! juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        return;
+    const auto at = getLocalPoint(nullptr, ui_core::TooltipDisplayPanel::pointerOnScreen());
+    if (menuPanel->getBounds().contains(at) || getLocalArea(menuButton, menuButton->getLocalBounds()).contains(at))
+        return;
+    closeLogoMenu();
+}
+
+void PluginProcessorEditor::layOutOverlays()
+{
+    if (menuPanel != nullptr && menuButton != nullptr)
+        menuPanel->setTopLeftPosition(getLocalArea(menuButton, menuButton->getLocalBounds()).getBottomLeft());
+    if (themeOverlay != nullptr)
+        themeOverlay->setBounds(getLocalBounds());
+}
+
+//==============================================================================
+void PluginProcessorEditor::showThemeOverlay()
+{
+    themeValues = theme_settings::current();
+    if (themeOverlay != nullptr)
+        closeThemeOverlay();
+
+    themeOverlay = std::make_unique<ui_core::ThemeOverlayPanel>();
+    themeOverlay->setName("themeOverlay");
+    themeOverlay->setStyle(ThemeOverlayRoles::Dark());
+    themeOverlay->setValues(themeValues.primaryHue, themeValues.secondaryHue, themeValues.primarySaturationScale,
+                            themeValues.secondarySaturationScale, themeValues.glowEnabled, themeValues.glowIntensity);
+
+    // The callbacks run inside the overlay's own slider and button handlers: OK and Cancel
+    // take it off the window at once and leave its deletion to the message loop.
+    themeOverlay->onChange = [this](float primaryHue, float secondaryHue, float primarySaturation,
+                                    float secondarySaturation, bool glowEnabled, float glowIntensity) {
+        theme_settings::apply(
+            { primaryHue, secondaryHue, primarySaturation, secondarySaturation, glowEnabled, glowIntensity });
+        restyleForTheme();
+    };
+    themeOverlay->onApply = [this](float primaryHue, float secondaryHue, float primarySaturation,
+                                   float secondarySaturation, bool glowEnabled, float glowIntensity) {
+        const theme_settings::Values chosen { primaryHue,          secondaryHue, primarySaturation,
+                                              secondarySaturation, glowEnabled,  glowIntensity };
+        theme_settings::apply(chosen);
+        // A file that cannot be saved keeps the colours for this session only.
+        theme_settings::write(chosen);
+        restyleForTheme();
+        closeThemeOverlay();
+    };
+    themeOverlay->onCancel = [this] {
+        theme_settings::apply(themeValues);
+        restyleForTheme();
+        closeThemeOverlay();
+    };
+
+    themeOverlay->setAlwaysOnTop(true);
+    addAndMakeVisible(*themeOverlay);
+    themeOverlay->setBounds(getLocalBounds());
+}
+
+void PluginProcessorEditor::closeThemeOverlay()
+{
+    // Its callbacks stay: one of them may be running now, and the overlay, out of the window,
+    // gets no more events.
+    ui_core::retireComponent(themeOverlay);
+}

@@ -1,0 +1,260 @@
+#include "support/EditorHarness.h"
+#include "support/MessagePump.h"
+#include "support/ThemeScope.h"
+#include "support/XDisplay.h"
+
+#include "editor/ThemeSettings.h"
+#include "ui_core/ThemeOverlayPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using grs_test::EditorHarness;
+
+// Pixels of two pictures of the same size that differ in any channel by more than `tolerance`.
+int differingPixels(const juce::Image& a, const juce::Image& b, int tolerance = 0)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight();
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! grs_test::near(a.getPixelAt(x, y), b.getPixelAt(x, y), tolerance))
+                ++count;
+    return count;
+}
+
+juce::File themeFile()
+{
+    return theme_settings::propertyFileOptions().getDefaultFile();
+}
+
+class ThemeEditor : public grs_test::EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        grs_test::EditorTest::SetUp();
+        // The status line shows what is under the pointer: keep the pointer off the window.
+        grs_test::warpPointer(0, 0);
+    }
+
+    ui_core::ThemeOverlayPanel* overlay() { return harness.find<ui_core::ThemeOverlayPanel>("themeOverlay"); }
+
+    ui_core::ThemeOverlayPanel* openOverlay()
+    {
+        harness.click(*harness.find("menu"));
+        harness.pump(10);
+        if (auto* item = harness.find("logoMenuTheme"))
+            harness.click(*item);
+        harness.pump(20);
+        return overlay();
+    }
+
+    // A click on a slider of the overlay at a fraction of its width: the value jumps there.
+    void clickSlider(ui_core::ThemeOverlayPanel& panel, const char* name, float fraction)
+    {
+        auto* slider = grs_test::findByName<juce::Slider>(panel, name);
+        ASSERT_NE(slider, nullptr) << name;
+        harness.window().click(*slider, { (float) slider->getWidth() * fraction, (float) slider->getHeight() / 2.0f });
+    }
+
+    void pressButton(ui_core::ThemeOverlayPanel& panel, const char* name)
+    {
+        auto* button = grs_test::findByName(panel, name);
+        ASSERT_NE(button, nullptr) << name;
+        harness.click(*button);
+    }
+
+    juce::Image picture() { return grs_test::snapshot(harness.editor()); }
+
+    grs_test::ThemeScope theme;
+    EditorHarness harness;
+};
+
+TEST_F(ThemeEditor, CoversTheWindowWithTheCurrentValues)
+{
+    theme->primaryHue = 0.3f;
+    theme->glowEnabled = false;
+    theme.bump();
+    auto* panel = openOverlay();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getBounds(), harness.editor().getLocalBounds());
+    EXPECT_TRUE(panel->isAlwaysOnTop());
+    EXPECT_FLOAT_EQ(panel->getPrimaryHue(), 0.3f);
+    EXPECT_FALSE(panel->isGlowEnabled());
+    EXPECT_FLOAT_EQ(panel->getSecondaryHue(), theme->secondaryHue);
+    for (const auto* name :
+         { "okBtn", "cancelBtn", "resetBtn", "primaryHueSlider", "secondaryHueSlider", "primarySaturationSlider",
+           "secondarySaturationSlider", "glowAmountSlider", "glowToggle" })
+        EXPECT_NE(grs_test::findByName(*panel, name), nullptr) << name;
+}
+
+TEST_F(ThemeEditor, ASliderRecoloursAtOnceAndCancelRestoresThePixelsAndLeavesTheFile)
+{
+    {
+        juce::PropertiesFile file(theme_settings::propertyFileOptions());
+        file.setValue("primaryHue", 0.011);
+        file.setValue("note", "kept as it is");
+        ASSERT_TRUE(file.save());
+    }
+    const auto fileBefore = themeFile().loadFileAsString();
+    const auto timeBefore = themeFile().getLastModificationTime();
+    const theme_settings::Values valuesBefore = *theme;
+    const auto before = picture();
+
+    auto* panel = openOverlay();
+    ASSERT_NE(panel, nullptr);
+    const auto opened = picture();
+    const auto version = theme->version.load();
+
+    clickSlider(*panel, "primaryHueSlider", 0.6f);
+    EXPECT_NEAR(theme->primaryHue, panel->getPrimaryHue(), 1e-6);
+    EXPECT_NEAR(theme->primaryHue, 0.6, 0.05);
+    EXPECT_GT(theme->version.load(), version);
+    clickSlider(*panel, "primarySaturationSlider", 0.9f);
+    EXPECT_GT(theme->primarySaturationScale, 1.5f);
+    // Drawn again at once: the editor around the card has new colours.
+    const auto moved = picture();
+    EXPECT_GT(differingPixels(opened, moved, 1), 10000);
+
+    pressButton(*panel, "cancelBtn");
+    EXPECT_EQ(overlay(), nullptr);
+    harness.pump(20);
+    EXPECT_EQ(static_cast<const ThemeValues&>(*theme), valuesBefore);
+    EXPECT_EQ(differingPixels(before, picture()), 0);
+    EXPECT_EQ(themeFile().loadFileAsString(), fileBefore);
+    EXPECT_EQ(themeFile().getLastModificationTime(), timeBefore);
+}
+
+TEST_F(ThemeEditor, ResetThenCancelAlsoRestoresThePreviousColours)
+{
+    theme->primaryHue = 0.55f;
+    theme->secondarySaturationScale = 0.5f;
+    theme.bump();
+    harness.editor().repaint();
+    const theme_settings::Values valuesBefore = *theme;
+    const auto before = picture();
+
+    auto* panel = openOverlay();
+    ASSERT_NE(panel, nullptr);
+    pressButton(*panel, "resetBtn");
+    EXPECT_EQ(static_cast<const ThemeValues&>(*theme), ThemeValues {});
+    EXPECT_FLOAT_EQ(panel->getPrimaryHue(), ThemeValues {}.primaryHue);
+    pressButton(*panel, "cancelBtn");
+    harness.pump(20);
+    EXPECT_EQ(static_cast<const ThemeValues&>(*theme), valuesBefore);
+    EXPECT_EQ(differingPixels(before, picture()), 0);
+    EXPECT_FALSE(themeFile().exists());
+}
+
+TEST_F(ThemeEditor, OkWritesAllSixKeysAlsoWithUntouchedControls)
+{
+    ASSERT_FALSE(themeFile().exists());
+    auto* panel = openOverlay();
+    ASSERT_NE(panel, nullptr);
+    pressButton(*panel, "okBtn");
+    EXPECT_EQ(overlay(), nullptr);
+    harness.pump(20);
+
+    // Saved at once, not after the file's delay.
+    ASSERT_TRUE(themeFile().existsAsFile());
+    juce::PropertiesFile file(theme_settings::propertyFileOptions());
+    for (const auto* key : { "primaryHue", "secondaryHue", "primarySaturationScale", "secondarySaturationScale",
+                             "glowEnabled", "glowIntensity" })
+        EXPECT_TRUE(file.containsKey(key)) << key;
+    EXPECT_FALSE(file.containsKey("saturationScale"));
+    EXPECT_EQ((float) file.getDoubleValue("primaryHue"), 0.011f);
+    EXPECT_EQ((float) file.getDoubleValue("secondaryHue"), 0.086f);
+    EXPECT_EQ((float) file.getDoubleValue("primarySaturationScale"), 1.0f);
+    EXPECT_EQ((float) file.getDoubleValue("secondarySaturationScale"), 1.0f);
+    EXPECT_TRUE(file.getBoolValue("glowEnabled"));
+    EXPECT_EQ((float) file.getDoubleValue("glowIntensity"), 0.716f);
+}
+
+TEST_F(ThemeEditor, OkKeepsTheChosenColoursAndTheNextWindowReadsThem)
+{
+    auto* panel = openOverlay();
+    ASSERT_NE(panel, nullptr);
+    clickSlider(*panel, "secondaryHueSlider", 0.25f);
+    pressButton(*panel, "glowToggle");
+    EXPECT_FALSE(theme->glowEnabled);
+    const auto chosen = panel->getSecondaryHue();
+    pressButton(*panel, "okBtn");
+    harness.pump(20);
+    EXPECT_FLOAT_EQ(theme->secondaryHue, chosen);
+
+    // Another session: the file holds the colours.
+    theme->secondaryHue = 0.9f;
+    theme->glowEnabled = true;
+    harness.close();
+    harness.open();
+    EXPECT_FLOAT_EQ(theme->secondaryHue, chosen);
+    EXPECT_FALSE(theme->glowEnabled);
+}
+
+TEST_F(ThemeEditor, ClosingTheWindowWithTheEditorOpenKeepsTheLiveColoursUnsaved)
+{
+    auto* panel = openOverlay();
+    ASSERT_NE(panel, nullptr);
+    clickSlider(*panel, "primaryHueSlider", 0.8f);
+    const auto live = theme->primaryHue;
+    harness.close();
+    harness.pump(20);
+    EXPECT_EQ(theme->primaryHue, live);
+    EXPECT_FALSE(themeFile().exists());
+}
+
+//==============================================================================
+// The file is read at every opening of the window: out-of-range values are clamped and the
+// older single saturation key stands in for both scales.
+TEST_F(ThemeEditor, TheFileIsReadWithItsRangesAndTheOlderSaturationKey)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, double>> stored;
+        ThemeValues expected;
+    };
+    const ThemeValues defaults;
+    auto with = [defaults](auto change) {
+        auto v = defaults;
+        change(v);
+        return v;
+    };
+    const std::vector<Case> cases = {
+        { "no keys", {}, defaults },
+        { "hue above the range", { { "primaryHue", 1.7 } }, with([](ThemeValues& v) { v.primaryHue = 1.0f; }) },
+        { "scale below the range", { { "primarySaturationScale", 0.1 } }, with([](ThemeValues& v) {
+              v.primarySaturationScale = 0.25f;
+          }) },
+        { "the older key alone sets both scales", { { "saturationScale", 1.5 } }, with([](ThemeValues& v) {
+              v.primarySaturationScale = v.secondarySaturationScale = 1.5f;
+          }) },
+        { "a newer key wins over the older one",
+          { { "saturationScale", 1.5 }, { "secondarySaturationScale", 0.5 } },
+          with([](ThemeValues& v) {
+              v.primarySaturationScale = 1.5f;
+              v.secondarySaturationScale = 0.5f;
+          }) },
+        { "intensity below zero", { { "glowIntensity", -0.5 } }, with([](ThemeValues& v) { v.glowIntensity = 0.0f; }) },
+    };
+    for (const auto& c : cases)
+    {
+        harness.close();
+        themeFile().deleteFile();
+        {
+            juce::PropertiesFile file(theme_settings::propertyFileOptions());
+            for (const auto& [key, value] : c.stored)
+                file.setValue(key, value);
+            ASSERT_TRUE(file.save()) << c.what;
+        }
+        const auto fileBefore = themeFile().loadFileAsString();
+        harness.open();
+        EXPECT_EQ(static_cast<const ThemeValues&>(*theme), c.expected) << c.what;
+        // Reading never rewrites the file.
+        EXPECT_EQ(themeFile().loadFileAsString(), fileBefore) << c.what;
+    }
+}
+} // namespace
