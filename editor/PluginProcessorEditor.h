@@ -194,6 +194,16 @@ private:
     void checkForUpdates();
     void showManageAccountDialog();
 
+    // Publishing (PluginProcessorEditorPublishing.cpp). The report takes the outcome's text for
+    // the browser's status line; an empty one reports nothing.
+    using UploadReport = std::function<void(const juce::String&)>;
+    // Publishes the controller's selected row; signs in first when the client has no session,
+    // and again when the service ended it, repeating the whole request after approval.
+    void requestUpload(Service::PresetBrowserController& controller, UploadReport report);
+    // Runs the device sign-in, then the continuation after approval; comes with the sign-in
+    // dialog.
+    void launchDeviceAuthThen(std::function<void()> continuation);
+
     // Keyboard actions.
     void toggleGridSnap();
     // Lane keys act only while the keyboard focus is outside text fields.

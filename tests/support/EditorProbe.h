@@ -26,6 +26,11 @@ struct EditorProbe
     // The status line's sources, for tests that stand in for panels built elsewhere.
     static status_line::Sources& statusSources(E& e) noexcept { return e.statusSources; }
 
+    static void requestUpload(E& e, Service::PresetBrowserController& controller, E::UploadReport report)
+    {
+        e.requestUpload(controller, std::move(report));
+    }
+
     // One run of the window's tick.
     static void tick(E& e) { e.timerCallback(); }
 };

@@ -1,6 +1,7 @@
 #include "support/EditorHarness.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorProbe.h"
+#include "support/ScopedBaseUrl.h"
 #include "support/ThemeScope.h"
 
 #include "FakeCommunityService.h"
@@ -27,19 +28,7 @@ const juce::KeyPress kEquals { '=', {}, '=' };
 const juce::KeyPress kDelete { juce::KeyPress::deleteKey };
 const juce::KeyPress kBackspace { juce::KeyPress::backspaceKey };
 
-/** Sets or clears "KORVEL_BASE_URL" for the life of the object. */
-class ScopedBaseUrl
-{
-public:
-    explicit ScopedBaseUrl(const char* url)
-    {
-        if (url != nullptr)
-            ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, url, 1);
-        else
-            ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable);
-    }
-    ~ScopedBaseUrl() { ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable); }
-};
+using grs_test::ScopedBaseUrl;
 
 // Dashed, lower case, 8-4-4-4-12 hexadecimal digits, version 4, RFC 4122 variant.
 bool isDashedUuidV4(const juce::String& id)

@@ -6,6 +6,7 @@
 #include "services/community/JuceHttpTransport.h"
 #include "services/community/KorvelCommunityClient.h"
 #include "support/MessagePump.h"
+#include "support/ScopedBaseUrl.h"
 #include "support/TempHome.h"
 
 #include <cstdlib>
@@ -15,16 +16,7 @@
 
 namespace catalog_test
 {
-/** Sets "KORVEL_BASE_URL" for the life of the object. */
-class ScopedBaseUrl
-{
-public:
-    explicit ScopedBaseUrl(const juce::String& url)
-    {
-        ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, url.toRawUTF8(), 1);
-    }
-    ~ScopedBaseUrl() { ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable); }
-};
+using grs_test::ScopedBaseUrl;
 
 /** One catalog row as the service writes it. */
 inline juce::var presetJson(const juce::String& slug, const juce::String& type = "preset",

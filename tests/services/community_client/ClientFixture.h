@@ -6,6 +6,7 @@
 #include "services/community/JuceHttpTransport.h"
 #include "services/community/KorvelCommunityClient.h"
 #include "support/MessagePump.h"
+#include "support/ScopedBaseUrl.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -47,16 +48,7 @@ private:
     std::vector<int> waits;
 };
 
-/** Sets "KORVEL_BASE_URL" for the life of the object. */
-class ScopedBaseUrl
-{
-public:
-    explicit ScopedBaseUrl(const juce::String& url)
-    {
-        ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, url.toRawUTF8(), 1);
-    }
-    ~ScopedBaseUrl() { ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable); }
-};
+using grs_test::ScopedBaseUrl;
 
 /** What an authorised request ended with, as the request operations report it. */
 struct AuthedOutcome
