@@ -153,19 +153,26 @@ protected:
         harness.pump(20);
     }
 
+    // The In/Out/Mix card, opened as the pointer opens it; null when it does not open.
+    juce::Component* openMixerCard()
+    {
+        auto* readout = harness.find("mixerDisplay");
+        if (readout == nullptr)
+            return nullptr;
+        hover(*readout);
+        auto* card = harness.find("mixerControlsPanel");
+        return card != nullptr && card->isVisible() ? card : nullptr;
+    }
+
     EditorHarness harness;
 };
 
 TEST_F(StatusLine, AHeldInputKnobShowsItsDragTextAlsoWhenThePointerLeavesTheCard)
 {
-    auto* readout = harness.find("mixerDisplay");
-    ASSERT_NE(readout, nullptr);
-    hover(*readout);
-    auto* card = harness.find("mixerControlsPanel");
+    auto* card = openMixerCard();
     auto* knob = harness.find<ui_core::Rotary3DKnob>("inputGainKnob");
     ASSERT_NE(card, nullptr);
     ASSERT_NE(knob, nullptr);
-    ASSERT_TRUE(card->isVisible());
 
     // No message loop while the button is held: the framework would take the real pointer's
     // buttons (none) for the end of the drag.
@@ -194,14 +201,10 @@ TEST_F(StatusLine, AHeldInputKnobShowsItsDragTextAlsoWhenThePointerLeavesTheCard
 
 TEST_F(StatusLine, WithThePointerRestingOnACardTheLineShowsTheTooltipUnderIt)
 {
-    auto* readout = harness.find("mixerDisplay");
-    ASSERT_NE(readout, nullptr);
-    hover(*readout);
-    auto* card = harness.find("mixerControlsPanel");
+    auto* card = openMixerCard();
     auto* knob = harness.find<ui_core::Rotary3DKnob>("outputGainKnob");
     ASSERT_NE(card, nullptr);
     ASSERT_NE(knob, nullptr);
-    ASSERT_TRUE(card->isVisible());
     hover(*knob);
     ASSERT_TRUE(card->isVisible());
     const auto tooltip = EditorHarness::tooltipOf(*knob);
