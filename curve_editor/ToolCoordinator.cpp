@@ -243,6 +243,32 @@ void ToolCoordinator::applyStateUpdate(const SplineStateUpdate& update)
     }
 }
 
+void ToolCoordinator::setMorphRecording(int lane, int anchor, int mirrorAnchor)
+{
+    if (lane < 0 || anchor < 0)
+        morphRecording = {};
+    else
+        morphRecording = { lane, anchor, mirrorAnchor };
+}
+
+void ToolCoordinator::markMorphEditAnchor(int anchorIndex, bool pressed)
+{
+    // The dots are keyed by the Spline tool's anchor ids.
+    int id = -1;
+    if (splineTool != nullptr && anchorIndex >= 0 && anchorIndex < (int) splineTool->anchorIds.size())
+        id = splineTool->anchorIds[(size_t) anchorIndex];
+    auto& last = pressed ? lastPressedAnchorId : lastHoveredAnchorId;
+    if (id == last)
+        return;
+    if (visualiser != nullptr)
+    {
+        const auto flag = pressed ? &ui_core::SplineAnchor::pressed : &ui_core::SplineAnchor::hovered;
+        markDot(*visualiser, last, flag, false);
+        markDot(*visualiser, id, flag, true);
+    }
+    last = id;
+}
+
 // ---- Switching ------------------------------------------------------------------------------------
 
 void ToolCoordinator::switchTo(EditingTool mode)

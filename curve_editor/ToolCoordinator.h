@@ -86,6 +86,11 @@ public:
         int mirrorAnchor = -1;
     };
     MorphRecording morphRecording;
+    // The Morph Edit tool's reports: the recording it started ((-1, -1, -1) once none, also
+    // when only the lane or the anchor is negative), and the anchor index whose dot shows
+    // the hovered (or pressed) mark, -1 for none.
+    void setMorphRecording(int lane, int anchor, int mirrorAnchor);
+    void markMorphEditAnchor(int anchorIndex, bool pressed);
 
 private:
     void switchTo(EditingTool mode);

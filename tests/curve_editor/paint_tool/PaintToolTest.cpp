@@ -1,3 +1,4 @@
+#include "curve_editor/PlotMouseRouter.h"
 #include "curve_editor/fixtures/ToolBench.h"
 #include "dsp/services/SymmetryAnalyzer.h"
 
@@ -19,36 +20,22 @@ protected:
         ToolBench::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        router = std::make_unique<transfer_function_editor::PlotMouseRouter>(controller, *coordinator, visualiser);
         visualiser.onMouseEvent = [this](const juce::MouseEvent& e, const juce::String& name) {
-            if (coordinator->getCurrentMode() != EditingTool::Paint)
-                return;
-            const auto& area = visualiser.plotArea;
-            const double x = (e.position.x - area.getX()) / area.getWidth();
-            const double y = 1.0 - (e.position.y - area.getY()) / area.getHeight();
-            auto& tool = *coordinator->getPaintTool();
-            if (name == "mouseDown")
-                tool.handlePaint(x, y, false);
-            else if (name == "mouseDrag")
-                tool.handlePaint(x, y, true);
-            else if (name == "mouseUp")
-            {
-                tool.stopTimer();
-                mixer.setLaneContentType(controller.getSelectedLane(), dsp_core::LaneContentType::Drawn);
-                controller.setPainting(false);
-                controller.getPaintHandler().endStroke();
-                controller.commitGesture("Paint Stroke");
-            }
+            router->handleMouseEvent(e, name);
         };
     }
 
-    // A point of the plot at curve coordinates in [0, 1].
-    juce::Point<float> plot(double x, double y)
+    void TearDown() override
     {
-        const auto& area = visualiser.plotArea;
-        return { area.getX() + (float) x * area.getWidth(), area.getY() + (1.0f - (float) y) * area.getHeight() };
+        visualiser.onMouseEvent = nullptr;
+        router.reset();
+        ToolBench::TearDown();
     }
 
     double sampleAt(double x) { return lane().curve[(size_t) std::min(16383, (int) (x * 16384))]; }
+
+    std::unique_ptr<transfer_function_editor::PlotMouseRouter> router;
 };
 
 // f(x) = x on the left, x + b sin(2 pi x) on the right: odd up to b.
