@@ -1,9 +1,11 @@
 // The message-thread cost of one editor tick with the settings strip's pop-up cards on
 // screen (the In/Out/Mix card shown by its readout, the hysteresis and surge cards laid
-// out) and audio running (target: at most 1 ms a tick). Run it under Xvfb, in a Release
-// build:
+// out), both modulator slots running (an envelope follower on the input and a sine LFO),
+// every target knob modulated by both, slot 2's card open with the depth rings shown, and
+// audio running (target: at most 1 ms a tick). Run it under Xvfb, in a Release build:
 //   bench_settings_strip [ticks]
 // HOME points at a fresh folder for the run, so the window's property files stay there.
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "EditorBenchEnvironment.h"
 
@@ -30,6 +32,26 @@ juce::Component* findNamed(juce::Component& root, const juce::String& name)
             return found;
     return nullptr;
 }
+
+void setPlain(PluginAudioProcessor& processor, const char* id, float value)
+{
+    if (auto* parameter = processor.getValueTreeState().getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// Both slots make a signal and every target follows both of them.
+void modulateEverything(PluginAudioProcessor& processor)
+{
+    namespace ids = plugin_core::param_ids;
+    setPlain(processor, ids::kSlot1.envInput, 1.0f); // the main input
+    setPlain(processor, ids::kSlot2.lfoShape, 1.0f); // a sine
+    setPlain(processor, ids::kSlot2.lfoRate, 3.0f);
+    for (const auto& depths : { ids::kDepthSlot1, ids::kDepthSlot2 })
+        for (const char* id : { depths.morph, depths.surgeDuration, depths.coercivity, depths.inputGain,
+                                depths.outputGain, depths.dryWetMix })
+            setPlain(processor, id, 0.25f);
+    processor.getSettings().hysteresis = true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,6 +66,7 @@ int main(int argc, char** argv)
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         PluginAudioProcessor processor;
         processor.prepareToPlay(48000.0, 512);
+        modulateEverything(processor);
 
         juce::Component window;
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
@@ -71,7 +94,11 @@ int main(int argc, char** argv)
         for (const char* name : { "mixerControlsPanel", "hysteresisPanel", "surgePanel" })
             if (auto* card = findNamed(*editor, name))
                 card->setVisible(true);
+        // Slot 2's card open: the rings on screen.
+        if (auto* chip = dynamic_cast<juce::Button*>(findNamed(*editor, "modulatorChip2")))
+            chip->onClick();
         editor->resized();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 
         auto* timer = dynamic_cast<juce::Timer*>(editor.get());
         timer->stopTimer();
@@ -89,9 +116,10 @@ int main(int argc, char** argv)
         audio.join();
 
         std::sort(micros.begin(), micros.end());
-        std::printf("editor tick with the settings cards on screen, %d ticks: median %.1f us, 99th percentile %.1f "
-                    "us, max %.1f us (target: at most 1000 us)\n",
-                    ticks, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
+        std::printf(
+            "editor tick with the settings cards, both modulator slots and every modulation overlay on screen, %d ticks: median %.1f us, 99th percentile %.1f "
+            "us, max %.1f us (target: at most 1000 us)\n",
+            ticks, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
 
         processor.editorBeingDeleted(editor.get());
         editor = nullptr;

@@ -2,6 +2,7 @@
 #include "editor/PluginProcessorEditor.h"
 
 #include "editor/EditorStyles.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/LibraryMetadataReader.h"
 #include "services/community/JuceHttpTransport.h"
@@ -108,6 +109,16 @@ PluginProcessorEditor::~PluginProcessorEditor()
         if (knob != nullptr)
             for (auto& listener : paramDragListeners)
                 knob->removeListener(listener.get());
+    const auto knobs = modulatableKnobs();
+    for (size_t k = 0; k < knobs.size(); ++k)
+        if (knobs[k] != nullptr && knobs[k]->hasDepthRing() && depthRingListeners[k] != nullptr)
+            knobs[k]->getDepthRing().removeListener(depthRingListeners[k].get());
+    for (auto* chip : modulatorChips)
+        if (chip != nullptr)
+        {
+            chip->onClick = nullptr;
+            chip->onRightClick = nullptr;
+        }
     removeKeyListener(this);
 
     // The logo menu and the colour editor go at once: no handler of theirs is running. The
@@ -304,8 +315,20 @@ void PluginProcessorEditor::handleUndoStateChanged(bool canUndo, bool canRedo, c
 
 void PluginProcessorEditor::handlePresetLoaded()
 {
-    // The curve area, the modulator slots and the preset bar follow the loaded preset here
-    // once they exist.
+    // The curve area and the preset bar follow the loaded preset here once they exist.
+    auto& tree = pluginProcessor.getValueTreeState();
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& id = s == 0 ? plugin_core::param_ids::kSlot1 : plugin_core::param_ids::kSlot2;
+        if (const auto* input = tree.getRawParameterValue(id.envInput))
+            slotUis[(size_t) s].lastEnvInput = (int) input->load();
+        auto* type = tree.getParameter(id.type);
+        if (type == nullptr)
+            continue;
+        showSlotType(s, (int) type->convertFrom0to1(type->getValue()));
+        refreshSlotChipActive(s);
+        applyModSurfaceState();
+    }
     if (topBrowserController != nullptr && topBrowserController->visible)
     {
         const auto current = pluginProcessor.getPluginPresetManager().getCurrentPreset();

@@ -5,7 +5,9 @@
 #include "editor/StatusLine.h"
 #include "editor/ThemeSettings.h"
 #include "editor_model/SubscriptionToken.h"
+#include "panels/ChoiceAttachments.h"
 #include "panels/HorizontalStrip.h"
+#include "panels/ModulatorSlotPanels.h"
 #include "panels/SettingsCards.h"
 #include "services/community/CommunityCatalogStore.h"
 #include "services/community/KorvelCommunityClient.h"
@@ -23,6 +25,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -42,6 +46,8 @@ namespace Service
 {
 class KorvelAuthStore;
 }
+
+class LaneMixerPanel;
 
 namespace grs_test
 {
@@ -83,6 +89,7 @@ public:
     static constexpr int kIndicatorCellWidth = 58;
     static constexpr int kIndicatorCellInset = 6;
     static constexpr int kStatusLineInset = 4;
+    static constexpr int kSlotPanelHeight = 44;
 
     static inline const juce::String kVersionText { "1.1.12" };
 
@@ -159,10 +166,35 @@ private:
     // Settings-strip steps.
     void addDragListener(juce::Slider& slider, const char* parameterId, const juce::String& undoName);
     void createSettingsCards();
+    void createModulatorSlots();
     void wireMixerReadout();
     void followPluginSettings();
     void updateHoverPopups();
     void layOutSettingsPopups();
+
+    // The modulator slots (slot 0 or 1; other slots are ignored) and the modulation surface:
+    // while an open slot makes a signal, the six knobs show depth rings bound to its depths
+    // and the lane mixer's thumbs edit its lane depths.
+    void buildSlotUi(int slot);
+    void setSlotType(int slot, int type);
+    void refreshSlotChipActive(int slot);
+    // The chip text and the panel shown from the slot's type; the panel re-placed at its anchor.
+    void showSlotType(int slot, int type);
+    void setSlotPanelOpen(int slot, bool open);
+    void showSlotChipContextMenu(int slot, const juce::MouseEvent& event);
+    juce::PopupMenu buildSlotChipMenu(int slot);
+    void runSlotChipMenuItem(int slot, int itemId);
+    void applyModSurfaceState();
+    void rebindDepthAttachmentsForSlot(int slot);
+    void layOutSlotPanels();
+    void closeSlotPanelOnPressOutside();
+    void updateModulationOverlays();
+    // The six modulation targets, in their fixed order (Morph, Surge, Coercivity, Input Gain,
+    // Output Gain, Mix); an entry is null while its knob does not exist.
+    std::array<ui_core::Rotary3DKnob*, 6> modulatableKnobs() const;
+    // The curve area's lane mixer, which the surface switches to lane depths; none while the
+    // curve area has no lane mixer.
+    LaneMixerPanel* laneMixerPanel() const;
 
     // The handlers the construction steps install.
     void handleUndoStateChanged(bool canUndo, bool canRedo, const juce::String& undoName, const juce::String& redoName);
@@ -244,7 +276,29 @@ private:
     std::unique_ptr<juce::SliderParameterAttachment> hysteresisAttachment;
     std::unique_ptr<ui_panels::SurgeControlsPanel> surgePanel;
     std::unique_ptr<juce::SliderParameterAttachment> surgeAttachment;
-    // The slot records and the modulator chips come with the modulation surface.
+    std::array<ui_core::ModSourceChip*, 2> modulatorChips {};
+    // One modulator slot's pop-up card and everything bound to its parameters; the members
+    // go in reverse order (the drag listeners first, the panel last).
+    struct SlotUi
+    {
+        std::unique_ptr<ui_panels::ModulatorSlotPanel> slotPanel;
+        std::unique_ptr<juce::SliderParameterAttachment> envGainAttachment, envRiseAttachment, envFallAttachment;
+        std::unique_ptr<ui_panels::InlineComboBoxAttachment> envInputAttachment;
+        std::unique_ptr<juce::ParameterAttachment> envInputWatcher;
+        std::unique_ptr<juce::SliderParameterAttachment> envHpfAttachment;
+        std::unique_ptr<ui_panels::InlineComboBoxAttachment> lfoShapeAttachment;
+        std::unique_ptr<juce::SliderParameterAttachment> lfoRateAttachment;
+        std::unique_ptr<ui_panels::InlineComboBoxAttachment> lfoUnitsAttachment;
+        std::unique_ptr<juce::ParameterAttachment> lfoUnitsWatcher;
+        std::unique_ptr<ui_panels::LfoDivFlavorAttachment> lfoDivFlavorAttachment;
+        std::unique_ptr<juce::SliderParameterAttachment> lfoPhaseAttachment;
+        std::unique_ptr<juce::ParameterAttachment> lfoShapeWatcher;
+        std::unique_ptr<juce::ParameterAttachment> slotTypeWatcher;
+        int lastEnvInput = 0;
+        // Env Gain, Env Rise, Env Fall, Env HPF, LFO Rate, LFO Phase.
+        std::array<std::unique_ptr<ApvtsParamDragListener>, 6> dragListeners;
+    };
+    std::array<SlotUi, 2> slotUis;
     int openSlot = -1;
     bool slotPressLatch = false;
     ui_core::MixerDisplay* mixerDisplay = nullptr;
@@ -258,7 +312,7 @@ private:
     ui_core::TextButton* autoNormalizeToggle = nullptr;
     std::unique_ptr<ui_core::MixerIndicatorPillbox> mixerIndicatorPillbox;
     // The modulatable knobs (the Morph knob comes with the curve area).
-    juce::Slider* morphKnob = nullptr;
+    ui_core::Rotary3DKnob* morphKnob = nullptr;
     ui_core::Rotary3DKnob* surgeKnob = nullptr;
     ui_core::Rotary3DKnob* hysteresisKnob = nullptr;
     ui_core::Rotary3DKnob* inputGainKnob = nullptr;
@@ -266,6 +320,19 @@ private:
     ui_core::Rotary3DKnob* mixKnob = nullptr;
     std::vector<std::unique_ptr<ApvtsParamDragListener>> paramDragListeners;
     status_line::Sources statusSources;
+    // The depth rings of the six knobs, bound to the slot last opened; in the knobs' order.
+    std::array<std::unique_ptr<juce::SliderParameterAttachment>, 6> depthRingAttachments;
+    std::array<std::unique_ptr<ApvtsParamDragListener>, 6> depthRingListeners;
+    // What the modulation display reads each tick, looked up once: per knob its base value
+    // and its two depths (null when a parameter is missing).
+    struct ModulationReadout
+    {
+        std::atomic<float>* base = nullptr;
+        std::atomic<float>* depth1 = nullptr;
+        std::atomic<float>* depth2 = nullptr;
+        double minimum = 0.0, maximum = 1.0;
+    };
+    std::array<ModulationReadout, 6> modulationReadouts;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
     // The ski game overlay comes with the curve area.
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;

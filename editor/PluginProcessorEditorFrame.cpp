@@ -78,12 +78,11 @@ void PluginProcessorEditor::updateStatusLinePolling()
 void PluginProcessorEditor::timerCallback()
 {
     updateInputMeter();
-    // The ski game, the logo menu's and the slot panel's automatic closing, the hover pop-ups
-    // and the modulation display run here with their panels.
-    if (openSlot != 0 && openSlot != 1)
-        slotPressLatch = false;
+    // The ski game runs here with its panel.
     closeLogoMenuOnPressElsewhere();
+    closeSlotPanelOnPressOutside();
     updateHoverPopups();
+    updateModulationOverlays();
 }
 
 void PluginProcessorEditor::updateInputMeter()

@@ -1,5 +1,5 @@
-// The settings strip: oversampling, DC blocking, hysteresis, the overflow mode and the
-// IN / OUT / MIX readout, with the pop-up cards around it. Every control writes through
+// The settings strip: oversampling, DC blocking, the two modulator slot chips, hysteresis,
+// the overflow mode and the IN / OUT / MIX readout, with the pop-up cards around it. Every control writes through
 // the processor's settings operations or the parameter tree, each change one undo step.
 #include "editor/EditorStyles.h"
 #include "editor/PluginProcessorEditor.h"
@@ -134,6 +134,18 @@ void PluginProcessorEditor::createSettingsPanel()
     dcBlockToggle = dc.get();
     settingsStrip->addItem(std::move(dc), false, false, ui_core::GroupAlignment::Left, true);
 
+    // The slot chips: a click opens or closes the slot's card, a right click its menu.
+    for (int s = 0; s < 2; ++s)
+    {
+        auto chip = ModSourceChipFactory::makeModulatorChip(
+            s == 0 ? "Env" : "LFO", "Click to configure modulator. Right-click for type and reset options.");
+        chip->setName("modulatorChip" + juce::String(s + 1));
+        chip->onClick = [this, s] { setSlotPanelOpen(s, s != openSlot); };
+        chip->onRightClick = [this, s](const juce::MouseEvent& e) { showSlotChipContextMenu(s, e); };
+        modulatorChips[(size_t) s] = chip.get();
+        settingsStrip->addItem(std::move(chip), false, false, ui_core::GroupAlignment::Left, true);
+    }
+
     auto hysteresis = std::make_unique<ui_core::InlineToggleButton>("Hysteresis");
     hysteresis->setStyle(InlineToggleButtonRoles::HysteresisWithBar());
     {
@@ -162,6 +174,7 @@ void PluginProcessorEditor::createSettingsPanel()
     settingsStrip->addItem(std::move(clip), false, false, ui_core::GroupAlignment::Center, true);
 
     createSettingsCards();
+    createModulatorSlots();
 
     auto display = std::make_unique<ui_core::MixerDisplay>(pluginProcessor.getValueTreeState());
     display->setName("mixerDisplay");
@@ -171,6 +184,10 @@ void PluginProcessorEditor::createSettingsPanel()
     settingsStrip->addItem(std::move(display), false, true, ui_core::GroupAlignment::Right, false);
 
     wireMixerReadout();
+
+    // The rings start bound to slot 1, hidden while no slot is open.
+    rebindDepthAttachmentsForSlot(0);
+    applyModSurfaceState();
 
     addAndMakeVisible(*mixerIndicatorPillbox);
     addAndMakeVisible(*settingsStrip);
@@ -404,6 +421,7 @@ void PluginProcessorEditor::layOutSettingsPopups()
     if (hysteresisPanel->isVisible() && hysteresisToggle != nullptr)
         placeOn(*hysteresisPanel, *hysteresisToggle, hysteresisPanel->getDialSize(), hysteresisPanel->getStyle(),
                 hysteresisPanel->getCaption().getPreferredHeight());
+    layOutSlotPanels();
     if (surgePanel->isVisible() && clipCombo != nullptr)
         placeOn(*surgePanel, *clipCombo, surgePanel->getDialSize(), surgePanel->getStyle(),
                 surgePanel->getCaption().getPreferredHeight());

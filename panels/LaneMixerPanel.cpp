@@ -788,6 +788,42 @@ void LaneMixerPanel::hideThumb(ui_core::DepthThumb& thumb)
     thumb.setVisible(false);
 }
 
+void LaneMixerPanel::setDepthMode(bool on)
+{
+    if (depthMode == on)
+        return;
+    depthMode = on;
+    for (auto& t : depthThumbs)
+        styleThumb(*t);
+    if (container != nullptr)
+        container->syncDepthsFromModel(-1, depthMode, modulationSlot);
+    if (scanMode)
+        return;
+    for (auto& t : depthThumbs)
+    {
+        // The handles stay on when the mode ends: the blend-depth thumbs are dragged by them
+        // while the lane or the Morph knob is hovered.
+        if (on && ! t->showThumb)
+        {
+            t->showThumb = true;
+            t->repaint();
+        }
+        if (on)
+            t->setVisible(true);
+        else
+            hideThumb(*t);
+    }
+}
+
+void LaneMixerPanel::setModulationSlot(int slot)
+{
+    if ((slot != 0 && slot != 1) || slot == modulationSlot)
+        return;
+    modulationSlot = slot;
+    if (depthMode && container != nullptr)
+        container->syncDepthsFromModel(-1, true, modulationSlot);
+}
+
 void LaneMixerPanel::updateMixerModeUI()
 {
     const bool wasScan = scanMode;

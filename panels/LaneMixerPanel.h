@@ -157,6 +157,12 @@ public:
     // Written by the editor's modulation surface: the thumbs then edit this slot's depths.
     bool depthMode = false;
     int modulationSlot = 0;
+    // The modulation surface switching the thumbs between the lanes' blend depths (off)
+    // and their modulation depths of `modulationSlot` (on): restyled, re-read from the
+    // model and, outside Scan, all shown while on. Nothing when the mode is unchanged.
+    void setDepthMode(bool on);
+    // The slot whose lane depths the thumbs show in depth mode (0 or 1; else nothing).
+    void setModulationSlot(int slot);
 
 private:
     class SliderFocusListener;

@@ -219,6 +219,18 @@ void ModSourcePanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
     repaint();
 }
 
+void ModSourcePanel::setHighlighted(bool on)
+{
+    if (highlighted == on)
+        return;
+    highlighted = on;
+    inputCombo->setStyle(on ? comboSecondaryStyle : comboStyle);
+    gainBox->setStyle(on ? gainSecondaryStyle : gainStyle);
+    riseBox->setStyle(on ? timeSecondaryStyle : timeStyle);
+    fallBox->setStyle(on ? timeSecondaryStyle : timeStyle);
+    hpfBox->setStyle(on ? hpfSecondaryStyle : hpfStyle);
+}
+
 int ModSourcePanel::getPreferredWidth() const
 {
     return measureChoiceComboWidth(inputCombo->getStyle(), "Input", "Main") + measureHpfHzBoxWidth(hpfBox->getStyle())
@@ -307,6 +319,20 @@ void LfoSourcePanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     style = newStyle;
     repaint();
+}
+
+void LfoSourcePanel::setHighlighted(bool on)
+{
+    if (highlighted == on)
+        return;
+    highlighted = on;
+    const auto& combo = on ? comboSecondaryStyle : comboStyle;
+    const auto& number = on ? numberSecondaryStyle : numberStyle;
+    shapeCombo->setStyle(combo);
+    unitsCombo->setStyle(combo);
+    divCombo->setStyle(combo);
+    rateBox->setStyle(number);
+    phaseBox->setStyle(number);
 }
 
 int LfoSourcePanel::getPreferredWidth() const

@@ -37,6 +37,9 @@ public:
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     int getPreferredWidth() const;
+    // Dresses the controls in the secondary styles (on) or the plain ones; nothing when
+    // they already wear them.
+    void setHighlighted(bool on);
 
     // Kept for the owner: the last envelope input applied, and whether the controls wear
     // their secondary styles.
@@ -74,6 +77,7 @@ public:
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     int getPreferredWidth() const;
+    void setHighlighted(bool on);
 
     // Kept for the owner: the last LFO units and shape applied, and the secondary look.
     int lastUnits = -1;

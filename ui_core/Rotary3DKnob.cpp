@@ -113,6 +113,8 @@ void ModDepthRing::paint(juce::Graphics& g)
 
 void ModDepthRing::mouseDown(const juce::MouseEvent& e)
 {
+    drag.reset();
+    drag.emplace(*this);
     setValue(valueFromMouse(e.position), juce::sendNotificationSync);
 }
 
@@ -121,7 +123,10 @@ void ModDepthRing::mouseDrag(const juce::MouseEvent& e)
     setValue(valueFromMouse(e.position), juce::sendNotificationSync);
 }
 
-void ModDepthRing::mouseUp(const juce::MouseEvent&) {}
+void ModDepthRing::mouseUp(const juce::MouseEvent&)
+{
+    drag.reset();
+}
 
 Rotary3DKnob::Rotary3DKnob() : juce::Slider(juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
 {

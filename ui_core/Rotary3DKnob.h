@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace ui_core
 {
@@ -81,6 +82,11 @@ public:
     ModDepthRingStyle style;
     float radius = -1.0f;
     float knobProportion = 0.5f;
+
+private:
+    // A press to its release is one drag for the slider's listeners (attachments gesture
+    // on it, undo records it).
+    std::optional<juce::Slider::ScopedDragNotification> drag;
 };
 
 // The rotary control: a cached shaded chrome with the value arc, pointer, highlights and

@@ -73,7 +73,7 @@ void EditorHarness::startAudio(double level)
     stopAudio();
     audioLevel.store(level);
     audioRunning.store(true);
-    audioThread = std::thread([this] {
+    audioThread = std::thread([this, hook = audioThreadHook] {
         juce::AudioBuffer<float> buffer(2, kBlockSize);
         juce::MidiBuffer midi;
         // A 1 kHz square: its peak is exactly the level.
@@ -90,11 +90,15 @@ void EditorHarness::startAudio(double level)
                 buffer.setSample(0, i, v);
                 buffer.setSample(1, i, v);
             }
+            if (hook)
+                hook(blocks.load());
             plugin->processBlock(buffer, midi);
             blocks.fetch_add(1);
             next += blockTime;
             std::this_thread::sleep_until(next);
         }
+        if (hook)
+            hook(-1);
     });
 }
 

@@ -20,6 +20,7 @@
 #include "plugin/PluginAudioProcessor.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -63,6 +64,10 @@ public:
     void setAudioLevel(double level) { audioLevel.store(level); }
     void stopAudio();
     long blocksProcessed() const { return blocks.load(); }
+    // Set before startAudio: runs on the audio thread before each block with the number of
+    // blocks run so far, and once with -1 after the last (a test's real-time probes start
+    // and stop there).
+    std::function<void(long block)> audioThreadHook;
     // Waits, pumping the message loop, until n more blocks have run.
     bool waitForBlocks(long n, int timeoutMs = 5000);
 

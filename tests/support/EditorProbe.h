@@ -33,5 +33,11 @@ struct EditorProbe
 
     // One run of the window's tick.
     static void tick(E& e) { e.timerCallback(); }
+
+    // The modulator slots: the slot whose card is open (-1 none), the chip menu as a right
+    // click shows it, and its items run as the menu's callback runs them.
+    static int openSlot(const E& e) noexcept { return e.openSlot; }
+    static juce::PopupMenu slotChipMenu(E& e, int slot) { return e.buildSlotChipMenu(slot); }
+    static void runSlotChipMenuItem(E& e, int slot, int itemId) { e.runSlotChipMenuItem(slot, itemId); }
 };
 } // namespace grs_test

@@ -172,14 +172,27 @@ TEST_F(RotaryKnobTest, RingDepthsFromAKnobAtThreeQuartersAndTooltip)
     EXPECT_NEAR(ring.valueFromMouse(onRing(ring, h, 34)), 0.25, 1e-5);
     EXPECT_NEAR(ring.valueFromMouse(onRing(ring, pi - 0.1f, 34)), -0.75, 1e-5);
 
-    // Pressed through the peer on the ring's top: the depth from 0.75 to 0.5.
+    // Pressed through the peer on the ring's top: the depth from 0.75 to 0.5, the press to
+    // the release one drag for the ring's listeners.
+    struct DragCount : juce::Slider::Listener
+    {
+        int started = 0, ended = 0;
+        void sliderValueChanged(juce::Slider*) override {}
+        void sliderDragStarted(juce::Slider*) override { ++started; }
+        void sliderDragEnded(juce::Slider*) override { ++ended; }
+    } drags;
+    ring.addListener(&drags);
     const auto top = onRing(ring, 0, 34);
     window.moveTo(ring, top);
     grs_test::mouseAt(window, ring, top, true);
     EXPECT_NEAR(ring.getValue(), -0.25, 1e-5);
     EXPECT_EQ(knob.getActiveDragTooltip(), "Modulation Depth: -25%");
+    EXPECT_EQ(drags.started, 1);
+    EXPECT_EQ(drags.ended, 0);
     grs_test::mouseAt(window, ring, top, false);
     EXPECT_EQ(knob.getActiveDragTooltip(), "");
+    EXPECT_EQ(drags.ended, 1);
+    ring.removeListener(&drags);
 
     struct Tip
     {
