@@ -1,0 +1,47 @@
+#include "gui/DeleteConfirmDialog.h"
+
+#include "ui_core/DesignTokens.h"
+#include "ui_core/WidgetFactories.h"
+
+DeleteConfirmDialog::DeleteConfirmDialog()
+{
+    deleteButton = TextButtonFactory::makeNeutralDarkButton("deleteBtn", "Delete");
+    cancelButton = TextButtonFactory::makeNeutralDarkButton("cancelBtn", "Cancel");
+    deleteButton->onClick = [this] {
+        if (onConfirm)
+            onConfirm();
+    };
+    cancelButton->onClick = [this] {
+        if (onCancel)
+            onCancel();
+    };
+    addAndMakeVisible(*deleteButton);
+    addAndMakeVisible(*cancelButton);
+    setSize(kWidth, kHeight);
+}
+
+DeleteConfirmDialog::~DeleteConfirmDialog() = default;
+
+juce::TextLayout DeleteConfirmDialog::layOutMessage() const
+{
+    namespace card = Gui::dialog_card;
+    return card::layOutMessage(message, card::messageFont(), DesignTokens::Scale::neutral(6),
+                               (float) card::contentArea(getLocalBounds()).getWidth());
+}
+
+void DeleteConfirmDialog::paint(juce::Graphics& g)
+{
+    namespace card = Gui::dialog_card;
+    const auto& c = DesignTokens::Semantic::color();
+    card::paintCard(g, getLocalBounds(), c.background);
+    auto area = card::contentArea(getLocalBounds());
+    card::paintTitle(g, area, title, card::titleFont(), c.textPrimary);
+    card::paintMessage(g, area, layOutMessage());
+}
+
+void DeleteConfirmDialog::resized()
+{
+    Gui::DialogButtonRow row(Gui::dialog_card::contentArea(getLocalBounds()));
+    row.placeFromRight(*deleteButton, 70);
+    row.placeFromRight(*cancelButton, 80);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "gui/DialogOverlay.h"
+#include "ui_core/TextButton.h"
+
+#include <functional>
+#include <memory>
+
+// Confirms the deletion of a preset. It holds no logic: Delete and Cancel call the
+// callbacks its creator assigns (an unassigned one does nothing); the creator sets the
+// message and repaints.
+class DeleteConfirmDialog : public juce::Component
+{
+public:
+    static constexpr int kWidth = 340;
+    static constexpr int kHeight = 130;
+
+    DeleteConfirmDialog();
+    ~DeleteConfirmDialog() override;
+
+    std::function<void()> onConfirm;
+    std::function<void()> onCancel;
+
+    juce::String title { "Delete Preset" };
+    juce::String message;
+
+    std::unique_ptr<ui_core::TextButton> deleteButton;
+    std::unique_ptr<ui_core::TextButton> cancelButton;
+
+    // The message as the card draws it: wrapped at the content width.
+    juce::TextLayout layOutMessage() const;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeleteConfirmDialog)
+};
+
+// The delete confirmation over the whole window; a click beside the card cancels.
+class DeleteConfirmDialogOverlay : public Gui::DialogOverlayOf<DeleteConfirmDialog, &DeleteConfirmDialog::onCancel>
+{
+public:
+    DeleteConfirmDialogOverlay() : DialogOverlayOf({ 340, 130 }) {}
+};
