@@ -14,5 +14,13 @@ struct ArtistSettingsService
 
     /** The stored name, empty when none. */
     static juce::String getArtistName();
+
+    /** Whether the user asked never to be prompted for a name; false when unreadable. */
+    static bool getDoNotAskAgain();
+
+    /** Store the value and save the file at once (the framework replaces it whole).
+        Return whether it was saved. */
+    static bool setArtistName(const juce::String& name);
+    static bool setDoNotAskAgain(bool doNotAskAgain);
 };
 } // namespace Service

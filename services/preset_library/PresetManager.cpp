@@ -6,6 +6,7 @@
 #include "services/common/AtomicFileWriter.h"
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetFileReader.h"
+#include "services/preset_library/PresetSaveTarget.h"
 #include "services/preset_library/PresetSerializationService.h"
 
 namespace Service
@@ -131,13 +132,9 @@ bool PresetManager::savePreset(const juce::File& file)
     if (state.isEmpty())
         return false;
 
-    auto target = file;
-    if (factoryFolder != juce::File() && file.isAChildOf(factoryFolder))
-    {
-        target = userFolder.getChildFile(file.getRelativePathFrom(factoryFolder));
-        if (! target.getParentDirectory().createDirectory())
-            return false;
-    }
+    const auto target = presetSaveTarget(file, factoryFolder, userFolder);
+    if (target != file && ! target.getParentDirectory().createDirectory())
+        return false;
 
     if (! AtomicFileWriter::replaceWithData(target, state.getData(), state.getSize()))
         return false;

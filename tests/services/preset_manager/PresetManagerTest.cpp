@@ -3,6 +3,7 @@
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/LibraryFolders.h"
 #include "services/preset_library/PresetManager.h"
+#include "services/preset_library/PresetSaveTarget.h"
 #include "services/preset_library/PresetSerializationService.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempHome.h"
@@ -317,6 +318,8 @@ TEST_F(PresetManagerTest, SavingIntoTheFactoryFolderWritesToTheUserFolder)
     EXPECT_TRUE(manager.savePreset(chosen));
 
     const auto target = user.getChildFile("Pack/Deep/Edited.tfunc");
+    EXPECT_EQ(Service::presetSaveTarget(chosen, factory, user), target);
+    EXPECT_EQ(Service::presetSaveTarget(target, factory, user), target);
     EXPECT_TRUE(target.existsAsFile());
     EXPECT_FALSE(chosen.exists());
     EXPECT_EQ(owner.currentPath, target.getFullPathName());

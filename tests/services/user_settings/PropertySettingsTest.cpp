@@ -73,3 +73,32 @@ TEST(ArtistSettings, ReadsTheStoredNameAnew)
     storeProperty("artist-settings", "ArtistName", "Wrong");
     EXPECT_EQ(ArtistSettingsService::getArtistName(), "");
 }
+
+TEST(ArtistSettings, StoresTheNameAndTheDoNotAskFlagBesideEachOther)
+{
+    grs_test::TempHome home;
+    EXPECT_FALSE(ArtistSettingsService::getDoNotAskAgain());
+    EXPECT_TRUE(ArtistSettingsService::setArtistName("Nova"));
+    EXPECT_TRUE(ArtistSettingsService::setDoNotAskAgain(true));
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "Nova");
+    EXPECT_TRUE(ArtistSettingsService::getDoNotAskAgain());
+
+    // Saved at once, as the framework's property file, both keys in the one file.
+    const auto xml = juce::parseXML(home.folder().getChildFile("Korvel/artist-settings.xml"));
+    ASSERT_NE(xml, nullptr);
+    juce::StringArray stored;
+    for (auto* value : xml->getChildIterator())
+        stored.add(value->getStringAttribute("name") + "=" + value->getStringAttribute("val"));
+    stored.sort(false);
+    EXPECT_EQ(stored, juce::StringArray({ "artistName=Nova", "doNotAskAgain=1" }));
+
+    EXPECT_TRUE(ArtistSettingsService::setDoNotAskAgain(false));
+    EXPECT_FALSE(ArtistSettingsService::getDoNotAskAgain());
+
+    // A settings folder that cannot be made: nothing is stored, and reading gives the defaults.
+    grs_test::TempHome blocked;
+    ASSERT_TRUE(blocked.folder().getChildFile("Korvel").replaceWithText("not a folder"));
+    EXPECT_FALSE(ArtistSettingsService::setArtistName("Vega"));
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "");
+    EXPECT_FALSE(ArtistSettingsService::getDoNotAskAgain());
+}

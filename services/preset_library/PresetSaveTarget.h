@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Service
+{
+/** Where a preset manager writes a file the user chose: the file itself, or the same
+    relative path under the user folder for a file in the factory folder, which is never
+    written. */
+inline juce::File presetSaveTarget(const juce::File& chosen, const juce::File& factoryFolder,
+                                   const juce::File& userFolder)
+{
+    if (factoryFolder != juce::File() && chosen.isAChildOf(factoryFolder))
+        return userFolder.getChildFile(chosen.getRelativePathFrom(factoryFolder));
+    return chosen;
+}
+} // namespace Service
