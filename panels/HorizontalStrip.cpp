@@ -1,5 +1,7 @@
 #include "panels/HorizontalStrip.h"
 
+#include "ui_core/WidgetPainting.h"
+
 namespace ui_panels
 {
 namespace
@@ -176,26 +178,11 @@ void HorizontalStrip::resized()
 void HorizontalStrip::paint(juce::Graphics& g)
 {
     const auto card = getLocalBounds().toFloat();
-    juce::Path path;
-    if (style.cornerRadius > 0.0f)
-        path.addRoundedRectangle(card, style.cornerRadius);
-    else
-        path.addRectangle(card);
-
-    if (style.shadowAlpha > 0.0f)
-        juce::DropShadow(juce::Colours::black.withAlpha(style.shadowAlpha), style.shadowRadius,
-                         { 0, style.shadowOffsetY })
-            .drawForPath(g, path);
-
-    g.setColour(style.background.withAlpha(style.backgroundAlpha));
-    g.fillPath(path);
-
-    if (style.borderAlpha > 0.0f)
-    {
-        g.setColour(style.border.withAlpha(style.borderAlpha));
-        g.strokePath(path, juce::PathStrokeType(style.borderThickness, juce::PathStrokeType::mitered,
-                                                juce::PathStrokeType::butt));
-    }
+    ui_core::painting::paintShadowedCard(g, card, style.cornerRadius, style.shadowAlpha, style.shadowRadius,
+                                         style.shadowOffsetY, style.background.withAlpha(style.backgroundAlpha),
+                                         style.borderAlpha > 0.0f ? style.border.withAlpha(style.borderAlpha)
+                                                                  : juce::Colours::transparentBlack,
+                                         style.borderThickness);
 
     if (style.dividerAlpha > 0.0f && ! dividerPositions.empty())
     {
