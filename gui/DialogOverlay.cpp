@@ -108,6 +108,22 @@ void paintMessage(juce::Graphics& g, juce::Rectangle<int>& area, const juce::Tex
     g.reduceClipRegion(box);
     layout.draw(g, box.toFloat());
 }
+
+void styleMessageOverlay(ui_core::ErrorOverlayPanel& overlay)
+{
+    const auto& c = Semantic::color();
+    overlay.backdropColour = c.surfaceInset.withAlpha(0.6f);
+    overlay.cardColour = c.surface;
+    overlay.cardBorderColour = c.borderSubtle;
+    overlay.cornerRadius = Semantic::shape().radiusDialog;
+    overlay.borderWidth = Semantic::thickness().hairline;
+    overlay.padding = kMargin;
+    overlay.titleGap = Semantic::space().sm;
+    overlay.titleColour = c.textPrimary;
+    overlay.titleFont = titleFont();
+    overlay.messageColour = c.textSecondary;
+    overlay.messageFont = messageFont();
+}
 } // namespace dialog_card
 
 //==============================================================================

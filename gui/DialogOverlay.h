@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_core/ErrorOverlayPanel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -87,6 +89,10 @@ juce::TextLayout layOutMessage(const juce::String& message, const juce::Font& fo
 
 // Draws the laid-out message at the top of `area` and removes its height.
 void paintMessage(juce::Graphics& g, juce::Rectangle<int>& area, const juce::TextLayout& layout);
+
+// Gives a message overlay (a title and a wrapped message that any press dismisses) the look
+// of a dialog card.
+void styleMessageOverlay(ui_core::ErrorOverlayPanel& overlay);
 } // namespace dialog_card
 
 // The row of buttons at the bottom of a card's content area: min(content height, 28) high,
