@@ -30,6 +30,24 @@ ui_core::HorizontalStripStyle topStrip()
     return s;
 }
 
+ui_core::PresetPanelStyle presetBar()
+{
+    const auto& c = DesignTokens::Semantic::color();
+    ui_core::PresetPanelStyle s;
+    s.backgroundColour = c.at(0);
+    s.backgroundAlpha = 1.0f;
+    s.borderColour = c.at(18);
+    s.borderAlpha = 0.0f;
+    s.borderWidth = 1.0f;
+    s.cornerRadius = 6.0f;
+    s.shadowAlpha = 0.06f;
+    s.shadowOffsetY = 1;
+    s.shadowRadius = 3;
+    s.saveColumnWidth = 28;
+    s.gap = DesignTokens::Semantic::space().xs;
+    return s;
+}
+
 ui_core::HorizontalStripStyle settingsStrip()
 {
     const auto& c = DesignTokens::Semantic::color();

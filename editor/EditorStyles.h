@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui_core/HorizontalStripStyle.h"
+#include "ui_core/PresetPanelStyle.h"
 
 namespace ui_core
 {
@@ -14,6 +15,8 @@ namespace editor_styles
 {
 // The top bar: a card on the background colour with a faint outline and shadow.
 ui_core::HorizontalStripStyle topStrip();
+// The preset bar in the top strip: a card of the strip's own colour, without an outline.
+ui_core::PresetPanelStyle presetBar();
 // The settings strip: no card of its own, it only lays its items out.
 ui_core::HorizontalStripStyle settingsStrip();
 // The status line: plain text on the editor's background.

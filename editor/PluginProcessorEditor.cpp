@@ -10,23 +10,6 @@
 #include "services/preset_library/CustomScanPathsService.h"
 #include "ui_core/RolePresets.h"
 
-#include <IconData.h>
-
-namespace
-{
-std::unique_ptr<ui_core::IconButton> makeTopBarButton(const juce::String& name, const char* svg,
-                                                      const juce::String& tooltip)
-{
-    auto button = std::make_unique<ui_core::IconButton>(name);
-    button->setStyle(IconRoles::NeutralCompact());
-    button->setSVG(svg);
-    if (tooltip.isNotEmpty())
-        button->setTooltip(tooltip);
-    button->setSize(24, 24);
-    return button;
-}
-} // namespace
-
 //==============================================================================
 PluginProcessorEditor::EditorBuffersLease::EditorBuffersLease(PluginAudioProcessor& p) : processor(p)
 {
@@ -95,6 +78,7 @@ PluginProcessorEditor::~PluginProcessorEditor()
         menuButton->onClick = nullptr;
     if (redoButton != nullptr)
         redoButton->onClick = nullptr;
+    clearPresetPanelCallbacks();
     if (mixerDisplay != nullptr)
     {
         // The readout outlives the cards it shows (the strip owns it).
@@ -209,31 +193,6 @@ void PluginProcessorEditor::wireLaneBrowserController()
     // The catalog store's callbacks and the controller's come with the curve browser.
 }
 
-void PluginProcessorEditor::createTopPanel()
-{
-    topStrip = std::make_unique<ui_panels::HorizontalStrip>();
-    topStrip->setName("topStrip");
-    topStrip->setSize(600, 40);
-    topStrip->setStyle(editor_styles::topStrip());
-
-    // The menu button opens and closes the logo menu (its click is wired with the other callbacks).
-    auto menu = makeTopBarButton("menu", IconData::menu_svg, "Menu");
-    menuButton = menu.get();
-    topStrip->addItem(std::move(menu), false, false, ui_core::GroupAlignment::Center, false);
-
-    // The preset bar goes here, between the menu button and undo, taking the spare width.
-
-    auto undo = makeTopBarButton("undo", IconData::undo_svg, {});
-    undoButton = undo.get();
-    topStrip->addItem(std::move(undo), false, false, ui_core::GroupAlignment::Center, false);
-
-    auto redo = makeTopBarButton("redo", IconData::redo_svg, {});
-    redoButton = redo.get();
-    topStrip->addItem(std::move(redo), false, false, ui_core::GroupAlignment::Center, false);
-
-    addAndMakeVisible(*topStrip);
-}
-
 void PluginProcessorEditor::createTransferFunctionPanel()
 {
     // The curve area (curve-editor panel, lane mixer, tool area and curve display) is built
@@ -310,12 +269,13 @@ void PluginProcessorEditor::handleUndoStateChanged(bool canUndo, bool canRedo, c
         redoButton->setEnabled(canRedo);
         redoButton->setTooltip(canRedo ? "Redo: " + redoName : juce::String("Redo"));
     }
-    // The preset bar's menu and artist line follow here once the bar exists.
+    // An undo or redo may have changed the current preset.
+    refreshPresetPanel();
 }
 
 void PluginProcessorEditor::handlePresetLoaded()
 {
-    // The curve area and the preset bar follow the loaded preset here once they exist.
+    // The curve area follows the loaded preset here once it exists.
     auto& tree = pluginProcessor.getValueTreeState();
     for (int s = 0; s < 2; ++s)
     {
@@ -329,6 +289,7 @@ void PluginProcessorEditor::handlePresetLoaded()
         refreshSlotChipActive(s);
         applyModSurfaceState();
     }
+    refreshPresetPanel();
     if (topBrowserController != nullptr && topBrowserController->visible)
     {
         const auto current = pluginProcessor.getPluginPresetManager().getCurrentPreset();

@@ -48,6 +48,10 @@ class KorvelAuthStore;
 }
 
 class LaneMixerPanel;
+namespace Gui
+{
+class PresetPanel;
+}
 
 namespace grs_test
 {
@@ -104,7 +108,8 @@ public:
 
     using juce::Component::keyPressed;
     bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
-    // Files dropped on the window are not taken yet.
+    // Curve files (".tfunc") and whole presets (".grspreset") may be dropped on the window:
+    // curves load at once, presets are copied into the library first and the last one loads.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
     void fileDragEnter(const juce::StringArray& files, int x, int y) override;
@@ -114,6 +119,15 @@ public:
 
     // The undo and redo buttons' states and tooltips from the undo manager.
     void updateUndoRedoButtons();
+
+    // Re-applies the construction styles of the top strip, the preset bar and the settings
+    // strip from the current design tokens (after a theme change).
+    void refreshTopAndSettingsStyles();
+
+    // Where a preset dropped on the window lands in `folder`: its own name, else the name
+    // with " 2" to " 999" before the extension, the first that is not taken by a file; an
+    // empty file when all are taken.
+    static juce::File dropDestination(const juce::File& folder, const juce::File& dropped);
 
     // Turns one drag of a control into one undo step of its host parameter: the value at
     // the start against the value at the end, nothing when they are equal or the id is
@@ -195,6 +209,19 @@ private:
     // The curve area's lane mixer, which the surface switches to lane depths; none while the
     // curve area has no lane mixer.
     LaneMixerPanel* laneMixerPanel() const;
+    // Top-strip steps.
+    void wirePresetPanelNavCallbacks(Gui::PresetPanel& bar);
+    void clearPresetPanelCallbacks();
+    // Previous (-1) or next (+1): through the open whole-preset browser's rows, else through
+    // the combined list; false when neither applies.
+    bool stepPreset(int direction);
+    // Loads the neighbour of the current preset in the whole presets followed by the curves.
+    void cycleCombinedPresetList(int direction);
+    void selectSavedPreset(const juce::File& file);
+    void refreshPresetPanel();
+
+    // File-drop steps.
+    juce::File dropTargetFolder() const;
 
     // The handlers the construction steps install.
     void handleUndoStateChanged(bool canUndo, bool canRedo, const juce::String& undoName, const juce::String& redoName);
@@ -255,7 +282,7 @@ private:
     ui_core::IconButton* menuButton = nullptr;
     juce::Component* logoComponent = nullptr;
     std::unique_ptr<ui_core::MultiLayerLogoButton> logoButton;
-    // presetPanel: the preset bar, owned by the top strip.
+    Gui::PresetPanel* presetPanel = nullptr; // owned by the top strip
     std::unique_ptr<Service::PresetLibraryIndex> libraryIndex;
     std::unique_ptr<Service::KorvelCommunityClient> communityClient;
     Service::KorvelAuthStore* authStore = nullptr;

@@ -195,23 +195,3 @@ void PluginProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* sour
     else if (source == &pluginProcessor.getSettingsBroadcaster())
         followPluginSettings();
 }
-
-//==============================================================================
-bool PluginProcessorEditor::isInterestedInFileDrag(const juce::StringArray&)
-{
-    return false;
-}
-
-void PluginProcessorEditor::filesDropped(const juce::StringArray&, int, int) {}
-
-void PluginProcessorEditor::fileDragEnter(const juce::StringArray&, int, int)
-{
-    fileDragHover = true;
-    repaint();
-}
-
-void PluginProcessorEditor::fileDragExit(const juce::StringArray&)
-{
-    fileDragHover = false;
-    repaint();
-}
