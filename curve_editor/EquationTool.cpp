@@ -66,24 +66,9 @@ void EquationTool::showError(const juce::String& message)
 {
     formulaField.setTooltip(message);
 
-    auto overlay = std::make_unique<ui_core::ErrorOverlayPanel>();
+    auto overlay = ui_core::ErrorOverlayPanel::createThemed("Invalid Expression", message);
     overlay->setAlwaysOnTop(true);
     overlay->setInterceptsMouseClicks(true, true);
-    const auto& c = DesignTokens::Semantic::color();
-    overlay->backdropColour = c.surfaceInset;
-    overlay->cardColour = c.surface;
-    overlay->cardBorderColour = c.borderSubtle;
-    overlay->cornerRadius = DesignTokens::Semantic::shape().radiusDialog;
-    overlay->borderWidth = DesignTokens::Semantic::thickness().hairline;
-    overlay->maxCardWidth = 420;
-    overlay->padding = 24;
-    overlay->titleGap = DesignTokens::Semantic::space().sm;
-    overlay->titleColour = c.textPrimary;
-    overlay->titleFont = ui_core::typography::make(DesignTokens::Typography::heading_medium()).font.withHeight(19.26f);
-    overlay->messageColour = c.textSecondary;
-    overlay->messageFont = ui_core::typography::make(DesignTokens::Typography::body_small()).font.withHeight(14.98f);
-    overlay->title = "Invalid Expression";
-    overlay->message = message;
     overlay->onDismiss = [this] { dismissErrorOverlay(); };
 
     // The earlier overlay goes now: this runs from Return in the field, not from its handler.

@@ -2,6 +2,7 @@
 
 #include "ui_core/HorizontalStripStyle.h"
 #include "ui_core/PresetPanelStyle.h"
+#include "ui_core/StyleRecords.h"
 
 namespace ui_core
 {
@@ -21,4 +22,6 @@ ui_core::PresetPanelStyle presetBar();
 ui_core::HorizontalStripStyle settingsStrip();
 // The status line: plain text on the editor's background.
 void applyStatusLineLook(ui_core::TooltipDisplayPanel& panel);
+// The curve area: a card on the surface colour, its lane mixer 115 high (70 in Scan mode).
+ui_core::TransferFunctionPanelStyle curvePanel();
 } // namespace editor_styles

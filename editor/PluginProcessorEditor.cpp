@@ -1,6 +1,7 @@
 // Construction and shut-down of the editor window.
 #include "editor/PluginProcessorEditor.h"
 
+#include "curve_editor/TransferFunctionPanel.h"
 #include "editor/EditorStyles.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
@@ -8,6 +9,7 @@
 #include "services/community/JuceHttpTransport.h"
 #include "services/community/KorvelAuthStore.h"
 #include "services/preset_library/CustomScanPathsService.h"
+#include "ui_core/ErrorOverlayPanel.h"
 #include "ui_core/RolePresets.h"
 
 //==============================================================================
@@ -68,6 +70,16 @@ PluginProcessorEditor::~PluginProcessorEditor()
     pluginProcessor.getSettingsBroadcaster().removeChangeListener(this);
     pluginProcessor.setOnTransferFunctionRestored(nullptr);
     pluginProcessor.setOnMixerModeChanged(nullptr);
+    if (transferFunctionPanel != nullptr)
+    {
+        auto& coordinator = transferFunctionPanel->getToolCoordinator();
+        coordinator.onModeChanged = nullptr;
+        coordinator.onMorphGestureBegin = nullptr;
+        coordinator.onMorphGestureValue = nullptr;
+        coordinator.onMorphGestureEnd = nullptr;
+    }
+    // An open "Save Curve Preset" chooser goes with the window; its answer is dropped.
+    curveSaveChooser.reset();
 
     // Callbacks that other components hold on the editor.
     if (tooltipPanel != nullptr)
@@ -89,7 +101,8 @@ PluginProcessorEditor::~PluginProcessorEditor()
         mixerDisplay->isControlsInUse = nullptr;
         mixerDisplay->isIndicatorHovered = nullptr;
     }
-    for (auto* knob : { hysteresisKnob, surgeKnob, inputGainKnob, outputGainKnob, mixKnob })
+    for (auto* knob : std::initializer_list<juce::Slider*> { morphKnob, hysteresisKnob, surgeKnob, inputGainKnob,
+                                                             outputGainKnob, mixKnob })
         if (knob != nullptr)
             for (auto& listener : paramDragListeners)
                 knob->removeListener(listener.get());
@@ -193,13 +206,6 @@ void PluginProcessorEditor::wireLaneBrowserController()
     // The catalog store's callbacks and the controller's come with the curve browser.
 }
 
-void PluginProcessorEditor::createTransferFunctionPanel()
-{
-    // The curve area (curve-editor panel, lane mixer, tool area and curve display) is built
-    // here; it follows the mixer mode through the processor's callback.
-    pluginProcessor.setOnMixerModeChanged([this](PluginAudioProcessor::MixerMode) { repaint(); });
-}
-
 void PluginProcessorEditor::createOverlaysAndTooltip()
 {
     // The ski game overlay is added here.
@@ -275,7 +281,7 @@ void PluginProcessorEditor::handleUndoStateChanged(bool canUndo, bool canRedo, c
 
 void PluginProcessorEditor::handlePresetLoaded()
 {
-    // The curve area follows the loaded preset here once it exists.
+    syncCurveAreaWithModel();
     auto& tree = pluginProcessor.getValueTreeState();
     for (int s = 0; s < 2; ++s)
     {

@@ -37,9 +37,18 @@ namespace dsp_core::audio_pipeline
 class InputCaptureFifo;
 }
 
-namespace transfer_function_editor::Controllers
+namespace transfer_function_editor
+{
+class TransferFunctionPanel;
+namespace Controllers
 {
 class CurveEditorController;
+}
+} // namespace transfer_function_editor
+
+namespace ui_core
+{
+class ErrorOverlayPanel;
 }
 
 namespace Service
@@ -129,6 +138,10 @@ public:
     // empty file when all are taken.
     static juce::File dropDestination(const juce::File& folder, const juce::File& dropped);
 
+    // Loads the bytes of a curve file into the selected lane as one undo step ("Load Preset
+    // into Lane"). True when they decoded as a curve file, even when no lane could take it.
+    bool loadPresetIntoSelectedLaneFromData(const void* data, int size, const juce::String& sourcePath);
+
     // Turns one drag of a control into one undo step of its host parameter: the value at
     // the start against the value at the end, nothing when they are equal or the id is
     // unknown. Controls that are not sliders call the two drag operations themselves.
@@ -176,6 +189,22 @@ private:
     void createOverlaysAndTooltip();
     void wireCallbacks();
     void showFirstCurve();
+
+    // Curve-area steps.
+    void wireToolCoordinator();
+    void wireTransferFunctionMixerPanel();
+    void wirePresetToolNavCallbacks();
+    void wirePresetToolSaveCallback();
+    void wireVisualizerLUTSource();
+    // The curve display after a render: the live table, the selected lane's trace, the dots.
+    void updateCurveDisplay();
+    void updateSplineAnchorDots();
+    // After a state or preset restore: the stored editing mode and the curve area in step.
+    void syncCurveAreaWithModel();
+    // Writes the lane with this id as a curve file; on failure nothing changes and the
+    // user is told why.
+    void saveLaneAsCurvePreset(juce::File file, int laneId);
+    void showCurveAreaError(const juce::String& title, const juce::String& message);
 
     // Settings-strip steps.
     void addDragListener(juce::Slider& slider, const char* parameterId, const juce::String& undoName);
@@ -275,7 +304,12 @@ private:
     dsp_core::audio_pipeline::InputCaptureFifo* inputLevelFifo = nullptr;
     InputLevelMeter inputMeter; // meterLevel, meterPeak, meterHoldTicks
     transfer_function_editor::Controllers::CurveEditorController& curveController;
-    // transferFunctionPanel: the curve area, built by createTransferFunctionPanel.
+    std::unique_ptr<transfer_function_editor::TransferFunctionPanel> transferFunctionPanel; // the curve area
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> morphAttachment;
+    float morphGestureStart = 0.0f; // "morph" at the start of a drag on the curve display
+    // The open "Save Curve Preset" chooser: asynchronous, so it is kept here while it shows.
+    std::unique_ptr<juce::FileChooser> curveSaveChooser;
+    std::unique_ptr<ui_core::ErrorOverlayPanel> curveAreaErrorOverlay;
     std::unique_ptr<ui_panels::HorizontalStrip> topStrip;
     ui_core::IconButton* undoButton = nullptr;
     ui_core::IconButton* redoButton = nullptr;

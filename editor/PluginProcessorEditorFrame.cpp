@@ -2,6 +2,7 @@
 // shortcuts, the undo and redo buttons and the settings widgets following the processor.
 #include "editor/PluginProcessorEditor.h"
 
+#include "curve_editor/TransferFunctionPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/DesignTokens.h"
 
@@ -28,6 +29,8 @@ void PluginProcessorEditor::resized()
         tooltipPanel->setBounds(statusRow.reduced(kStatusLineInset, 0));
 
     // The curve area takes what is left between the two bands.
+    if (transferFunctionPanel != nullptr)
+        transferFunctionPanel->setBounds(area);
     layOutSettingsPopups();
     layOutOverlays();
 }
@@ -89,7 +92,16 @@ void PluginProcessorEditor::updateInputMeter()
 {
     const double level = inputLevelFifo != nullptr ? inputMeter.drainPeak(*inputLevelFifo) : 0.0;
     inputMeter.advance(level);
-    // The curve display shows the level once the curve area feeds it.
+    if (transferFunctionPanel == nullptr || ! transferFunctionPanel->levelDisplayEnabled)
+        return;
+    auto& display = transferFunctionPanel->getVisualizer();
+    const double width = inputMeter.shownLevel();
+    if (display.levelHighlightWidth != width)
+    {
+        display.levelHighlightWidth = width;
+        if (display.levelHighlightVisible)
+            display.repaint();
+    }
 }
 
 //==============================================================================
@@ -162,16 +174,8 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
 
 void PluginProcessorEditor::toggleGridSnap()
 {
-    auto& grid = curveController.getGridSnap();
-    const bool enabled = ! grid.snapEnabled;
-    curveController.beginGesture();
-    grid.snapEnabled = enabled;
-    bool oddSymmetry = false;
-    if (auto* mixer = curveController.getLaneMixer())
-        if (const auto* lane = mixer->getLane(curveController.getSelectedLane()))
-            oddSymmetry = lane->oddSymmetryEnabled;
-    curveController.emit(tfe::events::SettingsChanged { enabled, grid.gridSize, oddSymmetry });
-    curveController.commitGesture(enabled ? "Enable Grid Snap" : "Disable Grid Snap");
+    transfer_function_editor::TransferFunctionPanel::setGridSnapWithUndo(curveController,
+                                                                         ! curveController.getGridSnap().snapEnabled);
 }
 
 //==============================================================================

@@ -1,5 +1,8 @@
 #include "ui_core/ErrorOverlayPanel.h"
 
+#include "ui_core/DesignTokens.h"
+#include "ui_core/Typography.h"
+
 #include <cmath>
 
 namespace ui_core
@@ -8,6 +11,28 @@ ErrorOverlayPanel::ErrorOverlayPanel()
 {
     setInterceptsMouseClicks(true, true);
     setAlwaysOnTop(true);
+}
+
+std::unique_ptr<ErrorOverlayPanel> ErrorOverlayPanel::createThemed(const juce::String& title,
+                                                                   const juce::String& message)
+{
+    auto overlay = std::make_unique<ErrorOverlayPanel>();
+    const auto& c = DesignTokens::Semantic::color();
+    overlay->backdropColour = c.surfaceInset;
+    overlay->cardColour = c.surface;
+    overlay->cardBorderColour = c.borderSubtle;
+    overlay->cornerRadius = DesignTokens::Semantic::shape().radiusDialog;
+    overlay->borderWidth = DesignTokens::Semantic::thickness().hairline;
+    overlay->maxCardWidth = 420;
+    overlay->padding = 24;
+    overlay->titleGap = DesignTokens::Semantic::space().sm;
+    overlay->titleColour = c.textPrimary;
+    overlay->titleFont = typography::make(DesignTokens::Typography::heading_medium()).font.withHeight(19.26f);
+    overlay->messageColour = c.textSecondary;
+    overlay->messageFont = typography::make(DesignTokens::Typography::body_small()).font.withHeight(14.98f);
+    overlay->title = title;
+    overlay->message = message;
+    return overlay;
 }
 
 const juce::TextLayout& ErrorOverlayPanel::messageLayout(float width)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace ui_core
 {
@@ -13,6 +14,8 @@ class ErrorOverlayPanel : public juce::Component
 {
 public:
     ErrorOverlayPanel();
+    // One in the look of the current design tokens, its backdrop the inset surface.
+    static std::unique_ptr<ErrorOverlayPanel> createThemed(const juce::String& title, const juce::String& message);
 
     std::function<void()> onDismiss;
 

@@ -31,6 +31,12 @@ struct EditorProbe
         e.requestUpload(controller, std::move(report));
     }
 
+    // What the "Save Curve Preset" chooser does with the file it was given.
+    static void saveLaneAsCurvePreset(E& e, const juce::File& file, int laneId)
+    {
+        e.saveLaneAsCurvePreset(file, laneId);
+    }
+
     // One run of the window's tick.
     static void tick(E& e) { e.timerCallback(); }
 
