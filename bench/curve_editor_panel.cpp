@@ -7,8 +7,9 @@
 //     and its tool area open.
 //   bench_curve_editor_panel [strokes]
 // Not a Google Benchmark: it prints its own summary. HOME points at a fresh folder.
-#include "plugin/PluginAudioProcessor.h"
 #include "EditorBenchEnvironment.h"
+#include "RealtimeAudio.h"
+#include "plugin/PluginAudioProcessor.h"
 
 #include "curve_editor/TransferFunctionPanel.h"
 
@@ -26,77 +27,9 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-constexpr double kRate = 48000.0;
+using namespace realtime_audio;
 constexpr int kBlock = 512;
 constexpr double kTargetMs = 30.0;
-
-double msBetween(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-void pumpFor(std::chrono::milliseconds duration)
-{
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = (size_t) std::ceil(p * (double) values.size()) - 1;
-    return values[std::min(index, values.size() - 1)];
-}
-
-// Plays blocks in real time on a thread of its own and tells which table version it plays.
-class AudioThread
-{
-public:
-    explicit AudioThread(PluginAudioProcessor& p) : processor(p)
-    {
-        thread = std::thread([this] { run(); });
-    }
-    ~AudioThread()
-    {
-        stop.store(true);
-        thread.join();
-    }
-    std::uint64_t adoptedVersion() const noexcept { return adopted.load(std::memory_order_acquire); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer(2, kBlock);
-        juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kBlock / kRate));
-        auto next = Clock::now();
-        double phase = 0.0;
-        const auto& engine = processor.getTransferFunction().getAudioEngine();
-        while (! stop.load())
-        {
-            for (int i = 0; i < kBlock; ++i)
-            {
-                const auto v = (float) (0.5 * std::sin(phase));
-                phase += 2.0 * juce::MathConstants<double>::pi * 220.0 / kRate;
-                buffer.setSample(0, i, v);
-                buffer.setSample(1, i, v);
-            }
-            processor.processBlock(buffer, midi);
-            adopted.store(engine.getReadTable()->version, std::memory_order_release);
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    }
-
-    PluginAudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<std::uint64_t> adopted { 0 };
-    std::thread thread;
-};
 
 struct Window
 {
@@ -180,7 +113,7 @@ int main(int argc, char** argv)
                 std::uniform_real_distribution<float> across(0.05f, 0.95f);
                 std::vector<double> latencies;
                 {
-                    AudioThread audio(processor);
+                    AudioThread audio(processor, kBlock);
                     pumpFor(std::chrono::milliseconds(200));
                     auto& mixer = processor.getLaneMixer();
                     for (int s = 0; s < strokes; ++s)
@@ -220,7 +153,6 @@ int main(int argc, char** argv)
             w.editor = nullptr;
             w.host.removeFromDesktop();
             pumpFor(std::chrono::milliseconds(20));
-            processor.releaseResources();
         }
     }
     juce::File(home).deleteRecursively();
