@@ -364,7 +364,7 @@ TEST_F(CurveArea, TheWholeEditorInEachModeGoesToTheGallery)
     {
         h.click(*h.find(button));
         panel.finishLayoutAnimation();
-        h.pump(60);
+        h.pump(200); // a render and a display update
         const auto image = h.editor().createComponentSnapshot(h.editor().getLocalBounds(), true, 2.0f);
         const auto file = gallery.getChildFile(juce::String("editor-curve-area-") + mode + ".png");
         juce::FileOutputStream out(file);

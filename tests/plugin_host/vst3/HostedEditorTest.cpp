@@ -141,7 +141,7 @@ TEST_F(HostedEditorTest, OpensAt530By615FollowsHostResizesWithinItsLimitsAndDraw
         {
             pumpHostMessages(100);
             shot = grs_test::captureScreenArea(window.getScreenBounds());
-            if (shot.isValid() && ! near(shot.getPixelAt(kWidth / 2, kHeight - 2), shot.getPixelAt(kWidth / 2, 300), 2)
+            if (shot.isValid() && ! near(shot.getPixelAt(kWidth / 2, 300), juce::Colours::black, 2)
                 && countUnlike(shot, { 0, kHeight - 58, 58, 58 }, shot.getPixelAt(kWidth / 2, kHeight - 2)) > 200)
                 break;
         }
@@ -156,22 +156,23 @@ TEST_F(HostedEditorTest, OpensAt530By615FollowsHostResizesWithinItsLimitsAndDraw
             juce::PNGImageFormat().writeImageToStream(shot, out);
         }
 
-        // The view drew itself (the host's own window paints black).
-        const auto curveArea = shot.getPixelAt(kWidth / 2, 300);
-        EXPECT_FALSE(near(curveArea, juce::Colours::black, 2)) << curveArea.toDisplayString(false);
-        // The bottom band, 58 rows, in a colour of its own; the settings strip's controls on
-        // it (the strip paints no background of its own), its bottom rows empty.
+        // The view drew itself (the host's own window paints black): the curve area's plot.
+        const auto plot = shot.getPixelAt(kWidth / 2, 300);
+        EXPECT_FALSE(near(plot, juce::Colours::black, 2)) << plot.toDisplayString(false);
+        // The bottom band, 58 rows: the logo fills the square at its left, the settings strip's
+        // controls lie right of it (the strip paints no background of its own), its bottom rows
+        // are empty.
         const auto band = shot.getPixelAt(kWidth / 2, kHeight - 2);
-        EXPECT_FALSE(near(band, curveArea, 2));
+        EXPECT_FALSE(near(band, juce::Colours::black, 2));
         EXPECT_TRUE(near(shot.getPixelAt(kWidth - 1, kHeight - 58), band));
-        EXPECT_TRUE(near(shot.getPixelAt(kWidth - 1, kHeight - 59), curveArea));
-        // The logo fills the 58-pixel square at the bottom left; right of it, the strip.
         EXPECT_GT(countUnlike(shot, { 0, kHeight - 58, 58, 58 }, band), 200);
         EXPECT_GT(countUnlike(shot, { 58, kHeight - 58, kWidth - 58, 40 }, band), 200);
         EXPECT_EQ(countUnlike(shot, { 70, kHeight - 3, 40, 3 }, band), 0);
-        // The 32-pixel top band: its icons in the middle, its outline at the bottom edge.
-        EXPECT_GT(countUnlike(shot, { 0, 0, kWidth, 32 }, curveArea), 100);
-        EXPECT_EQ(countUnlike(shot, { 0, 40, kWidth, 200 }, curveArea), 0);
+        // The 32-pixel top band: its icons on its own background.
+        EXPECT_GT(countUnlike(shot, { 0, 0, kWidth, 32 }, shot.getPixelAt(4, 16)), 100);
+        // The curve area: the lane mixer's faders along its top, the mixed curve across the plot.
+        EXPECT_GT(countUnlike(shot, { 0, 40, kWidth, 100 }, shot.getPixelAt(4, 90)), 200);
+        EXPECT_GT(countUnlike(shot, { 20, 200, kWidth - 40, 300 }, plot), 100);
     }
     view = nullptr;
     pumpHostMessages(50);
