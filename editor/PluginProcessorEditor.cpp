@@ -6,6 +6,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/LibraryMetadataReader.h"
+#include "services/community/ClientName.h"
 #include "services/community/JuceHttpTransport.h"
 #include "services/community/KorvelAuthStore.h"
 #include "services/preset_library/CustomScanPathsService.h"
@@ -130,6 +131,13 @@ PluginProcessorEditor::~PluginProcessorEditor()
         themeOverlay.reset();
     }
 
+    // A running update check is aborted and its thread joined (never killed); an open
+    // sign-in dialog goes without reporting, and late network results find nothing.
+    updateThread = nullptr;
+    deviceAuthOverlay = nullptr;
+    accountOverlay = nullptr;
+    updateOverlay = nullptr;
+
     // The members go in reverse order of declaration: the subscriptions first, the community
     // client (which aborts a running request and joins its worker) before the library index,
     // the editor-only buffers last.
@@ -168,6 +176,8 @@ void PluginProcessorEditor::buildKorvelCommunityClient()
         // Worker thread: the store takes the token from there.
         store->setRefreshToken(token);
     };
+    hostNameSource = [] { return Service::readHostName(); };
+
     communityClient->onSessionExpired = [safe = juce::Component::SafePointer<PluginProcessorEditor>(this)] {
         if (safe != nullptr)
             safe->handleSessionExpired();
@@ -310,5 +320,6 @@ void PluginProcessorEditor::handleSessionExpired()
 {
     if (authStore != nullptr)
         authStore->clear();
-    // The account dialog, when open, switches to signed out here.
+    if (accountOverlay != nullptr)
+        accountOverlay->dialog.showAccount(false, {});
 }

@@ -4,6 +4,10 @@
 #include "editor/LogoMenu.h"
 #include "editor/StatusLine.h"
 #include "editor/ThemeSettings.h"
+#include "editor/UpdateCheck.h"
+#include "gui/DeviceAuthDialog.h"
+#include "gui/ManageAccountDialog.h"
+#include "gui/UpdateCheckDialog.h"
 #include "editor_model/SubscriptionToken.h"
 #include "panels/ChoiceAttachments.h"
 #include "panels/HorizontalStrip.h"
@@ -27,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -141,6 +146,26 @@ public:
     // Loads the bytes of a curve file into the selected lane as one undo step ("Load Preset
     // into Lane"). True when they decoded as a curve file, even when no lane could take it.
     bool loadPresetIntoSelectedLaneFromData(const void* data, int size, const juce::String& sourcePath);
+
+    // Sign-in and account (PluginProcessorEditorAccount.cpp). The logo menu closes itself
+    // before it calls these.
+    //
+    // Opens the sign-in dialog; after an approved sign-in fetches the profile, then runs the
+    // continuation. Does nothing (and drops the continuation) while a sign-in is open.
+    void launchDeviceAuthThen(std::function<void()> continuation);
+    // Asks for the account's handle, stores it (and makes it the artist name when there is
+    // none yet) and refreshes an open account dialog.
+    void fetchProfileAndUpdateUI();
+    // Opens the account dialog ("Manage Account..."); nothing while it is open.
+    void showManageAccountDialog();
+
+    // Update check (PluginProcessorEditorUpdate.cpp): "Check for Updates...". Shows the
+    // dialog and starts one request; nothing while a request is still running.
+    void checkForUpdates();
+    // The answer of a check, on the message thread; nothing once the dialog is closed.
+    void handleUpdateCheckResult(const juce::String& body, const juce::String& runningVersion);
+    // Closes the update dialog and aborts its request.
+    void dismissUpdateOverlay();
 
     // Turns one drag of a control into one undo step of its host parameter: the value at
     // the start against the value at the end, nothing when they are equal or the id is
@@ -257,6 +282,14 @@ private:
     void handlePresetLoaded();
     void handleSessionExpired();
 
+    // Sign-in and account steps.
+    void finishDeviceAuth(bool approved, std::function<void()> continuation);
+    void handleProfileResult(const Service::ProfileResult& result);
+    void refreshAccountDialog();
+    void signOut();
+    void closeAccountDialog();
+    void showUpdateOverlay();
+
     // Tick steps.
     void updateInputMeter();
     // The status line asks the desktop where the mouse is: it polls only while on screen.
@@ -278,19 +311,12 @@ private:
     void showThemeOverlay();
     void closeThemeOverlay();
 
-    // Logo-menu targets that come with the update and account dialogs.
-    void checkForUpdates();
-    void showManageAccountDialog();
-
     // Publishing (PluginProcessorEditorPublishing.cpp). The report takes the outcome's text for
     // the browser's status line; an empty one reports nothing.
     using UploadReport = std::function<void(const juce::String&)>;
     // Publishes the controller's selected row; signs in first when the client has no session,
     // and again when the service ended it, repeating the whole request after approval.
     void requestUpload(Service::PresetBrowserController& controller, UploadReport report);
-    // Runs the device sign-in, then the continuation after approval; comes with the sign-in
-    // dialog.
-    void launchDeviceAuthThen(std::function<void()> continuation);
 
     // Keyboard actions.
     void toggleGridSnap();
@@ -401,9 +427,14 @@ private:
     theme_settings::Values themeValues;
     std::unique_ptr<MenuPanel> menuPanel;
     bool menuOpen = false;
-    // The account and sign-in overlays.
+    // The account and sign-in overlays, and where the device name's host part comes from.
+    std::function<juce::String()> hostNameSource;
+    std::unique_ptr<ManageAccountOverlay> accountOverlay;
+    std::unique_ptr<Gui::DeviceAuthOverlay> deviceAuthOverlay;
     bool fileDragHover = false;
     // The update overlay and its request thread.
+    std::unique_ptr<UpdateCheckOverlay> updateOverlay;
+    std::unique_ptr<update_check::UpdateCheckThread> updateThread;
     tfe::SubscriptionToken undoStateToken;
     tfe::SubscriptionToken laneSelectionToken;
 

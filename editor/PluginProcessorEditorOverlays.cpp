@@ -102,6 +102,10 @@ void PluginProcessorEditor::layOutOverlays()
         menuPanel->setTopLeftPosition(getLocalArea(menuButton, menuButton->getLocalBounds()).getBottomLeft());
     if (themeOverlay != nullptr)
         themeOverlay->setBounds(getLocalBounds());
+    for (auto* overlay :
+         std::initializer_list<juce::Component*> { accountOverlay.get(), deviceAuthOverlay.get(), updateOverlay.get() })
+        if (overlay != nullptr)
+            overlay->setBounds(getLocalBounds());
 }
 
 //==============================================================================

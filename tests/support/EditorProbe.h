@@ -45,5 +45,16 @@ struct EditorProbe
     static int openSlot(const E& e) noexcept { return e.openSlot; }
     static juce::PopupMenu slotChipMenu(E& e, int slot) { return e.buildSlotChipMenu(slot); }
     static void runSlotChipMenuItem(E& e, int slot, int itemId) { e.runSlotChipMenuItem(slot, itemId); }
+
+    // The sign-in, account and update dialogs while open, else nullptr.
+    static Gui::DeviceAuthOverlay* deviceAuthOverlay(E& e) noexcept { return e.deviceAuthOverlay.get(); }
+    static ManageAccountOverlay* accountOverlay(E& e) noexcept { return e.accountOverlay.get(); }
+    static UpdateCheckOverlay* updateOverlay(E& e) noexcept { return e.updateOverlay.get(); }
+    static update_check::UpdateCheckThread* updateThread(E& e) noexcept { return e.updateThread.get(); }
+    // The host name that goes into the device name of a sign-in.
+    static void setHostName(E& e, const juce::String& name)
+    {
+        e.hostNameSource = [name] { return name; };
+    }
 };
 } // namespace grs_test

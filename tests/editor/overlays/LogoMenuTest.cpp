@@ -3,6 +3,7 @@
 #include "support/XDisplay.h"
 
 #include "editor/LogoMenu.h"
+#include "editor/UpdateCheck.h"
 #include "ui_core/TextButton.h"
 
 #include <gtest/gtest.h>
@@ -116,12 +117,20 @@ TEST_F(LogoMenu, InitPresetClosesTheMenuAndRecordsOneStep)
 
 TEST_F(LogoMenu, EveryItemClosesTheMenuBeforeItsAction)
 {
+    // The update check asks this machine, where nothing answers.
+    ASSERT_TRUE(update_check::setEndpointForTests("http://127.0.0.1:9/version"));
     for (const auto* name : { "logoMenuUpdate", "logoMenuAccount", "logoMenuTheme" })
     {
         ASSERT_NE(open(), nullptr) << name;
         choose(name);
         EXPECT_EQ(menu(), nullptr) << name;
+        // The dialog it opened covers the window: a click beside its card closes it.
+        for (const auto* overlay : { "updateOverlay", "accountOverlay" })
+            if (auto* shown = harness.find(overlay))
+                harness.window().click(*shown, { 2.0f, 2.0f });
+        harness.pump(10);
     }
+    update_check::setEndpointForTests({});
     // The last one opened the colour editor.
     EXPECT_NE(harness.find("themeOverlay"), nullptr);
 }

@@ -170,6 +170,16 @@ juce::var FakeCommunityService::requests() const
     return juce::JSON::parse(body);
 }
 
+int FakeCommunityService::requestsTo(const juce::String& path) const
+{
+    const auto log = requests();
+    int count = 0;
+    if (const auto* entries = log.getArray())
+        for (const auto& request : *entries)
+            count += request["path"].toString() == path ? 1 : 0;
+    return count;
+}
+
 bool FakeCommunityService::release()
 {
     juce::String ignored;

@@ -32,6 +32,8 @@ public:
 
     /** The requests seen so far, oldest first (an array of objects). */
     juce::var requests() const;
+    /** How many of them went to the path. */
+    int requestsTo(const juce::String& path) const;
     /** Answers every request held open by a "hold" reply. */
     bool release();
     /** Forgets every script and the log. */

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "services/community/KorvelAuthStore.h"
+#include "support/SecretTool.h"
 #include "support/TempHome.h"
 
 #include <cstdlib>
@@ -18,28 +19,14 @@ using Service::KorvelAuthStore;
 
 namespace
 {
-/** Runs a command and returns its standard output, or nothing when it failed. */
-std::optional<juce::String> run(const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start(command, juce::ChildProcess::wantStdOut))
-        return std::nullopt;
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(20000);
-    if (process.getExitCode() != 0)
-        return std::nullopt;
-    return output;
-}
-
-std::optional<juce::String> keyringLookup(const juce::String& key)
-{
-    return run({ "secret-tool", "lookup", "service", "com.korvel.auth", "key", key });
-}
+using grs_test::keyringLookup;
+using grs_test::runCommand;
 
 /** Stores an item as an earlier version of the plug-in did: with the same schema. */
 bool keyringStore(const juce::String& key, const juce::String& value)
 {
-    return run({ "sh", "-c",
+    return runCommand(
+               { "sh", "-c",
                  "printf %s \"$1\" | secret-tool store --label=\"Korvel: $2\" xdg:schema com.korvel.auth service com.korvel.auth key \"$2\"",
                  "sh", value, key })
         .has_value();
@@ -47,7 +34,7 @@ bool keyringStore(const juce::String& key, const juce::String& value)
 
 void keyringClear(const juce::String& key)
 {
-    run({ "secret-tool", "clear", "service", "com.korvel.auth", "key", key });
+    runCommand({ "secret-tool", "clear", "service", "com.korvel.auth", "key", key });
 }
 
 /** A dashed, lower-case version-4 UUID: 8-4-4-4-12 hexadecimal digits. */
@@ -129,8 +116,8 @@ TEST_F(AuthStoreTest, StoresLooksUpAndClearsTheRefreshToken)
     KorvelAuthStore restarted;
     EXPECT_EQ(restarted.getRefreshToken(), "ref-1");
 
-    const auto searchText = run({ "sh", "-c",
-                                  "secret-tool search --all service com.korvel.auth key refresh_token 2>&1" })
+    const auto searchText = runCommand({ "sh", "-c",
+                                         "secret-tool search --all service com.korvel.auth key refresh_token 2>&1" })
                                 .value_or(juce::String());
     EXPECT_TRUE(searchText.contains("Korvel: refresh_token")) << searchText;
 

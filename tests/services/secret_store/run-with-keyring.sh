@@ -2,6 +2,8 @@
 # Runs a command against a real secret service: a private D-Bus session with its own
 # gnome-keyring (secrets component only), in a throw-away home folder, unlocked with a
 # random password. Both are gone when the command ends. Works as root with no keyring.
+# The keyring never sees a display; GRS_KEYRING_KEEP_DISPLAY=1 hands the command the
+# caller's display (for tests that open windows).
 #   sh run-with-keyring.sh <command> [args...]
 set -eu
 
@@ -18,6 +20,7 @@ export XDG_DATA_HOME="$home/.local/share"
 export XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+caller_display="${DISPLAY:-}"
 unset DISPLAY WAYLAND_DISPLAY || true
 
 password=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
@@ -40,7 +43,11 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedes
 done
 
 set +e
-"$@"
+if [ "${GRS_KEYRING_KEEP_DISPLAY:-0}" = 1 ] && [ -n "$caller_display" ]; then
+    DISPLAY="$caller_display" "$@"
+else
+    "$@"
+fi
 status=$?
 kill "$keyring" 2>/dev/null
 wait "$keyring" 2>/dev/null

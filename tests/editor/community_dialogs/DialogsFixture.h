@@ -1,0 +1,119 @@
+#pragma once
+
+// The editor window with the scripted stand-in of the community service as its service, and
+// a stand-in "xdg-open" first on the search path that logs the arguments it is started with.
+
+#include "support/EditorHarness.h"
+#include "support/EditorProbe.h"
+#include "support/MessagePump.h"
+#include "support/ProcessorProbe.h"
+
+#include "FakeCommunityService.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace dialogs_test
+{
+using grs_test::EditorProbe;
+
+class DialogsTest : public grs_test::EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        grs_test::EditorTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(service.isRunning());
+        ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, service.getBaseUrl().toRawUTF8(), 1);
+
+        // The stand-in opener, one argument per line.
+        ASSERT_TRUE(scratch.createDirectory());
+        fakeBin = scratch.getChildFile("bin");
+        ASSERT_TRUE(fakeBin.createDirectory());
+        openerLog = scratch.getChildFile("xdg-open.log");
+        const auto opener = fakeBin.getChildFile("xdg-open");
+        // Line ends as the shell reads them (the framework writes "\r\n" unless told).
+        ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+                                               + openerLog.getFullPathName() + "'; done\n",
+                                           false, false, "\n"));
+        ASSERT_TRUE(opener.setExecutePermission(true));
+        if (const char* path = std::getenv("PATH"))
+            savedPath = path;
+        ::setenv("PATH",
+                 (fakeBin.getFullPathName() + ":" + juce::String(savedPath.value_or("/usr/bin:/bin"))).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        harness = nullptr;
+        if (savedPath.has_value())
+            ::setenv("PATH", savedPath->toRawUTF8(), 1);
+        ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable);
+        scratch.deleteRecursively();
+    }
+
+    // The harness, its window not yet open (a test may give the processor another store first).
+    grs_test::EditorHarness& prepare()
+    {
+        harness = std::make_unique<grs_test::EditorHarness>(false);
+        return *harness;
+    }
+
+    PluginProcessorEditor& openEditor()
+    {
+        if (harness == nullptr)
+            prepare();
+        harness->open();
+        EditorProbe::setHostName(harness->editor(), "studio-pc");
+        return harness->editor();
+    }
+
+    // A component of the window by name; the test fails when there is none.
+    template <typename T = juce::Component>
+    T* named(const juce::String& name)
+    {
+        auto* found = harness->find<T>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // The lines the stand-in opener wrote, once it has run.
+    juce::StringArray openerArguments(int timeoutMs = 5000)
+    {
+        grs_test::pumpUntil([&] { return openerLog.existsAsFile(); }, timeoutMs);
+        juce::StringArray lines;
+        lines.addLines(openerLog.loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    juce::File scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getNonexistentChildFile("grs-dialogs-", "", false);
+    juce::File fakeBin;
+    juce::File openerLog;
+    std::optional<juce::String> savedPath;
+    grs_test::FakeCommunityService service;
+    std::unique_ptr<grs_test::EditorHarness> harness;
+};
+
+// A code answer of the sign-in, scripted as the service's reply.
+inline juce::String deviceStartReply(const juce::String& verificationUrl)
+{
+    auto reply = std::make_unique<juce::DynamicObject>();
+    reply->setProperty("deviceCode", "device-1");
+    reply->setProperty("userCode", "ABCD-1234");
+    reply->setProperty("verificationUrl", verificationUrl);
+    reply->setProperty("expiresIn", 600);
+    reply->setProperty("intervalSeconds", 2);
+    return R"({"json": )" + juce::JSON::toString(juce::var(reply.release()), true) + "}";
+}
+
+inline const juce::String kApprovedReply {
+    R"({"json": {"status": "approved", "accessToken": "acc-1", "refreshToken": "ref-xyz", "accessExpiresIn": 3600}})"
+};
+} // namespace dialogs_test
