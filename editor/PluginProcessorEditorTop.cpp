@@ -2,6 +2,7 @@
 // curves, undo and redo; and the style refresh of the strips after a theme change.
 #include "editor/PluginProcessorEditor.h"
 
+#include "curve_editor/TransferFunctionPanel.h"
 #include "editor/EditorStyles.h"
 #include "gui/PresetPanel.h"
 #include "plugin/PluginAudioProcessor.h"
@@ -179,7 +180,8 @@ void PluginProcessorEditor::refreshTopAndSettingsStyles()
     for (auto* button : { undoButton, redoButton, menuButton })
         if (button != nullptr)
             button->setStyle(IconRoles::NeutralCompact());
-    // The curve panel restyles itself here once it exists.
+    if (transferFunctionPanel != nullptr)
+        transferFunctionPanel->setStyle(editor_styles::curvePanel());
     if (settingsStrip != nullptr)
         settingsStrip->setStyle(editor_styles::settingsStrip());
     for (auto* combo : { oversamplingCombo, clipCombo })

@@ -67,7 +67,19 @@ protected:
         harness.click(*button);
     }
 
-    juce::Image picture() { return grs_test::snapshot(harness.editor()); }
+    // The window as drawn now, the curve display blanked: its phosphor glow changes with
+    // every frame drawn, whatever the theme.
+    juce::Image picture()
+    {
+        auto image = grs_test::snapshot(harness.editor());
+        if (auto* plot = harness.find("curveDisplay"))
+        {
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::black);
+            g.fillRect(harness.boundsInEditor(*plot));
+        }
+        return image;
+    }
 
     grs_test::ThemeScope theme;
     EditorHarness harness;
