@@ -30,6 +30,8 @@ const juce::String kCouldNotCreateFolder { "Could not create target directory: "
 const juce::String kDownloadTooLarge { "Download exceeds the size limit" };
 const juce::String kDownloadEmpty { "Downloaded file is empty" };
 const juce::String kUnsafeFileName { "Unsafe file name" };
+const juce::String kUnsafeRedirect { "Redirected to an address that is not secure" };
+constexpr int kMaxDownloadRedirects = 5;
 
 CommunityPreset readPreset(const juce::var& element)
 {
@@ -293,25 +295,63 @@ void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> call
 //==============================================================================
 namespace
 {
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/** A redirect's Location resolved against the address that sent it: an absolute address as
+    it stands, a path from the root on the same scheme and host; empty for anything else. */
+juce::String redirectTarget(const juce::String& from, const juce::String& location)
+{
+    const auto trimmed = location.trim();
+    if (trimmed.startsWith("//"))
+        return {};
+    if (trimmed.startsWithChar('/'))
+    {
+        const juce::URL origin(from);
+        const auto port = origin.getPort();
+        return origin.getScheme() + "://" + origin.getDomain() + (port > 0 ? ":" + juce::String(port) : "") + trimmed;
+    }
+    return trimmed;
+}
+
 /** Connects to the download endpoint; a failure goes into the result. */
 template <typename Result>
 DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& slug,
                            const juce::String& fallbackExtension, Result& result)
 {
     DownloadReply reply;
-    const auto url = juce::URL::createWithoutParsing(client.getBaseUrl() + "/api/download/"
-                                                     + KorvelCommunityClient::escapeUrlValue(slug));
-    reply.stream = std::make_unique<HttpStream>(url, false, client.ownConnections());
-    reply.stream->withConnectionTimeout(kDownloadTimeoutMs);
+    auto address = client.getBaseUrl() + "/api/download/" + KorvelCommunityClient::escapeUrlValue(slug);
 
-    if (client.isClosing() || ! reply.stream->connect())
+    // The bytes end up in a folder the library scans: redirects are followed here, one at a
+    // time, and only to https (or to this machine), never to plain http or another scheme.
+    int status = 0;
+    for (int hop = 0;; ++hop)
     {
-        CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
-        return reply;
+        reply.stream = std::make_unique<HttpStream>(juce::URL::createWithoutParsing(address), false,
+                                                    client.ownConnections());
+        reply.stream->withConnectionTimeout(kDownloadTimeoutMs).withNumRedirectsToFollow(0);
+
+        if (client.isClosing() || ! reply.stream->connect())
+        {
+            CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
+            return reply;
+        }
+
+        status = reply.stream->getStatusCode();
+        if (! isRedirectStatus(status))
+            break;
+        const auto location = redirectTarget(address, headerValue(reply.stream->getResponseHeaders(), "Location"));
+        if (hop >= kMaxDownloadRedirects || ! KorvelCommunityClient::isAcceptableBaseUrl(location))
+        {
+            CommunityReply::fail(result, kUnsafeRedirect, ErrorType::Other);
+            return reply;
+        }
+        address = location;
     }
 
     // A refusal is explained by its status alone: the body is not read.
-    const auto status = reply.stream->getStatusCode();
     if (! HttpResponse::isSuccessStatus(status))
     {
         CommunityReply::failStatus(result, status);

@@ -220,6 +220,71 @@ TEST_F(CommunityActionsTest, DownloadFailuresAreReportedWithTheirTexts)
     EXPECT_EQ(catalog_test::entriesIn(downloads), 0);
 }
 
+TEST_F(CommunityActionsTest, DownloadsAndPreviewsFollowRedirectsOnlyToSecureAddresses)
+{
+    // The service's own address is loopback http, which counts as secure here (as https does).
+    struct Case
+    {
+        juce::String location;
+        bool followed;
+    };
+    const Case cases[] = {
+        { service.getBaseUrl() + "/files/warm-1", true },
+        { "/files/warm-2", true },
+        { "http://example.com/files/warm", false },
+        { "ftp://127.0.0.1/files/warm", false },
+        { "file:///etc/hostname", false },
+        { "//example.com/files/warm", false },
+        { "", false },
+    };
+    selectOnline("warm");
+    const auto downloads = home.folder().getChildFile("Downloads");
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(service.reset());
+        auto reply = std::make_unique<juce::DynamicObject>();
+        reply->setProperty("status", 302);
+        auto headers = std::make_unique<juce::DynamicObject>();
+        headers->setProperty("Location", c.location);
+        reply->setProperty("headers", juce::var(headers.release()));
+        reply->setProperty("times", 2);
+        ASSERT_TRUE(service.scriptReplies("GET", "/api/download/warm", juce::var(reply.release())));
+        ASSERT_TRUE(service.script("GET", "/files/warm-1", R"({"body": "moved bytes", "times": 2})"));
+        ASSERT_TRUE(service.script("GET", "/files/warm-2", R"({"body": "moved bytes", "times": 2})"));
+
+        std::optional<juce::String> error;
+        std::optional<juce::File> file;
+        controller->downloadSelected(
+            downloads, [&](juce::File f) { file = f; }, [&](juce::String e) { error = e; });
+        ASSERT_TRUE(grs_test::pumpUntil([&] { return error.has_value() || file.has_value(); }, 20000)) << c.location;
+
+        std::optional<juce::String> previewError;
+        std::optional<juce::String> previewBytes;
+        controller->onPresetData = [&](const juce::MemoryBlock& bytes, const BrowserItem&) {
+            previewBytes = bytes.toString();
+        };
+        controller->previewSelected([] {}, [&](juce::String e) { previewError = e; });
+        ASSERT_TRUE(grs_test::pumpUntil([&] { return previewError.has_value() || previewBytes.has_value(); }, 20000))
+            << c.location;
+        controller->onPresetData = {};
+
+        if (c.followed)
+        {
+            ASSERT_TRUE(file.has_value()) << c.location;
+            EXPECT_EQ(file->loadFileAsString(), "moved bytes");
+            EXPECT_EQ(previewBytes.value_or("none"), "moved bytes") << c.location;
+            file->deleteFile();
+        }
+        else
+        {
+            EXPECT_EQ(error.value_or("none"), "Redirected to an address that is not secure") << c.location;
+            EXPECT_EQ(previewError.value_or("none"), "Redirected to an address that is not secure") << c.location;
+            EXPECT_EQ(catalog_test::entriesIn(downloads), 0) << c.location;
+        }
+    }
+}
+
 //==============================================================================
 TEST_F(CommunityActionsTest, UploadPublishesTheSelectedFileAndStampsItsSlug)
 {
