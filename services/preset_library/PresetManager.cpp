@@ -90,6 +90,12 @@ juce::File PresetManager::getCurrentPreset() const
     return juce::File(path);
 }
 
+void PresetManager::setCurrentPreset(const juce::File& file)
+{
+    if (setCurrentPath)
+        setCurrentPath(file.getFullPathName());
+}
+
 void PresetManager::loadPreset(const juce::File& file)
 {
     if (getCurrentPreset().getFullPathName() == file.getFullPathName())

@@ -47,6 +47,9 @@ public:
     /** The current preset's file, or an empty file for none. */
     juce::File getCurrentPreset() const;
 
+    /** Makes the file the current preset without loading it (a file that arrived otherwise). */
+    void setCurrentPreset(const juce::File& file);
+
     /** Reads the file and hands it to the owner; nothing for the current preset itself
         or for a file that cannot be read. */
     void loadPreset(const juce::File& file);
