@@ -60,6 +60,7 @@ public:
     std::function<void(int)> onRowClicked, onRowRightClicked;
 
     Content& getContent() noexcept { return content; }
+    juce::Viewport& getViewport() noexcept { return viewport; }
 
 private:
     void flattenNode(const Service::DirectoryNode& node, int depth);
