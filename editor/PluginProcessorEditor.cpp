@@ -3,6 +3,7 @@
 
 #include "curve_editor/TransferFunctionPanel.h"
 #include "editor/EditorStyles.h"
+#include "gui/PresetBrowserPanel.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/LibraryMetadataReader.h"
@@ -202,7 +203,7 @@ void PluginProcessorEditor::wireTopLevelBrowserController()
     topBrowserController->client = communityClient.get();
     topBrowserController->browserSource = topBrowserSource.get();
     topBrowserController->catalogStore = catalogStore.get();
-    // Its callbacks come with the whole-preset browser.
+    installTopLevelBrowserCallbacks();
 }
 
 void PluginProcessorEditor::wireLaneBrowserController()

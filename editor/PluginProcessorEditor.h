@@ -72,6 +72,11 @@ namespace grs_test
 struct EditorProbe;
 }
 
+namespace Gui
+{
+class PresetBrowserPanel;
+}
+
 // The plug-in's editor window, built each time the host opens the view and destroyed when
 // it closes it; the processor outlives it. It owns the services only the window needs
 // (library index, community client with its worker, catalog mirror, the two browser
@@ -290,6 +295,24 @@ private:
     void closeAccountDialog();
     void showUpdateOverlay();
 
+    // The two browsers (PluginProcessorEditorBrowser.cpp).
+    void installTopLevelBrowserCallbacks();
+    void ensureTopLevelBrowserOverlay();
+    void openTopLevelBrowser();
+    void closeTopLevelBrowser();
+    // The whole-preset browser lies over the upper curve area, above the bottom band.
+    void layOutTopLevelBrowser();
+    // The search box's text as the query of a browser; nothing when it is the same.
+    static void applyBrowserSearchText(Service::PresetBrowserController& controller, const juce::String& text);
+    // Selects and loads the row above (-1) or below (+1), without wrapping.
+    static void stepBrowserSelection(Service::PresetBrowserController& controller, Gui::PresetBrowserPanel* panel,
+                                     int delta);
+    void loadPreviewedPreset(const juce::MemoryBlock& bytes, const Service::BrowserItem& row);
+    void recordDownloadedFile(const juce::File& file);
+    // Whether a key comes from a browser or its delete confirmation: the lane keys leave
+    // those alone.
+    bool isInsideBrowser(const juce::Component* component) const;
+
     // Tick steps.
     void updateInputMeter();
     // The status line asks the desktop where the mouse is: it polls only while on screen.
@@ -351,7 +374,9 @@ private:
     std::unique_ptr<Service::CommunityBrowserSource> laneBrowserSource;
     std::unique_ptr<Service::PresetBrowserController> topBrowserController;
     std::unique_ptr<Service::PresetBrowserController> laneBrowserController;
-    // topBrowserPanel, laneBrowserPanel: the browsers, created on first use.
+    // The browsers, created on first use and kept while hidden.
+    std::unique_ptr<Gui::PresetBrowserPanel> topBrowserPanel;
+    std::unique_ptr<Gui::PresetBrowserPanel> laneBrowserPanel;
     bool topBrowserOpen = false;
     std::unique_ptr<ui_panels::HorizontalStrip> settingsStrip;
     ui_core::InlineComboBox* oversamplingCombo = nullptr;

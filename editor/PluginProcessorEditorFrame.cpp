@@ -33,6 +33,7 @@ void PluginProcessorEditor::resized()
         transferFunctionPanel->setBounds(area);
     layOutSettingsPopups();
     layOutOverlays();
+    layOutTopLevelBrowser();
 }
 
 void PluginProcessorEditor::paint(juce::Graphics& g)
@@ -110,7 +111,7 @@ bool PluginProcessorEditor::isTypingIntoTextField()
     return dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr;
 }
 
-bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
+bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent)
 {
     const auto modifiers = key.getModifiers();
     const auto letter = juce::CharacterFunctions::toLowerCase((juce::juce_wchar) key.getKeyCode());
@@ -149,7 +150,9 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
     }
 
     // Lane keys: never for keys meant for a text field that let them pass.
-    if (isTypingIntoTextField())
+    // Keys the browsers leave unused never edit the lanes beneath them.
+    if (isTypingIntoTextField() || isInsideBrowser(originatingComponent)
+        || isInsideBrowser(juce::Component::getCurrentlyFocusedComponent()))
         return false;
     auto* mixer = curveController.getLaneMixer();
     const int code = key.getKeyCode();

@@ -30,6 +30,8 @@ struct EditorProbe
     {
         e.requestUpload(controller, std::move(report));
     }
+    // The whole-preset browser, null until first shown.
+    static Gui::PresetBrowserPanel* topBrowserPanel(E& e) noexcept { return e.topBrowserPanel.get(); }
 
     // What the "Save Curve Preset" chooser does with the file it was given.
     static void saveLaneAsCurvePreset(E& e, const juce::File& file, int laneId)
