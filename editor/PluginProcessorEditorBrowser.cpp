@@ -3,6 +3,8 @@
 // loading a preset or a previewed or downloaded one.
 #include "editor/PluginProcessorEditor.h"
 
+#include "editor/BrowserLayoutRules.h"
+
 #include "gui/DeleteConfirmDialog.h"
 #include "gui/PresetBrowserPanel.h"
 #include "plugin/PluginAudioProcessor.h"
@@ -139,8 +141,7 @@ void PluginProcessorEditor::layOutTopLevelBrowser()
 {
     if (topBrowserPanel == nullptr || ! topBrowserController->visible)
         return;
-    const int bottom = getHeight() - kBottomBandHeight;
-    topBrowserPanel->setBounds(0, kTopStripHeight, getWidth(), juce::jmax(0, bottom - kTopStripHeight));
+    topBrowserPanel->setBounds(browser_layout::topBrowserBounds(getWidth(), getHeight(), 0));
 }
 
 //==============================================================================
