@@ -13,6 +13,7 @@
 #include "gui/PresetBrowserEditPane.h"
 #include "gui/PresetBrowserFilterButton.h"
 #include "gui/PresetBrowserListView.h"
+#include "gui/PresetBrowserPanel.h"
 #include "gui/PresetBrowserTreeView.h"
 #include "services/community/CommunityCatalogStore.h"
 #include "services/preset_library/CommunityBrowserSource.h"
@@ -322,5 +323,34 @@ GRS_GALLERY_PAGES(browser_edit_pane)
     Gui::PresetBrowserEditPane empty(controller);
     window.add(empty, { 10, 280, 560, 200 });
     page.add("empty", empty);
+}
+GRS_GALLERY_PAGES(browser_panel)
+{
+    pages.emplace_back("browser-panel", 2);
+    auto& page = pages.back();
+    gui_test::TestLibrary library;
+    fillLibrary(library);
+    auto& controller = *library.controller;
+
+    Gui::PresetBrowserPanel panel(controller);
+    window.add(panel, { 0, 0, 530, 460 });
+    panel.refreshFromController();
+    page.add("whole library, nothing selected", panel);
+
+    controller.selectByFile(library.userPresets.getChildFile("Drive/Basement Fuzz.grspreset"));
+    controller.toggleTag("Fuzz");
+    controller.selectIndex(0);
+    page.add("a tag active: the pill row above the body", panel);
+
+    controller.clearFilters();
+    controller.selectIndex(2);
+    panel.showEditView();
+    page.add("editing the selected row", panel);
+    panel.showListView();
+
+    panel.setSize(200, 120);
+    page.add("narrow: every part clamped", panel);
+    panel.setSize(530, 460);
+    grs_test::pumpMessages(10);
 }
 } // namespace
