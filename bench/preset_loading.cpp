@@ -5,6 +5,7 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/PluginPresetSerializer.h"
+#include "DrawnLanes.h"
 #include "SummaryReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -32,20 +33,7 @@ juce::MemoryBlock makePreset(int variant)
 {
     PluginAudioProcessor source;
     auto& mixer = source.getLaneMixer();
-    mixer.setNumLanes(kLanes);
-    std::vector<double> table(dsp_core::LaneMixer::kCurveSize);
-    for (int lane = 0; lane < kLanes; ++lane)
-    {
-        for (size_t i = 0; i < table.size(); ++i)
-        {
-            const double x = dsp_core::LaneMixer::tablePosition(static_cast<int>(i));
-            table[i] = std::tanh((1.0 + lane + variant) * x) * (1.0 - 0.03 * lane);
-        }
-        mixer.setLaneCurveData(lane, table);
-        mixer.setLaneContentType(lane, dsp_core::LaneContentType::Drawn);
-        mixer.setLaneAmplitude(lane, 0.1 * (lane + 1));
-    }
-    mixer.incrementVersionIfNotBatching();
+    fillDrawnLanes(mixer, kLanes, variant);
     source.getValueTreeState()
         .getParameter(plugin_core::param_ids::kInputGain)
         ->setValueNotifyingHost(variant == 0 ? 0.6f : 0.4f);

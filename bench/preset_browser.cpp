@@ -1,0 +1,223 @@
+// The preset browser as the user feels it:
+//   - stepping: the time from a Down key in the browser until the next whole preset (10 drawn
+//     lanes) is heard, that is loaded through its manager into the processor and its table
+//     adopted by the audio thread, which plays 512-sample blocks at 48 kHz in real time;
+//   - opening: the time to open the browser over a library of 5000 whole presets (the
+//     library rescanned, the rows listed, the panel refreshed) with the panel built, and the
+//     first opening, which builds it.
+//
+// Targets: stepping p95 at most 50 ms; opening at most 100 ms. Not a Google Benchmark: it
+// prints its own summary. Run in Release.
+#include "DrawnLanes.h"
+#include "RealtimeAudio.h"
+#include "plugin/PluginAudioProcessor.h"
+#include "plugin/presets/LibraryMetadataReader.h"
+#include "plugin/presets/PluginPresetSerializer.h"
+
+#include "gui/PresetBrowserPanel.h"
+#include "services/preset_library/LibraryFolders.h"
+#include "services/preset_library/PresetLibraryIndex.h"
+#include "services/preset_library/PresetManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using realtime_audio::AudioThread;
+using realtime_audio::Clock;
+using realtime_audio::msBetween;
+using realtime_audio::percentile;
+using realtime_audio::pumpFor;
+
+constexpr int kBlock = 512;
+constexpr int kLanes = 10;
+constexpr int kSteppedPresets = 12;
+constexpr int kSteps = 120;
+constexpr int kLibraryRows = 5000;
+constexpr int kOpenings = 20;
+constexpr double kStepTargetMs = 50.0;
+constexpr double kOpenTargetMs = 100.0;
+
+void report(const char* what, const std::vector<double>& l, double target)
+{
+    std::printf("%-44s p50 %7.2f  p95 %7.2f  max %7.2f ms  (%zu)  %s\n", what, percentile(l, 0.5), percentile(l, 0.95),
+                percentile(l, 1.0), l.size(), percentile(l, 0.95) <= target ? "ok" : "ABOVE TARGET");
+}
+
+// A whole preset of ten drawn lanes that sounds different for each variant.
+juce::MemoryBlock makePreset(int variant)
+{
+    PluginAudioProcessor source;
+    auto& mixer = source.getLaneMixer();
+    fillDrawnLanes(mixer, kLanes, 0.5 * variant);
+    return Presets::PluginPresetSerializer::serialize(mixer, source.getValueTreeState(), source.getSettings(),
+                                                      "Step " + juce::String(variant), {}, {})
+        .data;
+}
+
+std::vector<double> stepping()
+{
+    PluginAudioProcessor processor;
+    auto& manager = processor.getPluginPresetManager();
+    for (int i = 0; i < kSteppedPresets; ++i)
+    {
+        const auto bytes = makePreset(i);
+        manager.userFolder.getChildFile("Step " + juce::String(i).paddedLeft('0', 2) + ".grspreset")
+            .replaceWithData(bytes.getData(), bytes.getSize());
+    }
+
+    Service::PresetLibraryIndex index(&manager, &processor.getCurvePresetManager(), &Presets::readLibraryMetadata);
+    Service::PresetBrowserController controller(index, &manager, &processor.getCurvePresetManager(),
+                                                Service::PresetBrowserController::Mode::TopLevel);
+    // As the editor's handler does: the manager loads, the processor restores under one step.
+    controller.onLoadPresetFile = [&manager](const juce::File& file) { manager.loadPreset(file); };
+    Gui::PresetBrowserPanel panel(controller);
+    panel.setSize(700, 400);
+    controller.show();
+
+    AudioThread audio(processor, kBlock);
+    pumpFor(std::chrono::milliseconds(200));
+
+    std::vector<double> latencies;
+    const juce::KeyPress down(juce::KeyPress::downKey);
+    for (int step = 0; step < kSteps; ++step)
+    {
+        // Past the last row the key does nothing: start over from the top.
+        if (controller.selectedIndex + 1 >= (int) controller.results.size())
+            controller.selectIndex(-1);
+
+        const auto pressed = Clock::now();
+        panel.keyPressed(down);
+        const auto wanted = processor.getLaneMixer().getVersion();
+        const auto deadline = pressed + std::chrono::seconds(2);
+        bool heard = false;
+        while (Clock::now() < deadline)
+        {
+            if (audio.adoptedVersion() >= wanted)
+            {
+                latencies.push_back(msBetween(pressed, Clock::now()));
+                heard = true;
+                break;
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
+        if (! heard)
+            std::printf("  a step was not heard within 2 s\n");
+        pumpFor(std::chrono::milliseconds(20));
+    }
+    return latencies;
+}
+
+// Small whole-preset files with metadata, in 25 folders of the user library.
+void writeLibrary(const juce::File& userFolder)
+{
+    const juce::StringArray tags { "Fuzz", "Tape", "Tube", "Crunch", "Diode", "Amp", "Grit" };
+    for (int i = 0; i < kLibraryRows; ++i)
+    {
+        juce::ValueTree root("GRSPreset");
+        root.setProperty("formatVersion", 3, nullptr);
+        juce::ValueTree metadata("metadata");
+        metadata.setProperty("name", "Preset " + juce::String(i), nullptr);
+        metadata.setProperty("artist", i % 3 == 0 ? "Ann" : "Bea", nullptr);
+        metadata.setProperty("tags", tags[i % 7] + ", " + tags[(i / 7) % 7], nullptr);
+        metadata.setProperty("description", "A preset for the benchmark", nullptr);
+        root.appendChild(metadata, nullptr);
+        juce::ValueTree mixer("LaneMixer");
+        mixer.setProperty("numLanes", 1 + i % 8, nullptr);
+        mixer.setProperty("mixerMode", i % 3, nullptr);
+        root.appendChild(mixer, nullptr);
+
+        const auto folder = userFolder.getChildFile("Folder " + juce::String(i % 25));
+        folder.createDirectory();
+        juce::MemoryOutputStream out;
+        root.writeToStream(out);
+        folder.getChildFile("Preset " + juce::String(i) + ".grspreset")
+            .replaceWithData(out.getData(), out.getDataSize());
+    }
+}
+
+struct Openings
+{
+    double firstMs = 0.0;
+    std::vector<double> laterMs;
+};
+
+Openings opening()
+{
+    const auto user = Service::LibraryFolders::getUserPresetFolder(Service::PresetType::WholePreset)
+                          .getSiblingFile("Bench Library");
+    writeLibrary(user);
+    auto manager = Service::PresetManager([](juce::MemoryBlock&) {}, [](const void*, int, const juce::File&) {},
+                                          [] { return juce::String(); }, [](const juce::String&) {}, ".grspreset",
+                                          user.getSiblingFile("Bench Factory"), user);
+    Service::PresetLibraryIndex index(&manager, nullptr, &Presets::readLibraryMetadata);
+    Service::PresetBrowserController controller(index, &manager, nullptr,
+                                                Service::PresetBrowserController::Mode::TopLevel);
+
+    // What the editor does when the controller shows: build the panel once, then reset it.
+    std::unique_ptr<Gui::PresetBrowserPanel> panel;
+    controller.onShow = [&] {
+        if (panel == nullptr)
+        {
+            panel = std::make_unique<Gui::PresetBrowserPanel>(controller);
+            panel->setSize(530, 460);
+        }
+        panel->getSearchEditor().clear();
+        panel->getTreeView().setSelectedRow(1);
+        panel->showListView();
+        panel->refreshFromController();
+    };
+
+    Openings result;
+    for (int i = 0; i <= kOpenings; ++i)
+    {
+        const auto start = Clock::now();
+        controller.show();
+        const auto ms = msBetween(start, Clock::now());
+        if (controller.results.size() != (size_t) kLibraryRows)
+            std::printf("  the library listed %zu rows, not %d\n", controller.results.size(), kLibraryRows);
+        if (i == 0)
+            result.firstMs = ms;
+        else
+            result.laterMs.push_back(ms);
+        controller.hide();
+        pumpFor(std::chrono::milliseconds(5));
+    }
+    return result;
+}
+} // namespace
+
+int main()
+{
+    std::setlocale(LC_ALL, "C");
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    // The managers create their user folders: keep them out of the real home.
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("grs-bench-home", "", false);
+    home.createDirectory();
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    std::printf("Preset browser, audio at 48 kHz in blocks of %d\n", kBlock);
+    report("Down key until the next preset is heard", stepping(), kStepTargetMs);
+    const auto openings = opening();
+    std::printf("%-44s %7.2f ms  %s\n", "first opening over 5000 rows (builds panel)", openings.firstMs,
+                openings.firstMs <= kOpenTargetMs ? "ok" : "ABOVE TARGET");
+    report("opening over 5000 rows", openings.laterMs, kOpenTargetMs);
+    std::printf("targets: stepping p95 at most %.0f ms, opening at most %.0f ms\n", kStepTargetMs, kOpenTargetMs);
+
+    home.deleteRecursively();
+    return 0;
+}
