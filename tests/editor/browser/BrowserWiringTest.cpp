@@ -77,6 +77,13 @@ protected:
         return *panel;
     }
 
+    // A late focus event of the X server can take the focus back to the host window.
+    void press(juce::Component& target, const juce::KeyPress& key)
+    {
+        ASSERT_TRUE(h().window().focus(target));
+        h().key(key);
+    }
+
     Service::PresetBrowserController& controller() { return *EditorProbe::topBrowserController(h().editor()); }
 
     int rowOf(const juce::String& name)
@@ -118,34 +125,33 @@ TEST_F(BrowserWiring, OpensOverTheCurveAreaAndTheArrowKeysLoadWithoutWrapping)
     EXPECT_EQ(panel.getContextualInfo(), "Preset Browser: (esc) to exit");
 
     // Down loads the next row: the host state follows and the undo button names the step.
-    ASSERT_TRUE(h().window().focus(panel));
-    h().key(kDown);
+    press(panel, kDown);
     h().pump(50);
     EXPECT_EQ(controller().selectedIndex, 0);
     EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 2);
     auto* undo = h().find("undo");
     ASSERT_NE(undo, nullptr);
     EXPECT_EQ(EditorHarness::tooltipOf(*undo), "Undo: Load Plugin Preset: Alpha");
-    h().key(kDown);
-    h().key(kDown);
+    press(panel, kDown);
+    press(panel, kDown);
     h().pump(50);
     EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 4);
     EXPECT_EQ(EditorHarness::tooltipOf(*undo), "Undo: Load Plugin Preset: Charlie");
     // The last row: no wrap.
-    h().key(kDown);
+    press(panel, kDown);
     h().pump(50);
     EXPECT_EQ(controller().selectedIndex, 2);
     EXPECT_EQ(EditorHarness::tooltipOf(*undo), "Undo: Load Plugin Preset: Charlie");
-    h().key(kUp);
+    press(panel, kUp);
     EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 3);
 
     // A key the browser leaves unused never edits the lanes beneath it.
     const int lanes = h().processor().getLaneMixer().getNumLanes();
-    h().key(kDelete);
+    press(panel, kDelete);
     EXPECT_EQ(h().processor().getLaneMixer().getNumLanes(), lanes);
 
     // Escape closes; the panel is kept for the next opening.
-    h().key(kEscape);
+    press(panel, kEscape);
     EXPECT_FALSE(controller().visible);
     EXPECT_EQ(panel.getParentComponent(), nullptr);
     EXPECT_EQ(h().find("topBrowser"), nullptr);
