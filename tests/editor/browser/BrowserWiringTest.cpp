@@ -214,7 +214,9 @@ TEST_F(BrowserWiring, DeleteRemovesTheNamedPresetOnlyEvenWhenKeysArePressedMeanw
     h().key(kDown);
     h().key(kDelete);
     EXPECT_EQ(controller().selectedIndex, bravo);
-    overlay->dialog.onConfirm();
+    auto* confirm = grs_test::findByName(*overlay, "deleteBtn");
+    ASSERT_NE(confirm, nullptr);
+    h().click(*confirm);
     h().pump(20);
 
     EXPECT_FALSE(userPresets.getChildFile("Bravo.grspreset").exists());
@@ -222,7 +224,8 @@ TEST_F(BrowserWiring, DeleteRemovesTheNamedPresetOnlyEvenWhenKeysArePressedMeanw
     EXPECT_TRUE(userPresets.getChildFile("Alpha.grspreset").existsAsFile());
     EXPECT_TRUE(userPresets.getChildFile("Charlie.grspreset").existsAsFile());
     EXPECT_EQ(panel.statusText, "2 results");
-    EXPECT_EQ(h().find("deleteBtn"), nullptr);
+    EXPECT_EQ(panel.getDeleteOverlay(), nullptr);
+    EXPECT_EQ(grs_test::findByName(*h().editor().getTopLevelComponent(), "deleteBtn"), nullptr);
 }
 
 TEST_F(BrowserWiring, OnlineRowsArePreviewedAndDownloadedIntoTheUserLibrary)
