@@ -140,7 +140,12 @@ protected:
         panel.reset();
         window.reset();
         BrowserFixture::TearDown();
+        // A spinner that was started posted its delayed show: the call frees itself when it
+        // fires, also after the spinner went.
+        grs_test::pumpMessages(LoadingSpinnerDelay);
     }
+
+    static constexpr int LoadingSpinnerDelay = Gui::LoadingSpinner::kShowDelayMs + 50;
 };
 
 //==============================================================================
