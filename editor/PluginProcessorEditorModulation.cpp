@@ -4,6 +4,7 @@
 // modulated knob is. The modulator outputs come from the audio thread through atomics.
 #include "editor/PluginProcessorEditor.h"
 
+#include "curve_editor/TransferFunctionPanel.h"
 #include "panels/LaneMixerPanel.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
@@ -385,8 +386,7 @@ std::array<ui_core::Rotary3DKnob*, 6> PluginProcessorEditor::modulatableKnobs() 
 
 LaneMixerPanel* PluginProcessorEditor::laneMixerPanel() const
 {
-    // The curve area hands its lane mixer over once it is built.
-    return nullptr;
+    return transferFunctionPanel != nullptr ? &transferFunctionPanel->getLaneMixerPanel() : nullptr;
 }
 
 void PluginProcessorEditor::applyModSurfaceState()
