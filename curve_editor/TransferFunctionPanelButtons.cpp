@@ -11,7 +11,7 @@ namespace transfer_function_editor
 {
 namespace
 {
-struct ModeButtonSpec
+struct ModeButtonEntry
 {
     const char* id;
     EditingTool mode;
@@ -21,7 +21,7 @@ struct ModeButtonSpec
 };
 
 // In the order of the mode-button row.
-const std::array<ModeButtonSpec, 5> kModeButtons { {
+const std::array<ModeButtonEntry, 5> kModeButtons { {
     { "drawEditor", EditingTool::Paint, IconData::modepaint_svg,
       "Draw Mode - Draw transfer function with precise line segments", "Switch to Paint Mode" },
     { "splineEditor", EditingTool::Spline, IconData::modespline_svg,
@@ -58,12 +58,12 @@ void TransferFunctionPanel::setupEditingToolButtons()
 {
     for (std::size_t i = 0; i < kModeButtons.size(); ++i)
     {
-        const auto& spec = kModeButtons[i];
-        auto button = std::make_unique<ui_core::IconButton>(spec.id);
+        const auto& entry = kModeButtons[i];
+        auto button = std::make_unique<ui_core::IconButton>(entry.id);
         button->setStyle(IconRoles::AccentAttentionSecondary());
-        button->setSVG(spec.icon);
-        button->setTooltip(spec.tooltip);
-        const auto mode = spec.mode;
+        button->setSVG(entry.icon);
+        button->setTooltip(entry.tooltip);
+        const auto mode = entry.mode;
         button->onClick = [this, mode, b = button.get()] {
             // A radio button that another one turned off reports a click as well.
             if (b->getRadioGroupId() != 0 && ! b->getToggleState())
@@ -93,18 +93,18 @@ void TransferFunctionPanel::handleModeButtonClick(EditingTool mode)
     }
     if (controller.isRestoringSnapshot() || toolCoordinator->getCurrentMode() == mode)
         return;
-    for (const auto& spec : kModeButtons)
+    for (const auto& entry : kModeButtons)
     {
-        if (spec.mode != mode)
+        if (entry.mode != mode)
             continue;
         if (mode == EditingTool::Spline)
         {
             // The SplineChanged that follows resyncs the panel.
-            controller.enterSplineTool(spec.undoName);
+            controller.enterSplineTool(entry.undoName);
         }
         else
         {
-            controller.setEditingToolForUser((int) mode, spec.undoName);
+            controller.setEditingToolForUser((int) mode, entry.undoName);
             syncUIFromModel();
         }
         return;

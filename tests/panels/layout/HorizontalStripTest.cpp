@@ -10,7 +10,7 @@ namespace
 using ui_core::GroupAlignment;
 using Bounds = juce::Rectangle<int>;
 
-struct ItemSpec
+struct StripItemCase
 {
     int width = 50;
     bool flexible = false;
@@ -23,7 +23,7 @@ struct ItemSpec
 struct StripCase
 {
     const char* name = "";
-    std::vector<ItemSpec> items {};
+    std::vector<StripItemCase> items {};
     std::vector<Bounds> expected {}; // one per item, after layout
     std::vector<float> dividers {};  // in any order
     int stripWidth = 600;

@@ -26,16 +26,16 @@ std::vector<double> sineTable()
     return table;
 }
 
-CurveFileSpec zlibFloats(const std::vector<double>& samples)
+CurveFileRecipe zlibFloats(const std::vector<double>& samples)
 {
-    CurveFileSpec recipe;
+    CurveFileRecipe recipe;
     recipe.dataF32 = juce::var(zlibCompress(floatPayload(samples)));
     return recipe;
 }
 
-CurveFileSpec rawDoubles(const std::vector<double>& samples)
+CurveFileRecipe rawDoubles(const std::vector<double>& samples)
 {
-    CurveFileSpec recipe;
+    CurveFileRecipe recipe;
     recipe.compression = juce::String("none");
     recipe.data = juce::var(doublePayload(samples));
     return recipe;
@@ -136,7 +136,7 @@ TEST(CurveFileReader, AcceptsTheOlderAndPlainForms)
     struct Case
     {
         const char* what;
-        CurveFileSpec recipe;
+        CurveFileRecipe recipe;
     };
     std::vector<Case> cases;
     for (int version : { 3, 4, 5 })
@@ -158,7 +158,7 @@ TEST(CurveFileReader, AcceptsTheOlderAndPlainForms)
         cases.push_back({ "no compression property means none", recipe });
     }
     {
-        auto recipe = CurveFileSpec();
+        auto recipe = CurveFileRecipe();
         recipe.data = juce::var(zlibCompress(doublePayload(exact)));
         cases.push_back({ "zlib doubles", recipe });
     }
@@ -276,7 +276,7 @@ TEST(CurveFileReader, ReportsEachFaultWithItsText)
     };
     std::vector<Case> cases;
 
-    const auto withSpec = [&](const char* what, auto change, const char* error) {
+    const auto withRecipe = [&](const char* what, auto change, const char* error) {
         auto recipe = zlibFloats(exact);
         change(recipe);
         cases.push_back({ what, buildFile(recipe), error });
@@ -284,51 +284,52 @@ TEST(CurveFileReader, ReportsEachFaultWithItsText)
 
     cases.push_back(
         { "no tree in the bytes", juce::MemoryBlock("\0\1\2\3", 4), "Failed to parse ValueTree from data" });
-    withSpec(
-        "a whole-plug-in preset", [](CurveFileSpec& s) { s.rootType = "GRSPreset"; }, "ValueTree is not a Preset type");
-    withSpec(
-        "no format version", [](CurveFileSpec& s) { s.formatVersion.reset(); },
+    withRecipe(
+        "a whole-plug-in preset", [](CurveFileRecipe& s) { s.rootType = "GRSPreset"; },
+        "ValueTree is not a Preset type");
+    withRecipe(
+        "no format version", [](CurveFileRecipe& s) { s.formatVersion.reset(); },
         "Unsupported format version: 0 (expected 3, 4, or 5)");
-    withSpec(
-        "version 2", [](CurveFileSpec& s) { s.formatVersion = 2; },
+    withRecipe(
+        "version 2", [](CurveFileRecipe& s) { s.formatVersion = 2; },
         "Unsupported format version: 2 (expected 3, 4, or 5)");
-    withSpec(
-        "version 6", [](CurveFileSpec& s) { s.formatVersion = 6; },
+    withRecipe(
+        "version 6", [](CurveFileRecipe& s) { s.formatVersion = 6; },
         "Unsupported format version: 6 (expected 3, 4, or 5)");
-    withSpec(
-        "no transferFunction", [](CurveFileSpec& s) { s.withTransferFunction = false; },
+    withRecipe(
+        "no transferFunction", [](CurveFileRecipe& s) { s.withTransferFunction = false; },
         "Missing transferFunction element");
-    withSpec(
-        "no baseLayer", [](CurveFileSpec& s) { s.withBaseLayer = false; }, "Missing or invalid baseLayer element");
-    withSpec(
-        "a baseLayer without data", [](CurveFileSpec& s) { s.dataF32.reset(); },
+    withRecipe(
+        "no baseLayer", [](CurveFileRecipe& s) { s.withBaseLayer = false; }, "Missing or invalid baseLayer element");
+    withRecipe(
+        "a baseLayer without data", [](CurveFileRecipe& s) { s.dataF32.reset(); },
         "Missing or invalid baseLayer element");
-    withSpec(
-        "a payload that is text", [](CurveFileSpec& s) { s.dataF32 = juce::var("abc"); },
+    withRecipe(
+        "a payload that is text", [](CurveFileRecipe& s) { s.dataF32 = juce::var("abc"); },
         "Failed to extract binary data from baseLayer");
-    withSpec(
-        "gzip", [](CurveFileSpec& s) { s.compression = juce::String("gzip"); }, "Unsupported compression type: gzip");
-    withSpec(
-        "an empty payload", [](CurveFileSpec& s) { s.dataF32 = juce::var(juce::MemoryBlock()); },
+    withRecipe(
+        "gzip", [](CurveFileRecipe& s) { s.compression = juce::String("gzip"); }, "Unsupported compression type: gzip");
+    withRecipe(
+        "an empty payload", [](CurveFileRecipe& s) { s.dataF32 = juce::var(juce::MemoryBlock()); },
         "Empty base layer payload");
-    withSpec(
+    withRecipe(
         "a plain payload shorter than a float",
-        [](CurveFileSpec& s) {
+        [](CurveFileRecipe& s) {
         s.compression = juce::String("none");
         s.dataF32 = juce::var(juce::MemoryBlock("abc", 3));
         },
         "Empty base layer payload");
-    withSpec(
+    withRecipe(
         "a plain payload shorter than a double",
-        [](CurveFileSpec& s) {
+        [](CurveFileRecipe& s) {
         s.compression = juce::String("none");
         s.dataF32.reset();
         s.data = juce::var(juce::MemoryBlock("abcdefg", 7));
         },
         "Empty base layer payload");
-    withSpec(
+    withRecipe(
         "a payload that is no zlib stream",
-        [](CurveFileSpec& s) { s.dataF32 = juce::var(juce::MemoryBlock("\0\1\2\3\4\5\6\7", 8)); },
+        [](CurveFileRecipe& s) { s.dataF32 = juce::var(juce::MemoryBlock("\0\1\2\3\4\5\6\7", 8)); },
         "Empty base layer payload");
 
     for (const auto& c : cases)
@@ -353,7 +354,7 @@ TEST(CurveFileReader, UsesWhatInflatedBeforeADamagedStream)
     const auto compressed = zlibCompress(floatPayload(ramp), 0); // stored blocks: the cut is predictable
     juce::MemoryBlock cut(compressed.getData(), compressed.getSize() / 2);
 
-    auto recipe = CurveFileSpec();
+    auto recipe = CurveFileRecipe();
     recipe.dataF32 = juce::var(cut);
     const auto result = read(buildFile(recipe));
     ASSERT_TRUE(result.success) << result.error;
@@ -371,21 +372,21 @@ TEST(CurveFileReader, RefusesAPayloadBeyondTheSizeLimit)
 
     // A small stream that inflates to far more than any table (a "zip bomb").
     juce::MemoryBlock zeros(limit + 1, true);
-    auto bomb = CurveFileSpec();
+    auto bomb = CurveFileRecipe();
     bomb.dataF32 = juce::var(zlibCompress(zeros));
     const auto bombResult = read(buildFile(bomb));
     EXPECT_FALSE(bombResult.success);
     EXPECT_EQ(bombResult.error, error);
     EXPECT_TRUE(bombResult.table.empty());
 
-    auto plain = CurveFileSpec();
+    auto plain = CurveFileRecipe();
     plain.compression = juce::String("none");
     plain.dataF32 = juce::var(zeros);
     EXPECT_EQ(read(buildFile(plain)).error, error);
 
     // Exactly at the limit still reads.
     juce::MemoryBlock atLimit(limit, true);
-    auto largest = CurveFileSpec();
+    auto largest = CurveFileRecipe();
     largest.dataF32 = juce::var(zlibCompress(atLimit));
     const auto largestResult = read(buildFile(largest));
     EXPECT_TRUE(largestResult.success) << largestResult.error;

@@ -23,14 +23,14 @@ std::vector<juce::MemoryBlock> seeds()
         table[i] = std::sin(static_cast<double>(i) * 0.001);
     result.push_back(PresetSerializationService::serializeV5(table, 16384, "Nova").data);
 
-    CurveFileSpec doubles;
+    CurveFileRecipe doubles;
     doubles.compression = juce::String("none");
     doubles.formatVersion = 3;
     doubles.data = juce::var(doublePayload(linearRamp(300, -1.0, 1.0)));
     result.push_back(buildFile(doubles));
 
     // A stream that inflates past the limit; kept last.
-    CurveFileSpec bomb;
+    CurveFileRecipe bomb;
     bomb.dataF32 = juce::var(zlibCompress(juce::MemoryBlock(PresetSerializationService::kMaxPayloadBytes * 2, true)));
     result.push_back(buildFile(bomb));
     return result;

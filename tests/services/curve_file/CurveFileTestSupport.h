@@ -69,7 +69,7 @@ inline std::optional<juce::MemoryBlock> zlibInflate(const juce::MemoryBlock& com
 }
 
 /** What a hand-made curve file holds; the defaults are the written form. */
-struct CurveFileSpec
+struct CurveFileRecipe
 {
     std::optional<int> formatVersion = 5;
     bool withMetadata = true;
@@ -83,7 +83,7 @@ struct CurveFileSpec
     juce::Identifier rootType { "Preset" };
 };
 
-inline juce::ValueTree buildTree(const CurveFileSpec& recipe)
+inline juce::ValueTree buildTree(const CurveFileRecipe& recipe)
 {
     juce::ValueTree root(recipe.rootType);
     if (recipe.formatVersion)
@@ -122,7 +122,7 @@ inline juce::ValueTree buildTree(const CurveFileSpec& recipe)
     return root;
 }
 
-inline juce::MemoryBlock buildFile(const CurveFileSpec& recipe)
+inline juce::MemoryBlock buildFile(const CurveFileRecipe& recipe)
 {
     return toBytes(buildTree(recipe));
 }
