@@ -3,6 +3,8 @@
 #include "ui_core/DesignTokens.h"
 #include "ui_core/WidgetFactories.h"
 
+#include <cmath>
+
 DeleteConfirmDialog::DeleteConfirmDialog()
 {
     deleteButton = TextButtonFactory::makeNeutralDarkButton("deleteBtn", "Delete");
@@ -21,6 +23,17 @@ DeleteConfirmDialog::DeleteConfirmDialog()
 }
 
 DeleteConfirmDialog::~DeleteConfirmDialog() = default;
+
+void DeleteConfirmDialog::setMessage(const juce::String& text)
+{
+    namespace card = Gui::dialog_card;
+    message = text;
+    const auto gap = DesignTokens::Semantic::space().sm;
+    const int needed = 2 * card::kMargin + card::titleHeight(card::titleFont(), title) + gap
+                       + (int) std::ceil(layOutMessage().getHeight()) + gap + card::kButtonHeight;
+    setSize(getWidth(), juce::jmax(kHeight, needed));
+    repaint();
+}
 
 juce::TextLayout DeleteConfirmDialog::layOutMessage() const
 {
@@ -42,6 +55,7 @@ void DeleteConfirmDialog::paint(juce::Graphics& g)
 void DeleteConfirmDialog::resized()
 {
     Gui::DialogButtonRow row(Gui::dialog_card::contentArea(getLocalBounds()));
-    row.placeFromRight(*deleteButton, 70);
+    // As wide as Cancel: at 70 px the label is cut to "Dele...".
+    row.placeFromRight(*deleteButton, 80);
     row.placeFromRight(*cancelButton, 80);
 }

@@ -8,7 +8,7 @@
 
 // Confirms the deletion of a preset. It holds no logic: Delete and Cancel call the
 // callbacks its creator assigns (an unassigned one does nothing); the creator sets the
-// message and repaints.
+// message before showing it.
 class DeleteConfirmDialog : public juce::Component
 {
 public:
@@ -22,7 +22,11 @@ public:
     std::function<void()> onCancel;
 
     juce::String title { "Delete Preset" };
-    juce::String message;
+
+    // Sets the question and grows the card to fit it (never below kHeight), so a long
+    // preset name wraps above the buttons rather than under them.
+    void setMessage(const juce::String& text);
+    const juce::String& getMessage() const noexcept { return message; }
 
     std::unique_ptr<ui_core::TextButton> deleteButton;
     std::unique_ptr<ui_core::TextButton> cancelButton;
@@ -34,6 +38,8 @@ public:
     void resized() override;
 
 private:
+    juce::String message;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeleteConfirmDialog)
 };
 

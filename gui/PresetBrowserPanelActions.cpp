@@ -155,8 +155,7 @@ void PresetBrowserPanel::handleTrashClicked(int row)
     dismissDeleteDialog();
     deleteOverlay = std::make_unique<DeleteConfirmDialogOverlay>();
     auto& dialog = deleteOverlay->dialog;
-    dialog.message = "Are you sure you want to delete \"" + item.name + "\"?";
-    dialog.repaint();
+    dialog.setMessage("Are you sure you want to delete \"" + item.name + "\"?");
 
     const juce::WeakReference<PresetBrowserPanel> safe(this);
     dialog.onConfirm = [safe, item] {

@@ -208,7 +208,7 @@ TEST_F(BrowserWiring, DeleteRemovesTheNamedPresetOnlyEvenWhenKeysArePressedMeanw
     auto* overlay = panel.getDeleteOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->getParentComponent(), h().editor().getTopLevelComponent());
-    EXPECT_EQ(overlay->dialog.message, "Are you sure you want to delete \"Bravo\"?");
+    EXPECT_EQ(overlay->dialog.getMessage(), "Are you sure you want to delete \"Bravo\"?");
 
     // Down reaches the dialog, not the browser.
     h().key(kDown);

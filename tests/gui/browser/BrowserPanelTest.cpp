@@ -620,7 +620,7 @@ TEST_F(BrowserPanelTest, DeleteConfirmsByNameAndActsOnThatRowAlone)
     auto* overlay = p.getDeleteOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->getParentComponent(), &window->content());
-    EXPECT_EQ(overlay->dialog.message, "Are you sure you want to delete \"Bravo\"?");
+    EXPECT_EQ(overlay->dialog.getMessage(), "Are you sure you want to delete \"Bravo\"?");
     EXPECT_EQ(overlay->dialog.getWidth(), 340);
     EXPECT_EQ(overlay->dialog.getHeight(), 130);
     EXPECT_EQ(controller->selectedIndex, rowOf("Bravo"));

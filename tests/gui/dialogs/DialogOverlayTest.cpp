@@ -214,13 +214,13 @@ TEST_F(DialogOverlayTest, DeleteButtonsLayOutFromTheRight)
 {
     auto& dialog = openDelete().dialog;
     EXPECT_EQ(dialog.title, "Delete Preset");
-    EXPECT_TRUE(dialog.message.isEmpty());
+    EXPECT_TRUE(dialog.getMessage().isEmpty());
     EXPECT_EQ(dialog.deleteButton->getName(), "deleteBtn");
     EXPECT_EQ(dialog.deleteButton->getText(), "Delete");
     EXPECT_EQ(dialog.cancelButton->getName(), "cancelBtn");
     EXPECT_EQ(dialog.cancelButton->getTooltip(), "Cancel");
-    EXPECT_EQ(dialog.deleteButton->getBounds(), juce::Rectangle<int>(246, 78, 70, 28));
-    EXPECT_EQ(dialog.cancelButton->getBounds(), juce::Rectangle<int>(162, 78, 80, 28));
+    EXPECT_EQ(dialog.deleteButton->getBounds(), juce::Rectangle<int>(236, 78, 80, 28));
+    EXPECT_EQ(dialog.cancelButton->getBounds(), juce::Rectangle<int>(152, 78, 80, 28));
 }
 
 TEST_F(DialogOverlayTest, SmallCardsNeverGiveNegativeSizes)
@@ -297,16 +297,19 @@ TEST_F(DialogOverlayTest, KeysOfTheNameEditorSaveOrCancel)
 TEST_F(DialogOverlayTest, ALongPresetNameWrapsInsideTheCard)
 {
     auto& dialog = openDelete().dialog;
-    dialog.message = "Are you sure you want to delete \"An Extremely Long Preset Name That Keeps Going Past The "
-                     "Edge Of Any Reasonable Card\"?";
-    dialog.repaint();
+    dialog.setMessage("Are you sure you want to delete \"An Extremely Long Preset Name That Keeps Going Past The "
+                      "Edge Of Any Reasonable Card\"?");
 
     const auto layout = dialog.layOutMessage();
     EXPECT_GT(layout.getNumLines(), 1);
     for (int i = 0; i < layout.getNumLines(); ++i)
         EXPECT_LE(layout.getLine(i).getLineBoundsX().getEnd(), 340.0f - 48.0f + 0.5f) << i;
     EXPECT_EQ(dialog.getBounds().getWidth(), 340);
-    EXPECT_EQ(dialog.getBounds().getHeight(), 130);
+    // The card grows so the wrapped lines end above the buttons, not under them.
+    EXPECT_GT(dialog.getBounds().getHeight(), 130);
+    const float messageTop = 24.0f + (float) Gui::dialog_card::titleHeight(Gui::dialog_card::titleFont(), dialog.title)
+                             + (float) DesignTokens::Semantic::space().sm;
+    EXPECT_LE(messageTop + layout.getHeight(), (float) dialog.deleteButton->getY());
 
     // Nothing is drawn in the right margin of the card, outline aside.
     const auto image = grs_test::snapshot(dialog);

@@ -22,8 +22,8 @@ GRS_GALLERY_PAGES(dialogs)
 
     DeleteConfirmDialog del;
     window.add(del, { 10, 200, DeleteConfirmDialog::kWidth, DeleteConfirmDialog::kHeight });
-    del.message = "Are you sure you want to delete \"Warm Tape\"?";
+    del.setMessage("Are you sure you want to delete \"Warm Tape\"?");
     pages.back().add("Delete, short name", del);
-    del.message = "Are you sure you want to delete \"An Extremely Long Preset Name That Keeps Going Past The Edge\"?";
+    del.setMessage("Are you sure you want to delete \"An Extremely Long Preset Name That Keeps Going Past The Edge\"?");
     pages.back().add("Delete, long name wraps", del);
 }
