@@ -302,11 +302,6 @@ private:
     void closeTopLevelBrowser();
     // The whole-preset browser lies over the upper curve area, above the bottom band.
     void layOutTopLevelBrowser();
-    // The search box's text as the query of a browser; nothing when it is the same.
-    static void applyBrowserSearchText(Service::PresetBrowserController& controller, const juce::String& text);
-    // Selects and loads the row above (-1) or below (+1), without wrapping.
-    static void stepBrowserSelection(Service::PresetBrowserController& controller, Gui::PresetBrowserPanel* panel,
-                                     int delta);
     void loadPreviewedPreset(const juce::MemoryBlock& bytes, const Service::BrowserItem& row);
     void recordDownloadedFile(const juce::File& file);
     // Whether a key comes from a browser or its delete confirmation: the lane keys leave

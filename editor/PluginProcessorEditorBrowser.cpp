@@ -25,34 +25,6 @@ void resetBrowserPanel(Gui::PresetBrowserPanel& panel)
 } // namespace
 
 //==============================================================================
-void PluginProcessorEditor::applyBrowserSearchText(Service::PresetBrowserController& controller,
-                                                   const juce::String& text)
-{
-    if (text == controller.query.searchText)
-        return;
-    controller.query.searchText = text;
-    if (controller.querySource == Service::PresetBrowserController::QuerySource::Local)
-    {
-        controller.recomputeResults();
-        return;
-    }
-    if (controller.catalogStore != nullptr)
-        controller.catalogStore->requestSync(Service::CommunityCatalogStore::SyncReason::QueryChanged);
-    controller.refreshOnlineResults();
-}
-
-void PluginProcessorEditor::stepBrowserSelection(Service::PresetBrowserController& controller,
-                                                 Gui::PresetBrowserPanel* panel, int delta)
-{
-    const int next = controller.selectedIndex + delta;
-    if (next < 0 || next >= (int) controller.results.size())
-        return;
-    controller.selectIndex(next);
-    controller.loadSelected();
-    if (panel != nullptr)
-        panel->scrollSelectedIntoView();
-}
-
 bool PluginProcessorEditor::isInsideBrowser(const juce::Component* component) const
 {
     for (auto* c = component; c != nullptr; c = c->getParentComponent())
