@@ -152,7 +152,7 @@ void PresetBrowserPanel::wireChildren()
             onPublishRequested();
     };
 
-    okButton->onClick = [this] { hideBrowser(); };
+    okButton->onClick = [this] { controller.hide(); };
 }
 
 void PresetBrowserPanel::wireController()
@@ -178,13 +178,6 @@ void PresetBrowserPanel::wireController()
     controller.onSyncStateChanged = [this](Service::CommunityCatalogStore::SyncState state) {
         listView->setSyncState(state);
     };
-}
-
-void PresetBrowserPanel::hideBrowser()
-{
-    controller.visible = false;
-    if (controller.onHide)
-        controller.onHide();
 }
 
 //==============================================================================
@@ -451,18 +444,7 @@ void PresetBrowserPanel::scrollSelectedIntoView()
 //==============================================================================
 void PresetBrowserPanel::handleSearchTextChanged()
 {
-    const auto text = searchEditor->getText();
-    if (text == controller.query.searchText)
-        return;
-    controller.query.searchText = text;
-    if (controller.querySource == Service::PresetBrowserController::QuerySource::Online)
-    {
-        if (controller.catalogStore != nullptr)
-            controller.catalogStore->requestSync(Service::CommunityCatalogStore::SyncReason::QueryChanged);
-        controller.refreshOnlineResults();
-        return;
-    }
-    controller.recomputeResults();
+    controller.setSearchText(searchEditor->getText());
 }
 
 void PresetBrowserPanel::handleSearchEscape()
@@ -472,7 +454,7 @@ void PresetBrowserPanel::handleSearchEscape()
         searchEditor->setText({}, true);
         return;
     }
-    hideBrowser();
+    controller.hide();
 }
 
 void PresetBrowserPanel::handleTreeRowClicked(int row)
@@ -529,7 +511,7 @@ bool PresetBrowserPanel::keyPressed(const juce::KeyPress& key)
         if (editMode)
             showListView();
         else
-            hideBrowser();
+            controller.hide();
         return true;
     }
     if (editMode)

@@ -123,7 +123,6 @@ private:
     void wireChildren();
     void wireController();
     void rebuildFolderTree();
-    void hideBrowser();
     void handleTreeRowClicked(int row);
     void handleSearchTextChanged();
     void handleSearchEscape();

@@ -96,7 +96,7 @@ void PresetBrowserPanel::handleRowDoubleClicked(int row)
         return;
     }
     controller.loadSelected();
-    hideBrowser();
+    controller.hide();
 }
 
 void PresetBrowserPanel::handleDownloadRequested()

@@ -222,6 +222,14 @@ void PresetBrowserController::rerunQuery()
     refreshOnlineResults();
 }
 
+void PresetBrowserController::setSearchText(const juce::String& text)
+{
+    if (text == query.searchText)
+        return;
+    query.searchText = text;
+    rerunQuery();
+}
+
 void PresetBrowserController::toggleTag(const juce::String& tag)
 {
     if (hasTagIgnoringCase(query.tags, tag))

@@ -71,6 +71,8 @@ public:
     void refreshOnlineResults();
     void setQuerySource(QuerySource source);
 
+    /** Sets the query's search text and re-runs the query; nothing when it is the same. */
+    void setSearchText(const juce::String& text);
     /** Removes every entry equal to the tag ignoring case, or appends it as passed. */
     void toggleTag(const juce::String& tag);
     /** Clears text, tags and folder, type Any, sort A-Z; re-runs only when that changed something. */
