@@ -1,7 +1,6 @@
 #include "gui/DeviceAuthDialog.h"
 
 #include "gui/DesktopOpener.h"
-#include "gui/DialogCard.h"
 #include "services/community/KorvelAuthStore.h"
 #include "services/community/KorvelCommunityClient.h"
 #include "ui_core/DesignTokens.h"
@@ -172,25 +171,26 @@ void DeviceAuthDialog::finish(bool approved)
 
 void DeviceAuthDialog::paint(juce::Graphics& g)
 {
-    namespace card = dialog_look;
+    namespace card = dialog_card;
     const auto& colours = DesignTokens::Semantic::color();
     const auto& space = DesignTokens::Semantic::space();
 
     card::paintCard(g, getLocalBounds(), colours.surface);
-    auto area = getLocalBounds().reduced(card::kPadding);
+    auto area = card::contentArea(getLocalBounds());
 
     const auto title = card::titleFont(true);
-    card::drawLine(g, area, kTitle, title, colours.textPrimary, card::glyphHeight(title, kTitle),
+    card::drawLine(g, area, kTitle, title, colours.textPrimary, card::titleHeight(title, kTitle),
                    juce::Justification::centredLeft);
     card::skip(area, space.sm);
 
-    const auto text = card::textFont(true);
-    card::drawLayout(g, area, card::wrapped(kInstruction, text, colours.textSecondary, (float) area.getWidth()));
+    const auto text = card::messageFont(true);
+    card::paintMessage(g, area,
+                       card::layOutMessage(kInstruction, text, colours.textSecondary, (float) area.getWidth()));
     card::skip(area, space.md);
 
     const auto code = codeFont();
     card::drawLine(g, area, userCode.isNotEmpty() ? userCode : kNoCode, code, colours.textPrimary,
-                   card::glyphHeight(code, "00000000"), juce::Justification::centred);
+                   card::titleHeight(code, "00000000"), juce::Justification::centred);
     card::skip(area, space.sm);
 
     card::drawLine(g, area, statusText, text, colours.textSecondary, (int) std::ceil(text.getHeight()),
@@ -199,36 +199,22 @@ void DeviceAuthDialog::paint(juce::Graphics& g)
 
 void DeviceAuthDialog::resized()
 {
+    const auto content = dialog_card::contentArea(getLocalBounds());
+    DialogButtonRow row(content);
     const auto gap = DesignTokens::Semantic::space().xs;
-    auto area = getLocalBounds().reduced(dialog_look::kPadding);
-    auto row = area.removeFromBottom(juce::jmin(area.getHeight(), dialog_look::kButtonHeight));
-
-    const auto third = juce::jmax(0, (row.getWidth() - 2 * gap) / 3);
-    copyButton->setBounds(row.removeFromLeft(juce::jmin(row.getWidth(), third)));
-    row.removeFromLeft(juce::jmin(row.getWidth(), gap));
-    openButton->setBounds(row.removeFromLeft(juce::jmin(row.getWidth(), third)));
-    row.removeFromLeft(juce::jmin(row.getWidth(), gap));
-    cancelButton->setBounds(row);
+    const auto third = juce::jmax(0, (content.getWidth() - 2 * gap) / 3);
+    row.placeFromLeft(*copyButton, third);
+    row.placeFromLeft(*openButton, third);
+    row.placeFromLeft(*cancelButton, row.getRemainingWidth());
 }
 
 //==============================================================================
 DeviceAuthOverlay::DeviceAuthOverlay(Service::KorvelCommunityClient& client, Service::KorvelAuthStore& authStore,
                                      juce::String clientName)
-    : dialog(client, authStore, std::move(clientName))
+    : DialogOverlay({ DeviceAuthDialog::kWidth, DeviceAuthDialog::kHeight }),
+      dialog(client, authStore, std::move(clientName))
 {
     setName("deviceAuthOverlay");
-    setInterceptsMouseClicks(true, true);
     addAndMakeVisible(dialog);
-}
-
-void DeviceAuthOverlay::mouseDown(const juce::MouseEvent& event)
-{
-    if (event.eventComponent == this)
-        dialog.cancel();
-}
-
-void DeviceAuthOverlay::resized()
-{
-    dialog_look::centre(*this, dialog, DeviceAuthDialog::kWidth, DeviceAuthDialog::kHeight);
 }
 } // namespace Gui

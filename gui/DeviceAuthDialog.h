@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DialogOverlay.h"
 #include "services/community/DeviceAuthPollResult.h"
 #include "services/community/DeviceAuthStartResult.h"
 #include "ui_core/TextButton.h"
@@ -84,19 +85,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE(DeviceAuthDialog)
 };
 
-// The transparent full-window overlay holding the sign-in card: it catches every click,
-// runs the dialog's cancel action on a click beside the card and centres the card.
-class DeviceAuthOverlay : public juce::Component
+// The full-window overlay holding the sign-in card: a click beside the card runs the
+// dialog's cancel action.
+class DeviceAuthOverlay : public DialogOverlay
 {
 public:
     DeviceAuthOverlay(Service::KorvelCommunityClient& client, Service::KorvelAuthStore& authStore,
                       juce::String clientName);
 
-    void mouseDown(const juce::MouseEvent& event) override;
-    void resized() override;
-
     DeviceAuthDialog dialog;
 
-    JUCE_DECLARE_NON_COPYABLE(DeviceAuthOverlay)
+protected:
+    juce::Component& getCard() override { return dialog; }
+    void clickedBesideCard() override { dialog.cancel(); }
 };
 } // namespace Gui

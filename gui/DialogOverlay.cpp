@@ -58,14 +58,16 @@ void paintCard(juce::Graphics& g, juce::Rectangle<int> cardBounds, juce::Colour 
         radius, t);
 }
 
-juce::Font titleFont()
+juce::Font titleFont(bool roleSize)
 {
-    return ui_core::typography::make(DesignTokens::Typography::heading_medium()).font.withHeight(19.26f);
+    const auto font = ui_core::typography::make(DesignTokens::Typography::heading_medium()).font;
+    return roleSize ? font : font.withHeight(19.26f);
 }
 
-juce::Font messageFont()
+juce::Font messageFont(bool roleSize)
 {
-    return ui_core::typography::make(DesignTokens::Typography::body_small()).font.withHeight(14.98f);
+    const auto font = ui_core::typography::make(DesignTokens::Typography::body_small()).font;
+    return roleSize ? font : font.withHeight(14.98f);
 }
 
 int titleHeight(const juce::Font& font, const juce::String& title)
@@ -107,6 +109,20 @@ void paintMessage(juce::Graphics& g, juce::Rectangle<int>& area, const juce::Tex
     juce::Graphics::ScopedSaveState clip(g);
     g.reduceClipRegion(box);
     layout.draw(g, box.toFloat());
+}
+
+void drawLine(juce::Graphics& g, juce::Rectangle<int>& area, const juce::String& text, const juce::Font& font,
+              juce::Colour colour, int height, juce::Justification justification)
+{
+    const auto line = area.removeFromTop(juce::jlimit(0, area.getHeight(), height));
+    g.setFont(font);
+    g.setColour(colour);
+    g.drawText(text, line, justification, true);
+}
+
+void skip(juce::Rectangle<int>& area, int gap)
+{
+    area.removeFromTop(juce::jlimit(0, area.getHeight(), gap));
 }
 
 void styleMessageOverlay(ui_core::ErrorOverlayPanel& overlay)

@@ -74,8 +74,10 @@ juce::Rectangle<int> contentArea(juce::Rectangle<int> cardBounds);
 // The rounded card in `fill` with its outline.
 void paintCard(juce::Graphics& g, juce::Rectangle<int> cardBounds, juce::Colour fill);
 
-juce::Font titleFont();
-juce::Font messageFont();
+// heading_medium and body_small at the dialogs' own heights, or at the role's own size
+// when asked.
+juce::Font titleFont(bool roleSize = false);
+juce::Font messageFont(bool roleSize = false);
 
 // The title's line height: the ceiling of its glyphs' bounding-box height (0 for none).
 int titleHeight(const juce::Font& font, const juce::String& title);
@@ -89,6 +91,14 @@ juce::TextLayout layOutMessage(const juce::String& message, const juce::Font& fo
 
 // Draws the laid-out message at the top of `area` and removes its height.
 void paintMessage(juce::Graphics& g, juce::Rectangle<int>& area, const juce::TextLayout& layout);
+
+// Draws `text` on one line at the top of `area`, `height` high (at most what remains) and
+// ending in an ellipsis when too long, and removes that line.
+void drawLine(juce::Graphics& g, juce::Rectangle<int>& area, const juce::String& text, const juce::Font& font,
+              juce::Colour colour, int height, juce::Justification justification);
+
+// Removes min(gap, what remains) from the top of `area`.
+void skip(juce::Rectangle<int>& area, int gap);
 
 // Gives a message overlay (a title and a wrapped message that any press dismisses) the look
 // of a dialog card.

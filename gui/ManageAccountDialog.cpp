@@ -1,6 +1,5 @@
 #include "gui/ManageAccountDialog.h"
 
-#include "gui/DialogCard.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/RolePresets.h"
 #include "ui_core/Typography.h"
@@ -10,7 +9,7 @@
 
 namespace
 {
-namespace card = Gui::dialog_look;
+namespace card = Gui::dialog_card;
 
 const juce::String kTitle { "Artist Settings" };
 const juce::String kNameLabel { "Artist Name" };
@@ -84,14 +83,14 @@ void ManageAccountDialog::paint(juce::Graphics& g)
     const auto& space = DesignTokens::Semantic::space();
 
     card::paintCard(g, getLocalBounds(), colours.surface);
-    auto area = getLocalBounds().reduced(card::kPadding);
+    auto area = card::contentArea(getLocalBounds());
 
     const auto titleFont = card::titleFont();
-    card::drawLine(g, area, kTitle, titleFont, colours.textPrimary, card::glyphHeight(titleFont, kTitle),
+    card::drawLine(g, area, kTitle, titleFont, colours.textPrimary, card::titleHeight(titleFont, kTitle),
                    juce::Justification::centredLeft);
     card::skip(area, space.sm);
 
-    const auto textFont = card::textFont();
+    const auto textFont = card::messageFont();
     card::drawLine(g, area, kNameLabel, textFont, colours.textSecondary, labelHeight(textFont),
                    juce::Justification::centredLeft);
     card::skip(area, space.xs + juce::jmin(area.getHeight(), space.md + card::kButtonHeight));
@@ -103,37 +102,24 @@ void ManageAccountDialog::paint(juce::Graphics& g)
 void ManageAccountDialog::resized()
 {
     const auto& space = DesignTokens::Semantic::space();
-    auto area = getLocalBounds().reduced(card::kPadding);
-    auto row = area.removeFromBottom(juce::jmin(area.getHeight(), card::kButtonHeight));
-    area.removeFromBottom(juce::jmin(space.sm, area.getHeight()));
+    const auto content = card::contentArea(getLocalBounds());
+    Gui::DialogButtonRow row(content);
+    row.placeFromRight(*saveButton, 70);
+    row.placeFromRight(*closeButton, 70);
+    row.placeFromLeft(*authButton, 90);
 
-    card::skip(area, card::glyphHeight(card::titleFont(), kTitle));
+    auto area = row.getAreaAbove();
+    area.removeFromBottom(juce::jmin(space.sm, area.getHeight()));
+    card::skip(area, card::titleHeight(card::titleFont(), kTitle));
     card::skip(area, space.sm);
-    card::skip(area, labelHeight(card::textFont()));
+    card::skip(area, labelHeight(card::messageFont()));
     card::skip(area, space.xs);
     nameEditor.setBounds(area.withHeight(juce::jmin(area.getHeight(), card::kButtonHeight)));
-
-    saveButton->setBounds(row.removeFromRight(juce::jmin(row.getWidth(), 70)));
-    row.removeFromRight(juce::jmin(row.getWidth(), space.xs));
-    closeButton->setBounds(row.removeFromRight(juce::jmin(row.getWidth(), 70)));
-    authButton->setBounds(row.withWidth(juce::jmin(row.getWidth(), 90)));
 }
 
 //==============================================================================
 ManageAccountOverlay::ManageAccountOverlay()
+    : DialogOverlayOf({ ManageAccountDialog::kWidth, ManageAccountDialog::kHeight })
 {
     setName("accountOverlay");
-    setInterceptsMouseClicks(true, true);
-    addAndMakeVisible(dialog);
-}
-
-void ManageAccountOverlay::mouseDown(const juce::MouseEvent& event)
-{
-    if (event.eventComponent == this && dialog.onClose != nullptr)
-        dialog.onClose();
-}
-
-void ManageAccountOverlay::resized()
-{
-    card::centre(*this, dialog, ManageAccountDialog::kWidth, ManageAccountDialog::kHeight);
 }

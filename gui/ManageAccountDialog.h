@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DialogOverlay.h"
 #include "ui_core/TextButton.h"
 #include "ui_core/TextEditor.h"
 
@@ -45,17 +46,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE(ManageAccountDialog)
 };
 
-// The transparent full-window overlay of the account card: catches every click, closes on
-// a click beside the card and centres the card.
-class ManageAccountOverlay : public juce::Component
+// The full-window overlay of the account card: a click beside the card closes it.
+class ManageAccountOverlay : public Gui::DialogOverlayOf<ManageAccountDialog, &ManageAccountDialog::onClose>
 {
 public:
     ManageAccountOverlay();
-
-    void mouseDown(const juce::MouseEvent& event) override;
-    void resized() override;
-
-    ManageAccountDialog dialog;
-
-    JUCE_DECLARE_NON_COPYABLE(ManageAccountOverlay)
 };

@@ -1,6 +1,5 @@
 #include "gui/UpdateCheckDialog.h"
 
-#include "gui/DialogCard.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/WidgetFactories.h"
 
@@ -8,6 +7,8 @@
 
 namespace
 {
+namespace card = Gui::dialog_card;
+
 juce::String changeLine(const juce::String& change)
 {
     return juce::String(juce::CharPointer_UTF8("\xe2\x80\xa2 ")) + change;
@@ -45,20 +46,19 @@ void UpdateCheckDialog::updateDownloadButton()
 
 void UpdateCheckDialog::recalculateSize()
 {
-    namespace card = Gui::dialog_look;
     const auto& space = DesignTokens::Semantic::space();
     const auto titleFont = card::titleFont();
-    const auto textFont = card::textFont();
+    const auto textFont = card::messageFont();
     const auto colour = DesignTokens::Semantic::color().textSecondary;
 
-    auto height = 2 * card::kPadding + card::glyphHeight(titleFont, title) + space.sm;
+    auto height = 2 * card::kMargin + card::titleHeight(titleFont, title) + space.sm;
     if (message.isNotEmpty())
-        height += layoutHeight(card::wrapped(message, textFont, colour, (float) kTextWidth));
+        height += layoutHeight(card::layOutMessage(message, textFont, colour, (float) kTextWidth));
     if (! changes.isEmpty())
     {
         height += space.xs;
         for (const auto& change : changes)
-            height += layoutHeight(card::wrapped(changeLine(change), textFont, colour, (float) kTextWidth)) + 2;
+            height += layoutHeight(card::layOutMessage(changeLine(change), textFont, colour, (float) kTextWidth)) + 2;
     }
     height += space.sm + card::kButtonHeight;
     setSize(kWidth, height);
@@ -66,28 +66,28 @@ void UpdateCheckDialog::recalculateSize()
 
 void UpdateCheckDialog::paint(juce::Graphics& g)
 {
-    namespace card = Gui::dialog_look;
     const auto& colours = DesignTokens::Semantic::color();
     const auto& space = DesignTokens::Semantic::space();
 
     card::paintCard(g, getLocalBounds(), colours.surface);
-    auto area = getLocalBounds().reduced(card::kPadding);
+    auto area = card::contentArea(getLocalBounds());
     const auto width = (float) area.getWidth();
 
     const auto titleFont = card::titleFont();
-    card::drawLine(g, area, title, titleFont, colours.textPrimary, card::glyphHeight(titleFont, title),
+    card::drawLine(g, area, title, titleFont, colours.textPrimary, card::titleHeight(titleFont, title),
                    juce::Justification::centredLeft);
     card::skip(area, space.sm);
 
-    const auto textFont = card::textFont();
+    const auto textFont = card::messageFont();
     if (message.isNotEmpty())
-        card::drawLayout(g, area, card::wrapped(message, textFont, colours.textSecondary, width));
+        card::paintMessage(g, area, card::layOutMessage(message, textFont, colours.textSecondary, width));
     if (! changes.isEmpty())
     {
         card::skip(area, space.xs);
         for (const auto& change : changes)
         {
-            card::drawLayout(g, area, card::wrapped(changeLine(change), textFont, colours.textSecondary, width));
+            card::paintMessage(g, area,
+                               card::layOutMessage(changeLine(change), textFont, colours.textSecondary, width));
             card::skip(area, 2);
         }
     }
@@ -95,33 +95,14 @@ void UpdateCheckDialog::paint(juce::Graphics& g)
 
 void UpdateCheckDialog::resized()
 {
-    const auto gap = DesignTokens::Semantic::space().xs;
-    auto area = getLocalBounds().reduced(Gui::dialog_look::kPadding);
-    auto row = area.removeFromBottom(juce::jmin(area.getHeight(), Gui::dialog_look::kButtonHeight));
-
+    Gui::DialogButtonRow row(card::contentArea(getLocalBounds()));
     if (downloadButton->isVisible())
-    {
-        downloadButton->setBounds(row.removeFromRight(juce::jmin(row.getWidth(), 110)));
-        row.removeFromRight(juce::jmin(row.getWidth(), gap));
-    }
-    closeButton->setBounds(row.removeFromRight(juce::jmin(row.getWidth(), 70)));
+        row.placeFromRight(*downloadButton, 110);
+    row.placeFromRight(*closeButton, 70);
 }
 
 //==============================================================================
-UpdateCheckOverlay::UpdateCheckOverlay()
+UpdateCheckOverlay::UpdateCheckOverlay() : DialogOverlayOf({ UpdateCheckDialog::kWidth, UpdateCheckDialog::kHeight })
 {
     setName("updateOverlay");
-    setInterceptsMouseClicks(true, true);
-    addAndMakeVisible(dialog);
-}
-
-void UpdateCheckOverlay::mouseDown(const juce::MouseEvent& event)
-{
-    if (event.eventComponent == this && dialog.onClose != nullptr)
-        dialog.onClose();
-}
-
-void UpdateCheckOverlay::resized()
-{
-    Gui::dialog_look::centre(*this, dialog, UpdateCheckDialog::kWidth, UpdateCheckDialog::kHeight);
 }

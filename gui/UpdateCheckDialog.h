@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/DialogOverlay.h"
 #include "ui_core/TextButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,17 +44,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE(UpdateCheckDialog)
 };
 
-// The transparent full-window overlay of the update card: catches every click, closes on a
-// click beside the card and centres the card.
-class UpdateCheckOverlay : public juce::Component
+// The full-window overlay of the update card: a click beside the card closes it.
+class UpdateCheckOverlay : public Gui::DialogOverlayOf<UpdateCheckDialog, &UpdateCheckDialog::onClose>
 {
 public:
     UpdateCheckOverlay();
-
-    void mouseDown(const juce::MouseEvent& event) override;
-    void resized() override;
-
-    UpdateCheckDialog dialog;
-
-    JUCE_DECLARE_NON_COPYABLE(UpdateCheckOverlay)
 };

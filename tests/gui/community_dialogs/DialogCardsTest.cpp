@@ -1,6 +1,6 @@
 // The update and account cards, and the rule for opening a verification page.
 #include "gui/DesktopOpener.h"
-#include "gui/DialogCard.h"
+#include "gui/DialogOverlay.h"
 #include "gui/ManageAccountDialog.h"
 #include "gui/UpdateCheckDialog.h"
 #include "support/MessagePump.h"
@@ -12,7 +12,7 @@
 namespace
 {
 using grs_test::findByName;
-namespace card = Gui::dialog_look;
+namespace card = Gui::dialog_card;
 
 class DialogCardsTest : public grs_test::ScreenTest
 {
@@ -21,7 +21,7 @@ class DialogCardsTest : public grs_test::ScreenTest
 // The height of one wrapped text at the card's text width, as the card measures it.
 int textHeight(const juce::String& text)
 {
-    const auto layout = card::wrapped(text, card::textFont(), juce::Colours::white, 332.0f);
+    const auto layout = card::layOutMessage(text, card::messageFont(), juce::Colours::white, 332.0f);
     return (int) std::ceil(layout.getHeight());
 }
 
@@ -29,7 +29,7 @@ TEST_F(DialogCardsTest, TheUpdateCardGrowsWithItsMessageAndChanges)
 {
     UpdateCheckDialog dialog;
     EXPECT_EQ(dialog.getBounds(), juce::Rectangle<int>(0, 0, 380, 160));
-    const int titleHeight = card::glyphHeight(card::titleFont(), "Update Check");
+    const int titleHeight = card::titleHeight(card::titleFont(), "Update Check");
     ASSERT_GT(titleHeight, 0);
 
     dialog.recalculateSize();
