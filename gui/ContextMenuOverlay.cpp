@@ -1,5 +1,6 @@
 #include "gui/ContextMenuOverlay.h"
 
+#include "ui_core/RetireComponent.h"
 #include "ui_core/RolePresets.h"
 
 namespace Gui
@@ -145,10 +146,8 @@ void ContextMenuOverlay::close()
         return;
     closing = true;
     watchParent(nullptr);
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent(this);
-    // The posted call holds the last ownership; the menu goes when the call is released.
-    std::shared_ptr<ContextMenuOverlay> lastOwner(this);
-    juce::MessageManager::callAsync([lastOwner] {});
+    // The menu owns itself: it hands that ownership to the posted deletion.
+    std::unique_ptr<ContextMenuOverlay> self(this);
+    ui_core::retireComponent(self);
 }
 } // namespace Gui
