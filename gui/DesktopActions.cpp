@@ -12,8 +12,37 @@ namespace Gui::DesktopActions
 {
 namespace
 {
-// Starts the program with its arguments, not through a shell, and does not wait for it: an
-// intermediate child starts it and ends at once, so the program is never left unreaped.
+// The "Path" value of a trash record: the absolute path with every byte outside the
+// unreserved set and "/" percent-encoded.
+juce::String encodeTrashPath(const juce::String& path)
+{
+    juce::String encoded;
+    const auto* utf8 = path.toRawUTF8();
+    for (auto* p = utf8; *p != 0; ++p)
+    {
+        const auto c = (unsigned char) *p;
+        if (juce::CharacterFunctions::isLetterOrDigit((char) c) || c == '/' || c == '-' || c == '_' || c == '.'
+            || c == '~')
+            encoded << (char) c;
+        else
+            encoded << "%" << juce::String::toHexString((int) c).paddedLeft('0', 2).toUpperCase();
+    }
+    return encoded;
+}
+
+// Creates the record exclusively, so that two deletes never claim one name.
+bool writeRecordExclusively(const juce::File& record, const juce::String& text)
+{
+    const int fd = ::open(record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    const auto* bytes = text.toRawUTF8();
+    const auto size = (ssize_t) text.getNumBytesAsUTF8();
+    const bool written = ::write(fd, bytes, (size_t) size) == size;
+    return ::close(fd) == 0 && written;
+}
+} // namespace
+
 bool spawnDetached(const juce::StringArray& arguments)
 {
     // Everything the children touch is prepared before fork: after it only exec and _exit run.
@@ -45,37 +74,6 @@ bool spawnDetached(const juce::StringArray& arguments)
             return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-
-// The "Path" value of a trash record: the absolute path with every byte outside the
-// unreserved set and "/" percent-encoded.
-juce::String encodeTrashPath(const juce::String& path)
-{
-    juce::String encoded;
-    const auto* utf8 = path.toRawUTF8();
-    for (auto* p = utf8; *p != 0; ++p)
-    {
-        const auto c = (unsigned char) *p;
-        if (juce::CharacterFunctions::isLetterOrDigit((char) c) || c == '/' || c == '-' || c == '_' || c == '.'
-            || c == '~')
-            encoded << (char) c;
-        else
-            encoded << "%" << juce::String::toHexString((int) c).paddedLeft('0', 2).toUpperCase();
-    }
-    return encoded;
-}
-
-// Creates the record exclusively, so that two deletes never claim one name.
-bool writeRecordExclusively(const juce::File& record, const juce::String& text)
-{
-    const int fd = ::open(record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    const auto* bytes = text.toRawUTF8();
-    const auto size = (ssize_t) text.getNumBytesAsUTF8();
-    const bool written = ::write(fd, bytes, (size_t) size) == size;
-    return ::close(fd) == 0 && written;
-}
-} // namespace
 
 juce::File folderToReveal(const juce::File& fileOrFolder)
 {

@@ -4,6 +4,12 @@
 
 namespace Gui::DesktopActions
 {
+// Starts the program (found on the search path unless given with a path) with its
+// arguments, not through a shell, and does not wait for it: an intermediate child starts it
+// and ends at once, so the program is never left unreaped. False when it could not be
+// started.
+bool spawnDetached(const juce::StringArray& arguments);
+
 // Opens an existing folder in the desktop's file manager: "xdg-open" is started with the
 // folder's path as its one argument (no shell sees it, so no name can run a command) and
 // left running on its own. False, starting nothing, for anything but an existing folder

@@ -1,11 +1,9 @@
 #include "gui/DesktopOpener.h"
 
+#include "gui/DesktopActions.h"
 #include "services/community/KorvelCommunityClient.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
 namespace Gui::desktop_opener
 {
@@ -25,14 +23,6 @@ juce::File findOnSearchPath(const juce::String& program)
             return candidate;
     }
     return {};
-}
-
-// Started openers, kept until they have ended so that each is waited for (no zombie
-// processes) without blocking: every new start reaps the ones that have finished.
-std::vector<std::unique_ptr<juce::ChildProcess>>& startedOpeners()
-{
-    static std::vector<std::unique_ptr<juce::ChildProcess>> openers;
-    return openers;
 }
 } // namespace
 
@@ -72,16 +62,6 @@ bool openWebPage(const juce::String& address)
     if (opener == juce::File())
         return false;
 
-    auto& openers = startedOpeners();
-    // isRunning waits for a finished child, so this also reaps it.
-    openers.erase(std::remove_if(openers.begin(), openers.end(), [](auto& p) { return ! p->isRunning(); }),
-                  openers.end());
-
-    auto process = std::make_unique<juce::ChildProcess>();
-    // An argument list: executed directly, never read by a shell.
-    if (! process->start(juce::StringArray { opener.getFullPathName(), address }, 0))
-        return false;
-    openers.push_back(std::move(process));
-    return true;
+    return DesktopActions::spawnDetached({ opener.getFullPathName(), address });
 }
 } // namespace Gui::desktop_opener
