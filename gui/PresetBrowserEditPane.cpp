@@ -2,12 +2,10 @@
 #include "services/preset_library/PresetFileIds.h"
 
 #include "gui/BrowserStyles.h"
-#include "services/common/AtomicFileWriter.h"
-#include "services/common/ValueTreeStreamReader.h"
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetBrowserController.h"
-#include "services/preset_library/PresetFileReader.h"
 #include "services/preset_library/PresetLibraryIndex.h"
+#include "services/preset_library/PresetMetadataService.h"
 #include "services/preset_library/TagVocabulary.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/RolePresets.h"
@@ -43,31 +41,17 @@ struct Metadata
 // when it cannot be read as a value tree or written.
 bool writeMetadata(const juce::File& file, const Metadata& values)
 {
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! Service::PresetFileReader::readWhole(file, bytes))
+    if (! file.existsAsFile())
         return false;
-    auto tree = Service::ValueTreeStreamReader::readFromData(bytes.getData(), bytes.getSize());
-    if (! tree.isValid())
-        return false;
+    return Service::PresetMetadataService::rewriteMetadata(file, [&](juce::ValueTree& tree, juce::ValueTree& metadata) {
+        metadata.setProperty(kNameProp, values.name, nullptr);
+        metadata.setProperty(kDescriptionProp, values.description, nullptr);
+        metadata.setProperty(kTagsProp, values.tags, nullptr);
+        metadata.setProperty(kArtistProp, values.artist, nullptr);
 
-    auto metadata = tree.getChildWithName(kMetadataType);
-    if (! metadata.isValid())
-    {
-        metadata = juce::ValueTree(kMetadataType);
-        tree.addChild(metadata, 0, nullptr);
-    }
-    metadata.setProperty(kNameProp, values.name, nullptr);
-    metadata.setProperty(kDescriptionProp, values.description, nullptr);
-    metadata.setProperty(kTagsProp, values.tags, nullptr);
-    metadata.setProperty(kArtistProp, values.artist, nullptr);
-
-    const int version = tree.hasProperty(kFormatVersionProp) ? (int) tree.getProperty(kFormatVersionProp) : 0;
-    if (const int raised = raisedFormatVersion(file, version); raised != version)
-        tree.setProperty(kFormatVersionProp, raised, nullptr);
-
-    return Service::AtomicFileWriter::replaceViaTmpSibling(file, [&tree](juce::OutputStream& out) {
-        tree.writeToStream(out);
-        return true;
+        const int version = tree.hasProperty(kFormatVersionProp) ? (int) tree.getProperty(kFormatVersionProp) : 0;
+        if (const int raised = raisedFormatVersion(file, version); raised != version)
+            tree.setProperty(kFormatVersionProp, raised, nullptr);
     });
 }
 } // namespace

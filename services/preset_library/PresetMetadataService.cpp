@@ -25,9 +25,8 @@ juce::String PresetMetadataService::formatPresetTooltip(const juce::String& name
     return text;
 }
 
-bool PresetMetadataService::stampRemoteMetadata(const juce::File& file, const juce::String& remoteSlug,
-                                                const juce::String& name, const juce::String& description,
-                                                const juce::StringArray& tags, const juce::String& artist)
+bool PresetMetadataService::rewriteMetadata(
+    const juce::File& file, const std::function<void(juce::ValueTree& root, juce::ValueTree& metadata)>& edit)
 {
     juce::MemoryBlock bytes;
     if (! PresetFileReader::readWhole(file, bytes))
@@ -43,21 +42,29 @@ bool PresetMetadataService::stampRemoteMetadata(const juce::File& file, const ju
         metadata = juce::ValueTree(kMetadataType);
         tree.addChild(metadata, 0, nullptr);
     }
-
-    const auto setIfNotEmpty = [&metadata](const juce::Identifier& property, const juce::String& value) {
-        if (value.isNotEmpty())
-            metadata.setProperty(property, value, nullptr);
-    };
-    setIfNotEmpty(kRemoteSlugProp, remoteSlug);
-    setIfNotEmpty(kNameProp, name);
-    setIfNotEmpty(kDescriptionProp, description);
-    if (! tags.isEmpty())
-        setIfNotEmpty(kTagsProp, tags.joinIntoString(", "));
-    setIfNotEmpty(kArtistProp, artist);
+    edit(tree, metadata);
 
     return AtomicFileWriter::replaceViaTmpSibling(file, [&tree](juce::OutputStream& out) {
         tree.writeToStream(out);
         return true;
+    });
+}
+
+bool PresetMetadataService::stampRemoteMetadata(const juce::File& file, const juce::String& remoteSlug,
+                                                const juce::String& name, const juce::String& description,
+                                                const juce::StringArray& tags, const juce::String& artist)
+{
+    return rewriteMetadata(file, [&](juce::ValueTree&, juce::ValueTree& metadata) {
+        const auto setIfNotEmpty = [&metadata](const juce::Identifier& property, const juce::String& value) {
+            if (value.isNotEmpty())
+                metadata.setProperty(property, value, nullptr);
+        };
+        setIfNotEmpty(kRemoteSlugProp, remoteSlug);
+        setIfNotEmpty(kNameProp, name);
+        setIfNotEmpty(kDescriptionProp, description);
+        if (! tags.isEmpty())
+            setIfNotEmpty(kTagsProp, tags.joinIntoString(", "));
+        setIfNotEmpty(kArtistProp, artist);
     });
 }
 } // namespace Service

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
 
 namespace Service
 {
@@ -11,6 +14,13 @@ struct PresetMetadataService
         description when there is one. */
     static juce::String formatPresetTooltip(const juce::String& name, const juce::String& artist,
                                             const juce::String& description);
+
+    /** Reads the file as a value tree, hands `edit` its root and its "metadata" child
+        (created as the first child when missing) and replaces the file atomically with the
+        edited tree. False, the file as it was, when it cannot be read as a value tree or
+        written. */
+    static bool rewriteMetadata(const juce::File& file,
+                                const std::function<void(juce::ValueTree& root, juce::ValueTree& metadata)>& edit);
 
     /** Sets the non-empty values among slug, name, description, tags (joined with ", ")
         and artist in the file's "metadata" child, creating it as the first child when
