@@ -6,24 +6,16 @@
 
 namespace Gui
 {
-namespace
-{
-const juce::StringArray& typeAndConfigTags()
-{
-    static const juce::StringArray tags { "Blend", "GRS", "Single", "Series", "Scan" };
-    return tags;
-}
-} // namespace
-
 TagCheckboxSource makeControllerFilterSource(Service::PresetBrowserController& controller)
 {
     TagCheckboxSource source;
     auto* c = &controller;
     source.sections = [c] {
         TagCheckboxSource::Section config { "Type & Config", {} }, character { "Sound Character", {} };
-        // Counted over the local library whatever the query source; the active tags are listed too.
+        // Counted over the local library whatever the query source; the active tags are listed
+        // too. The implicit tags, derived from a file's own content, are type and configuration.
         for (const auto& [tag, count] : c->index.visibleTagsByCount(c->query))
-            (typeAndConfigTags().contains(tag, false) ? config : character).tags.add(tag);
+            (Service::implicitTagNames().contains(tag, false) ? config : character).tags.add(tag);
         std::vector<TagCheckboxSource::Section> result;
         if (! config.tags.isEmpty())
             result.push_back(std::move(config));
