@@ -121,7 +121,6 @@ void PresetBrowserFilterDropdown::clearFilter()
 
 void PresetBrowserFilterDropdown::rebuild()
 {
-    content.filterText = filterText;
     content.rows.clear();
     if (source.sections)
     {

@@ -42,7 +42,6 @@ public:
         const TagCheckboxSource* source = nullptr;
         juce::Point<int> lastMouse { -1, -1 };
         std::vector<Row> rows;
-        juce::String filterText;
     };
 
     explicit PresetBrowserFilterDropdown(TagCheckboxSource source);
