@@ -1,7 +1,6 @@
 // The results list over a real controller: hit tests of the row icons, the empty states by
 // source, sync state and search text, the row layout with long authors, and the tooltips.
 #include "../fixtures/BrowserFixture.h"
-#include "../fixtures/ComponentSearch.h"
 
 #include "gui/PresetBrowserListView.h"
 #include "ui_core/DesignTokens.h"
@@ -176,9 +175,9 @@ TEST_F(ListViewTest, EmptyStatesFollowSourceSyncStateAndSearchText)
         view.setSyncState(c.state);
         view.refresh();
         EXPECT_EQ(view.getContent().getEmptyText(), c.text) << c.what;
-        const auto* online = gui_test::findByName(view, "searchOnlineBtn");
-        const auto* local = gui_test::findByName(view, "searchLocalBtn");
-        const auto* retry = gui_test::findByName(view, "retryBtn");
+        const auto* online = grs_test::findByName(view, "searchOnlineBtn");
+        const auto* local = grs_test::findByName(view, "searchLocalBtn");
+        const auto* retry = grs_test::findByName(view, "retryBtn");
         ASSERT_TRUE(online != nullptr && local != nullptr && retry != nullptr);
         EXPECT_EQ(online->isVisible(), c.online) << c.what;
         EXPECT_EQ(local->isVisible(), c.local) << c.what;
@@ -188,8 +187,8 @@ TEST_F(ListViewTest, EmptyStatesFollowSourceSyncStateAndSearchText)
 
     // Offline: "Retry" above "Search local instead", both 240 x 28 in the middle.
     view.setSyncState(SyncState::Offline);
-    auto& retry = *gui_test::findByName<ui_core::TextButton>(view, "retryBtn");
-    auto& local = *gui_test::findByName<ui_core::TextButton>(view, "searchLocalBtn");
+    auto& retry = *grs_test::findByName<ui_core::TextButton>(view, "retryBtn");
+    auto& local = *grs_test::findByName<ui_core::TextButton>(view, "searchLocalBtn");
     EXPECT_EQ(retry.getBounds(), juce::Rectangle<int>(120, 178, 240, 28));
     EXPECT_EQ(local.getBounds(), juce::Rectangle<int>(120, 214, 240, 28));
     EXPECT_EQ(retry.getText(), "Retry");
@@ -204,7 +203,7 @@ TEST_F(ListViewTest, EmptyStatesFollowSourceSyncStateAndSearchText)
     controller->query.searchText = "nothing like it";
     controller->recomputeResults();
     view.refresh();
-    auto& online = *gui_test::findByName<ui_core::TextButton>(view, "searchOnlineBtn");
+    auto& online = *grs_test::findByName<ui_core::TextButton>(view, "searchOnlineBtn");
     EXPECT_EQ(online.getText(), "Search KorvelCommunity online");
     EXPECT_EQ(online.getBounds(), juce::Rectangle<int>(120, 178, 240, 28));
     calls.clear();
