@@ -5,6 +5,7 @@
 
 #include "support/EditorHarness.h"
 #include "support/EditorProbe.h"
+#include "support/FakeOpener.h"
 #include "support/MessagePump.h"
 #include "support/ProcessorProbe.h"
 
@@ -31,28 +32,15 @@ protected:
         ASSERT_TRUE(service.isRunning());
         ::setenv(Service::KorvelCommunityClient::kBaseUrlVariable, service.getBaseUrl().toRawUTF8(), 1);
 
-        // The stand-in opener, one argument per line.
         ASSERT_TRUE(scratch.createDirectory());
-        fakeBin = scratch.getChildFile("bin");
-        ASSERT_TRUE(fakeBin.createDirectory());
-        openerLog = scratch.getChildFile("xdg-open.log");
-        const auto opener = fakeBin.getChildFile("xdg-open");
-        // Line ends as the shell reads them (the framework writes "\r\n" unless told).
-        ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-                                               + openerLog.getFullPathName() + "'; done\n",
-                                           false, false, "\n"));
-        ASSERT_TRUE(opener.setExecutePermission(true));
-        if (const char* path = std::getenv("PATH"))
-            savedPath = path;
-        ::setenv("PATH",
-                 (fakeBin.getFullPathName() + ":" + juce::String(savedPath.value_or("/usr/bin:/bin"))).toRawUTF8(), 1);
+        opener.emplace(scratch);
+        ASSERT_TRUE(opener->isReady());
     }
 
     void TearDown() override
     {
         harness = nullptr;
-        if (savedPath.has_value())
-            ::setenv("PATH", savedPath->toRawUTF8(), 1);
+        opener.reset();
         ::unsetenv(Service::KorvelCommunityClient::kBaseUrlVariable);
         scratch.deleteRecursively();
     }
@@ -85,18 +73,16 @@ protected:
     // The lines the stand-in opener wrote, once it has run.
     juce::StringArray openerArguments(int timeoutMs = 5000)
     {
-        grs_test::pumpUntil([&] { return openerLog.existsAsFile(); }, timeoutMs);
+        grs_test::pumpUntil([&] { return opener->log().existsAsFile(); }, timeoutMs);
         juce::StringArray lines;
-        lines.addLines(openerLog.loadFileAsString());
+        lines.addLines(opener->log().loadFileAsString());
         lines.removeEmptyStrings();
         return lines;
     }
 
     juce::File scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
                              .getNonexistentChildFile("grs-dialogs-", "", false);
-    juce::File fakeBin;
-    juce::File openerLog;
-    std::optional<juce::String> savedPath;
+    std::optional<grs_test::FakeOpener> opener;
     grs_test::FakeCommunityService service;
     std::unique_ptr<grs_test::EditorHarness> harness;
 };

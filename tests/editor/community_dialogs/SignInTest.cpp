@@ -121,7 +121,7 @@ TEST_F(SignIn, ARefusedVerificationAddressStartsNothingAndTheCodeCanStillBeCopie
     h.click(*named("deviceAuthOpen"));
     EXPECT_EQ(signIn->dialog.getStatusText(), "Could not open the verification page");
     pumpMessages(300);
-    EXPECT_FALSE(openerLog.exists());
+    EXPECT_FALSE(opener->log().exists());
     EXPECT_FALSE(scratch.getChildFile("x").exists());
     EXPECT_FALSE(h.home().folder().getChildFile("x").exists());
 

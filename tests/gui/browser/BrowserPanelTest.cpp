@@ -8,6 +8,7 @@
 #include "gui/PresetBrowserPanel.h"
 #include "services/preset_library/CustomScanPathsService.h"
 #include "services/preset_library/FactoryOverrideService.h"
+#include "support/FakeOpener.h"
 
 #include <cstdlib>
 
@@ -22,32 +23,6 @@ using Mode = Service::PresetBrowserController::Mode;
 const juce::KeyPress kDown(juce::KeyPress::downKey);
 const juce::KeyPress kUp(juce::KeyPress::upKey);
 const juce::KeyPress kEscape(juce::KeyPress::escapeKey);
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* nameToUse, const juce::String& value) : name(nameToUse)
-    {
-        if (const char* previous = std::getenv(name))
-            saved = juce::String(juce::CharPointer_UTF8(previous));
-        hadValue = std::getenv(name) != nullptr;
-        ::setenv(name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (hadValue)
-            ::setenv(name, saved.toRawUTF8(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    const char* name;
-    juce::String saved;
-    bool hadValue = false;
-};
 
 class BrowserPanelTest : public gui_test::BrowserFixture
 {
@@ -569,15 +544,10 @@ TEST_F(BrowserPanelTest, AddingAndRemovingFoldersKeepsTheStoredList)
 TEST_F(BrowserPanelTest, ShowInFinderStartsTheFileManagerWithThePathAsOneArgument)
 {
     // A stand-in file manager first on PATH that logs its arguments, one per line.
-    const auto bin = home.folder().getChildFile("bin");
-    ASSERT_TRUE(bin.createDirectory());
-    const auto log = home.folder().getChildFile("xdg-open.log");
-    const auto fake = bin.getChildFile("xdg-open");
-    ASSERT_TRUE(fake.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \""
-                                         + log.getFullPathName() + "\"; done\n",
-                                     false, false, "\n"));
-    ASSERT_TRUE(fake.setExecutePermission(true));
-    ScopedEnvironment path("PATH", bin.getFullPathName() + ":/usr/bin:/bin");
+    const grs_test::FakeOpener opener(home.folder());
+    ASSERT_TRUE(opener.isReady());
+    const auto& log = opener.log();
+    const auto fake = opener.program();
 
     // A folder whose name would run commands in a shell (which would run in this folder).
     const auto cwd = juce::File::getCurrentWorkingDirectory();

@@ -3,6 +3,7 @@
 #include "gui/DialogOverlay.h"
 #include "gui/ManageAccountDialog.h"
 #include "gui/UpdateCheckDialog.h"
+#include "support/FakeOpener.h"
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
@@ -192,23 +193,17 @@ TEST_F(DialogCardsTest, OnlyPlainWebAddressesAreOpenedAndTheCodeIsAQueryParamete
 TEST_F(DialogCardsTest, AWebPageIsOpenedByStartingTheOpenerWithTheAddressAsItsOneArgument)
 {
     const auto scratch = juce::File::createTempFile("opener");
-    ASSERT_TRUE(scratch.getChildFile("bin").createDirectory());
-    const auto log = scratch.getChildFile("log");
-    const auto opener = scratch.getChildFile("bin/xdg-open");
-    // Line ends as the shell reads them (the framework writes "\r\n" unless told).
-    ASSERT_TRUE(opener.replaceWithText("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-                                           + log.getFullPathName() + "'; done\n",
-                                       false, false, "\n"));
-    ASSERT_TRUE(opener.setExecutePermission(true));
     const juce::String savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
 
     // Without an opener on the search path nothing can be opened.
     ::setenv("PATH", scratch.getChildFile("none").getFullPathName().toRawUTF8(), 1);
     EXPECT_FALSE(Gui::desktop_opener::openWebPage("https://korvel.test/device?code=A%20B"));
-
-    ::setenv("PATH", (scratch.getChildFile("bin").getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
-    EXPECT_TRUE(Gui::desktop_opener::openWebPage("https://korvel.test/device?code=A%20B"));
     ::setenv("PATH", savedPath.toRawUTF8(), 1);
+
+    const grs_test::FakeOpener opener(scratch);
+    ASSERT_TRUE(opener.isReady());
+    EXPECT_TRUE(Gui::desktop_opener::openWebPage("https://korvel.test/device?code=A%20B"));
+    const auto& log = opener.log();
     EXPECT_TRUE(grs_test::pumpUntil([&] { return log.existsAsFile(); }, 10000));
     grs_test::pumpMessages(100);
     EXPECT_EQ(log.loadFileAsString(), "https://korvel.test/device?code=A%20B\n");
