@@ -214,7 +214,7 @@ void PluginProcessorEditor::wireLaneBrowserController()
     laneBrowserController->client = communityClient.get();
     laneBrowserController->browserSource = laneBrowserSource.get();
     laneBrowserController->catalogStore = catalogStore.get();
-    // The catalog store's callbacks and the controller's come with the curve browser.
+    installLaneBrowserCallbacks();
 }
 
 void PluginProcessorEditor::createOverlaysAndTooltip()
