@@ -251,17 +251,6 @@ void PluginProcessorEditor::wireTopLevelBrowserPresetPanelSearch()
     menu.onSearchTextChanged = [&controller](const juce::String& text) { applyBrowserSearchText(controller, text); };
     if (! menu.searchActive)
         presetPanel->enterSearchMode();
-    // Escape first empties the box (and the search), then closes the browser.
-    menu.searchBox->onCancel = [this, &menu, &controller] {
-        if (menu.searchBox->isEmpty())
-        {
-            if (presetPanel != nullptr && presetPanel->onToggleBrowser)
-                presetPanel->onToggleBrowser();
-            return;
-        }
-        menu.searchBox->setText({}, false);
-        applyBrowserSearchText(controller, {});
-    };
     presetPanel->setSearchArrowCallbacks(
         [this, &controller] { stepBrowserSelection(controller, topBrowserPanel.get(), -1); },
         [this, &controller] { stepBrowserSelection(controller, topBrowserPanel.get(), +1); });
@@ -272,11 +261,6 @@ void PluginProcessorEditor::unwirePresetPanelSearch()
     if (presetPanel == nullptr)
         return;
     auto& menu = presetPanel->getPresetMenu();
-    // Back to the bar's own Escape: it asks for the toggle.
-    menu.searchBox->onCancel = [&menu] {
-        if (menu.onOpenBrowser)
-            menu.onOpenBrowser();
-    };
     if (menu.searchActive)
     {
         presetPanel->leaveSearchMode();

@@ -74,6 +74,20 @@ void PluginProcessorEditor::wirePresetPanelNavCallbacks(Gui::PresetPanel& bar)
         }
     };
     bar.onPresetSaved = [this](const juce::File& file) { selectSavedPreset(file); };
+    // Escape in the search box first empties it (and the browser's search), then closes the
+    // browser. Set once: the callback must not be replaced while it runs.
+    auto& box = *bar.getPresetMenu().searchBox;
+    box.onCancel = [this, &box] {
+        if (box.isEmpty())
+        {
+            if (presetPanel != nullptr && presetPanel->onToggleBrowser)
+                presetPanel->onToggleBrowser();
+            return;
+        }
+        box.setText({}, false);
+        if (topBrowserController != nullptr && topBrowserController->visible)
+            applyBrowserSearchText(*topBrowserController, {});
+    };
 }
 
 void PluginProcessorEditor::clearPresetPanelCallbacks()
@@ -84,6 +98,7 @@ void PluginProcessorEditor::clearPresetPanelCallbacks()
     presetPanel->onPrevious = nullptr;
     presetPanel->onToggleBrowser = nullptr;
     presetPanel->onPresetSaved = nullptr;
+    presetPanel->getPresetMenu().searchBox->onCancel = nullptr;
 }
 
 bool PluginProcessorEditor::stepPreset(int direction)

@@ -3,6 +3,7 @@
 // stand-in of the community service.
 #include "support/EditorHarness.h"
 #include "support/MessagePump.h"
+#include "support/PointerAt.h"
 
 #include "CatalogFixture.h"
 #include "FakeCommunityService.h"
@@ -582,6 +583,52 @@ TEST_F(BrowserWiring, ThePublishIconOfEitherBrowserPublishesThroughTheService)
     openLaneBrowser();
     settle();
     publish(*EditorProbe::laneBrowserPanel(h().editor()), laneController(), 0);
+}
+
+TEST_F(BrowserWiring, TheOverlayFollowsADragOfTheResizeHandle)
+{
+    auto& panel = openBrowser();
+    settle();
+    const auto opened = panel.getBounds();
+    auto& handle = curveArea().getResizeHandle();
+    const juce::Point<float> grip { (float) handle.getWidth() / 2.0f, 3.0f };
+    grs_test::mouseAt(h().window(), handle, grip, true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, 30.0f), true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, 30.0f), false);
+    EXPECT_GT(panel.getHeight(), opened.getHeight());
+    EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
+    // The browser keeps its minimum beneath: a drag upwards stops at 320 px.
+    grs_test::mouseAt(h().window(), handle, grip, true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, -300.0f), true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, -300.0f), false);
+    EXPECT_GE(curveArea().getLaneMixerPanel().getHeight(), browser_layout::kTopBrowserMinMixer);
+    EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
+}
+
+TEST_F(BrowserWiring, PreviewedCurvesGoIntoTheSelectedLaneAndOtherRowsAreIgnored)
+{
+    h().open();
+    h().processor().getController().selectLane(0);
+    settle();
+    auto& lane = laneController();
+    ASSERT_TRUE(lane.onPresetData != nullptr);
+    auto& undo = h().processor().getUndoManager();
+    const auto before = undo.getUndoDescription();
+
+    Service::BrowserItem whole;
+    whole.name = "Whole";
+    whole.presetType = Service::PresetType::WholePreset;
+    lane.onPresetData(presetBytes("Whole", 4), whole);
+    EXPECT_EQ(undo.getUndoDescription(), before);
+    EXPECT_NE(h().processor().getLaneMixer().getNumLanes(), 4);
+
+    Service::BrowserItem curve;
+    curve.name = "Online Curve";
+    curve.presetType = Service::PresetType::Curve;
+    const auto bytes = Service::PresetSerializationService::serializeV5(std::vector<double>(16384, 0.3), 16384, "Bo");
+    lane.onPresetData(bytes.data, curve);
+    EXPECT_EQ(undo.getUndoDescription(), "Load Preset into Lane");
+    EXPECT_NEAR(h().processor().getLaneMixer().getLane(0)->curve[100], 0.3, 1e-6);
 }
 
 } // namespace
