@@ -161,6 +161,19 @@ protected:
         return -1;
     }
 
+    // Clicks one of the row's icons through the window; false when the row has none such.
+    bool clickRowIcon(Gui::PresetBrowserPanel& panel, int row, Gui::PresetBrowserListView::RowIcon code)
+    {
+        auto& content = panel.getListView().getContent();
+        for (const auto& i : content.layoutRow(row).icons)
+            if (i.code == code && ! i.bounds.isEmpty())
+            {
+                h().window().click(content, i.bounds.getCentre().toFloat());
+                return true;
+            }
+        return false;
+    }
+
     Gui::ContextMenuOverlay* openMenu()
     {
         auto& top = *h().editor().getTopLevelComponent();
@@ -265,13 +278,7 @@ TEST_F(BrowserWiring, DeleteRemovesTheNamedPresetOnlyEvenWhenKeysArePressedMeanw
     // The trash icon of the selected row.
     const int bravo = rowOf("Bravo");
     controller().selectIndex(bravo);
-    auto& content = panel.getListView().getContent();
-    juce::Rectangle<int> icon;
-    for (const auto& i : content.layoutRow(bravo).icons)
-        if (i.code == Gui::PresetBrowserListView::RowIcon::Trash)
-            icon = i.bounds;
-    ASSERT_FALSE(icon.isEmpty());
-    h().window().click(content, icon.getCentre().toFloat());
+    ASSERT_TRUE(clickRowIcon(panel, bravo, Gui::PresetBrowserListView::RowIcon::Trash));
 
     auto* overlay = panel.getDeleteOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -562,13 +569,7 @@ TEST_F(BrowserWiring, ThePublishIconOfEitherBrowserPublishesThroughTheService)
     // The publish icon opens the edit pane; its Publish button asks the editor to upload.
     const auto publish = [this](Gui::PresetBrowserPanel& panel, Service::PresetBrowserController& c, int row) {
         c.selectIndex(row);
-        auto& content = panel.getListView().getContent();
-        juce::Rectangle<int> icon;
-        for (const auto& i : content.layoutRow(row).icons)
-            if (i.code == Gui::PresetBrowserListView::RowIcon::Publish)
-                icon = i.bounds;
-        ASSERT_FALSE(icon.isEmpty());
-        h().window().click(content, icon.getCentre().toFloat());
+        ASSERT_TRUE(clickRowIcon(panel, row, Gui::PresetBrowserListView::RowIcon::Publish));
         auto* save = grs_test::findByName(panel, "saveBtn");
         ASSERT_NE(save, nullptr);
         ASSERT_TRUE(save->isShowing());
