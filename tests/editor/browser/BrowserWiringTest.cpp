@@ -161,6 +161,19 @@ protected:
         return -1;
     }
 
+    // The whole window at twice the display scale, for a person to look at.
+    void saveToGallery(const juce::String& name)
+    {
+        const juce::File gallery(GRS_GALLERY_DIR);
+        ASSERT_TRUE(gallery.createDirectory());
+        const auto image = h().editor().createComponentSnapshot(h().editor().getLocalBounds(), true, 2.0f);
+        const auto file = gallery.getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+
     // Clicks one of the row's icons through the window; false when the row has none such.
     bool clickRowIcon(Gui::PresetBrowserPanel& panel, int row, Gui::PresetBrowserListView::RowIcon code)
     {
@@ -363,16 +376,7 @@ TEST_F(BrowserWiring, ThePresetNameOpensTheBrowserAndTheBarsSearchBoxDrivesIt)
     settle();
     EXPECT_GE(curveArea().getLaneMixerPanel().getHeight(), browser_layout::kTopBrowserMinMixer);
     EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
-    {
-        const juce::File gallery(GRS_GALLERY_DIR);
-        ASSERT_TRUE(gallery.createDirectory());
-        const auto image = h().editor().createComponentSnapshot(h().editor().getLocalBounds(), true, 2.0f);
-        const auto file = gallery.getChildFile("editor-preset-browser-open.png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    }
+    saveToGallery("editor-preset-browser-open.png");
 
     // Typing filters; Down loads the first match and names it in the bar.
     ASSERT_TRUE(h().window().focus(barSearch()));
@@ -472,6 +476,8 @@ TEST_F(BrowserWiring, TheCurveBrowserLoadsIntoTheSelectedLaneFromTheToolArea)
     EXPECT_GT(panel->getHeight(), 0);
     EXPECT_EQ(curveArea().mixerPanelHeight, browser_layout::kScanMixerHeight);
     EXPECT_EQ(laneController().results.size(), 3u);
+    h().pump(100);
+    saveToGallery("editor-curve-browser-open.png");
 
     // The Preset tool's search field filters; a row click loads the curve into lane 0.
     type("mi");
