@@ -150,6 +150,12 @@ public:
     int browserSavedToolAreaHeight = 0;
     bool browserSavedToolAreaHeightValid = false;
     bool browserSavedCompact = false;
+    // The same record for the lane browser, which may open while the whole-preset one is open.
+    int laneBrowserSavedMixerHeight = 0;
+    bool laneBrowserSavedMixerHeightValid = false;
+    int laneBrowserSavedToolAreaHeight = 0;
+    bool laneBrowserSavedToolAreaHeightValid = false;
+    bool laneBrowserSavedCompact = false;
     // Set while the lane browser fills the tool area: the handle then moves its edge.
     bool resizeToolArea = false;
     // Owned by the editor window: while set, it feeds the plot's level highlight.

@@ -292,6 +292,7 @@ void TransferFunctionPanel::handleResizeDragStart()
     // A later deselection gives the tool area's height to the mixer.
     laneLayoutActive = false;
     browserSavedToolAreaHeightValid = false;
+    laneBrowserSavedToolAreaHeightValid = false;
     dragStartMixerHeight = mixerPanelHeight;
     dragStartToolAreaHeight = toolAreaHeight;
 }

@@ -79,6 +79,11 @@ PluginProcessorEditor::~PluginProcessorEditor()
         coordinator.onMorphGestureBegin = nullptr;
         coordinator.onMorphGestureValue = nullptr;
         coordinator.onMorphGestureEnd = nullptr;
+        transferFunctionPanel->onLayoutChanged = nullptr;
+        // The lane browser goes before the curve area: its slot must not point at it.
+        auto& tools = transferFunctionPanel->getEditorPanel();
+        if (laneBrowserPanel != nullptr && tools.bottomComponent == laneBrowserPanel.get())
+            tools.bottomComponent = nullptr;
     }
     // An open "Save Curve Preset" chooser goes with the window; its answer is dropped.
     curveSaveChooser.reset();
@@ -214,7 +219,7 @@ void PluginProcessorEditor::wireLaneBrowserController()
     laneBrowserController->client = communityClient.get();
     laneBrowserController->browserSource = laneBrowserSource.get();
     laneBrowserController->catalogStore = catalogStore.get();
-    // The catalog store's callbacks and the controller's come with the curve browser.
+    installLaneBrowserCallbacks();
 }
 
 void PluginProcessorEditor::createOverlaysAndTooltip()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BrowserLayoutRules.h"
 #include "editor/InputLevelMeter.h"
 #include "editor/LogoMenu.h"
 #include "editor/StatusLine.h"
@@ -300,8 +301,34 @@ private:
     void ensureTopLevelBrowserOverlay();
     void openTopLevelBrowser();
     void closeTopLevelBrowser();
-    // The whole-preset browser lies over the upper curve area, above the bottom band.
+    // The whole-preset browser lies over the upper curve area, above the bottom band and the
+    // curve area's resize handle.
     void layOutTopLevelBrowser();
+    // The preset bar's search box drives the open whole-preset browser.
+    void wireTopLevelBrowserPresetPanelSearch();
+    void unwirePresetPanelSearch();
+    // The curve area's heights as a browser (whole-preset or lane) finds them when it opens;
+    // and what they go back to when it closes, the record then cleared. `restoreToolAreaAlways`
+    // is the lane browser closed at once for the whole-preset browser.
+    void rememberCurveAreaHeights(bool laneBrowser);
+    browser_layout::Heights curveAreaHeightsAfter(bool laneBrowser, bool restoreToolAreaAlways);
+    // The lane browser (PluginProcessorEditorLaneBrowser.cpp): in the curve area's tool area,
+    // searched from the Preset tool, loading into the selected lane.
+    void installLaneBrowserCallbacks();
+    void ensureLaneBrowserOverlay();
+    void openLaneBrowser();
+    void closeLaneBrowser();
+    void wireLaneBrowserPresetToolSearch();
+    // Closes the lane browser on a later turn of the message loop: its own components may be
+    // handling the event that asks for it.
+    void closeLaneBrowserLater();
+    void loadCurveFileIntoSelectedLane(const juce::File& file);
+    void loadPreviewedCurveIntoSelectedLane(const juce::MemoryBlock& bytes, const Service::BrowserItem& row);
+    // A browser's publish icon: the outcome in its status line.
+    void publishFromBrowser(Service::PresetBrowserController& controller, Gui::PresetBrowserPanel& panel);
+    // Selects and loads the row above (-1) or below (+1), without wrapping.
+    static void stepBrowserSelection(Service::PresetBrowserController& controller, Gui::PresetBrowserPanel* panel,
+                                     int delta);
     void loadPreviewedPreset(const juce::MemoryBlock& bytes, const Service::BrowserItem& row);
     void recordDownloadedFile(const juce::File& file);
     // Whether a key comes from a browser or its delete confirmation: the lane keys leave

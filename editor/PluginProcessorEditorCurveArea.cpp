@@ -38,8 +38,8 @@ void PluginProcessorEditor::createTransferFunctionPanel()
         if (laneBrowserController != nullptr)
             laneBrowserController->show();
     };
-    // The whole-preset browser's overlay follows the panel's layout here once it exists.
-    panel.onLayoutChanged = [] {};
+    // The whole-preset browser's overlay follows every animation step and handle drag.
+    panel.onLayoutChanged = [this] { layOutTopLevelBrowser(); };
 
     panel.levelDisplayEnabled = true;
     auto& display = panel.getVisualizer();
@@ -56,7 +56,8 @@ void PluginProcessorEditor::createTransferFunctionPanel()
 
     laneSelectionToken = curveController.subscribeLaneSelectionChanged([this](const auto& e) {
         pluginProcessor.getTransferFunction().setSelectedLaneIndex(e.laneIndex);
-        // With no lane selected, the curve browser closes here (deferred) once it exists.
+        if (e.laneIndex < 0)
+            closeLaneBrowserLater();
     });
 
     syncCurveAreaWithModel();
@@ -107,7 +108,8 @@ void PluginProcessorEditor::wireToolCoordinator()
             wirePresetToolNavCallbacks();
             wirePresetToolSaveCallback();
         }
-        // In other modes the curve browser closes here (deferred) once it exists.
+        if (mode != EditingTool::Preset)
+            closeLaneBrowserLater();
         panel->syncUIFromModel();
     };
     coordinator.onMorphGestureBegin = [this] {

@@ -32,6 +32,8 @@ struct EditorProbe
     }
     // The whole-preset browser, null until first shown.
     static Gui::PresetBrowserPanel* topBrowserPanel(E& e) noexcept { return e.topBrowserPanel.get(); }
+    // The curve browser, null until first shown.
+    static Gui::PresetBrowserPanel* laneBrowserPanel(E& e) noexcept { return e.laneBrowserPanel.get(); }
 
     // What the "Save Curve Preset" chooser does with the file it was given.
     static void saveLaneAsCurvePreset(E& e, const juce::File& file, int laneId)

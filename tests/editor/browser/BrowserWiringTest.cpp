@@ -3,12 +3,19 @@
 // stand-in of the community service.
 #include "support/EditorHarness.h"
 #include "support/MessagePump.h"
+#include "support/PointerAt.h"
 
 #include "CatalogFixture.h"
 #include "FakeCommunityService.h"
+#include "curve_editor/PresetTool.h"
+#include "curve_editor/TransferFunctionPanel.h"
+#include "editor/BrowserLayoutRules.h"
 #include "gui/ContextMenuOverlay.h"
 #include "gui/DeleteConfirmDialog.h"
 #include "gui/PresetBrowserPanel.h"
+#include "gui/PresetPanel.h"
+#include "gui/fixtures/TestLibrary.h"
+#include "services/preset_library/PresetSerializationService.h"
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "services/preset_library/CustomScanPathsService.h"
 #include "services/preset_library/LibraryFolders.h"
@@ -19,6 +26,8 @@ namespace
 {
 using grs_test::EditorHarness;
 using grs_test::EditorProbe;
+using transfer_function_editor::EditingTool;
+using transfer_function_editor::TransferFunctionPanel;
 
 const juce::KeyPress kDown(juce::KeyPress::downKey);
 const juce::KeyPress kUp(juce::KeyPress::upKey);
@@ -85,6 +94,63 @@ protected:
     }
 
     Service::PresetBrowserController& controller() { return *EditorProbe::topBrowserController(h().editor()); }
+    Service::PresetBrowserController& laneController() { return *EditorProbe::laneBrowserController(h().editor()); }
+    TransferFunctionPanel& curveArea() { return *h().find<TransferFunctionPanel>("curveArea"); }
+    Gui::PresetPanel& bar() { return *h().find<Gui::PresetPanel>("presetPanel"); }
+    ui_core::TextEditor& barSearch() { return *bar().getPresetMenu().searchBox; }
+
+    // The curve area's animation runs on its own timer.
+    void settle()
+    {
+        ASSERT_TRUE(grs_test::pumpUntil([this] { return ! curveArea().isLayoutAnimating(); }, 3000));
+        h().pump(20);
+    }
+
+    browser_layout::Heights heights() { return { curveArea().mixerPanelHeight, curveArea().toolAreaHeight }; }
+
+    // Types the text key by key into whatever has the focus.
+    void type(const juce::String& text)
+    {
+        for (auto c : text)
+            h().key(juce::KeyPress((int) c, {}, c));
+        h().pump(30);
+    }
+
+    // The whole-preset browser's bounds as they should follow the curve area's resize handle.
+    juce::Rectangle<int> expectedOverlayBounds()
+    {
+        auto& editor = h().editor();
+        const auto& handle = curveArea().getResizeHandle();
+        return browser_layout::topBrowserBounds(editor.getWidth(), editor.getHeight(),
+                                                h().boundsInEditor(handle).getY());
+    }
+
+    // Curves for the lane browser, in the user's curve folder.
+    void writeCurves()
+    {
+        const auto folder = h().processor().getCurvePresetManager().userFolder;
+        folder.createDirectory();
+        for (const auto& [name, level] : { std::pair { "Low", -0.5 }, { "Mid", 0.0 }, { "High", 0.5 } })
+        {
+            const auto bytes = Service::PresetSerializationService::serializeV5(std::vector<double>(16384, level),
+                                                                                16384, "Curver");
+            ASSERT_TRUE(folder.getChildFile(juce::String(name) + ".tfunc")
+                            .replaceWithData(bytes.data.getData(), bytes.data.getSize()));
+        }
+    }
+
+    // Lane 0 selected, the Preset tool active and its name button clicked.
+    PresetTool& openLaneBrowser()
+    {
+        h().processor().getController().selectLane(0);
+        settle();
+        h().click(*h().find("presetEditor"));
+        auto* tool = curveArea().getToolCoordinator().getPresetTool();
+        EXPECT_NE(tool, nullptr);
+        h().click(tool->nameButton);
+        EXPECT_TRUE(laneController().visible);
+        return *tool;
+    }
 
     int rowOf(const juce::String& name)
     {
@@ -93,6 +159,32 @@ protected:
             if (rows[i].name == name)
                 return (int) i;
         return -1;
+    }
+
+    // The whole window at twice the display scale, for a person to look at.
+    void saveToGallery(const juce::String& name)
+    {
+        const juce::File gallery(GRS_GALLERY_DIR);
+        ASSERT_TRUE(gallery.createDirectory());
+        const auto image = h().editor().createComponentSnapshot(h().editor().getLocalBounds(), true, 2.0f);
+        const auto file = gallery.getChildFile(name);
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+
+    // Clicks one of the row's icons through the window; false when the row has none such.
+    bool clickRowIcon(Gui::PresetBrowserPanel& panel, int row, Gui::PresetBrowserListView::RowIcon code)
+    {
+        auto& content = panel.getListView().getContent();
+        for (const auto& i : content.layoutRow(row).icons)
+            if (i.code == code && ! i.bounds.isEmpty())
+            {
+                h().window().click(content, i.bounds.getCentre().toFloat());
+                return true;
+            }
+        return false;
     }
 
     Gui::ContextMenuOverlay* openMenu()
@@ -114,7 +206,9 @@ TEST_F(BrowserWiring, OpensOverTheCurveAreaAndTheArrowKeysLoadWithoutWrapping)
     auto& editor = h().editor();
     EXPECT_EQ(h().find("topBrowser"), &panel);
     EXPECT_TRUE(panel.isShowing());
-    EXPECT_EQ(panel.getBounds(), juce::Rectangle<int>(0, 32, editor.getWidth(), editor.getHeight() - 58 - 32));
+    settle();
+    EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
+    EXPECT_EQ(panel.getBounds().getWidth(), editor.getWidth());
 
     const auto& tree = panel.getTreeView().getRows();
     ASSERT_GE(tree.size(), 2u);
@@ -197,13 +291,7 @@ TEST_F(BrowserWiring, DeleteRemovesTheNamedPresetOnlyEvenWhenKeysArePressedMeanw
     // The trash icon of the selected row.
     const int bravo = rowOf("Bravo");
     controller().selectIndex(bravo);
-    auto& content = panel.getListView().getContent();
-    juce::Rectangle<int> icon;
-    for (const auto& i : content.layoutRow(bravo).icons)
-        if (i.code == Gui::PresetBrowserListView::RowIcon::Trash)
-            icon = i.bounds;
-    ASSERT_FALSE(icon.isEmpty());
-    h().window().click(content, icon.getCentre().toFloat());
+    ASSERT_TRUE(clickRowIcon(panel, bravo, Gui::PresetBrowserListView::RowIcon::Trash));
 
     auto* overlay = panel.getDeleteOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -272,4 +360,283 @@ TEST_F(BrowserWiring, OnlineRowsArePreviewedAndDownloadedIntoTheUserLibrary)
     ASSERT_TRUE(grs_test::pumpUntil([&] { return panel.statusText.startsWith("Download failed: "); }, 20000));
     EXPECT_EQ(catalog_test::entriesIn(downloads), 0);
 }
+TEST_F(BrowserWiring, ThePresetNameOpensTheBrowserAndTheBarsSearchBoxDrivesIt)
+{
+    h().open();
+    settle();
+    const auto before = heights();
+    h().click(*h().find("presetButton"));
+    ASSERT_TRUE(controller().visible);
+    auto& panel = *EditorProbe::topBrowserPanel(h().editor());
+    EXPECT_TRUE(bar().getPresetMenu().searchActive);
+    EXPECT_TRUE(barSearch().isShowing());
+    EXPECT_TRUE(barSearch().hasKeyboardFocus(true));
+
+    // The mixer grows to at least 320 px under the browser, the overlay following each step.
+    settle();
+    EXPECT_GE(curveArea().getLaneMixerPanel().getHeight(), browser_layout::kTopBrowserMinMixer);
+    EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
+    saveToGallery("editor-preset-browser-open.png");
+
+    // Typing filters; Down loads the first match and names it in the bar.
+    ASSERT_TRUE(h().window().focus(barSearch()));
+    type("br");
+    EXPECT_EQ(controller().query.searchText, "br");
+    ASSERT_EQ(controller().results.size(), 1u);
+    EXPECT_EQ(panel.statusText, "1 result");
+    h().key(kDown);
+    h().pump(50);
+    EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 3);
+    EXPECT_EQ(EditorHarness::tooltipOf(*h().find("undo")), "Undo: Load Plugin Preset: Bravo");
+    EXPECT_EQ(bar().getPresetMenu().presetButton->getText(), "Bravo");
+    // One match: Down again stays on it.
+    h().key(kDown);
+    EXPECT_EQ(controller().selectedIndex, 0);
+
+    // Emptying the box shows every row again; Down steps from Bravo to Charlie, the last row,
+    // and no further.
+    barSearch().setText({}, true);
+    h().pump(30);
+    EXPECT_EQ(controller().query.searchText, "");
+    EXPECT_EQ(controller().results.size(), 3u);
+    h().key(kDown);
+    h().key(kDown);
+    h().pump(50);
+    EXPECT_EQ(controller().selectedIndex, 2);
+    EXPECT_EQ(EditorHarness::tooltipOf(*h().find("undo")), "Undo: Load Plugin Preset: Charlie");
+
+    // Escape in the bar's search box closes the browser.
+    h().key(kEscape);
+    h().pump(30);
+    EXPECT_FALSE(controller().visible);
+    EXPECT_EQ(panel.getParentComponent(), nullptr);
+    EXPECT_FALSE(bar().getPresetMenu().searchActive);
+    EXPECT_TRUE(bar().getPresetMenu().presetButton->isShowing());
+    EXPECT_EQ(bar().getPresetMenu().presetButton->getText(), "Charlie");
+    EXPECT_TRUE(bar().getPresetMenu().presetButton->getTooltip().contains("Charlie"));
+
+    // The curve area goes back to what it was.
+    settle();
+    EXPECT_EQ(curveArea().mixerHeightFloor, 0);
+    EXPECT_EQ(heights(), before);
+}
+
+TEST_F(BrowserWiring, LettersTypedIntoTheListLandInTheBarsSearchBox)
+{
+    auto& panel = openBrowser();
+    ASSERT_TRUE(h().window().focus(panel));
+    type("c");
+    EXPECT_EQ(barSearch().getText(), "c");
+    EXPECT_TRUE(barSearch().hasKeyboardFocus(true));
+    type("h");
+    EXPECT_EQ(barSearch().getText(), "ch");
+    EXPECT_EQ(controller().query.searchText, "ch");
+
+    // Outside search mode the text is dropped.
+    controller().hide();
+    ASSERT_TRUE(panel.onTextTyped != nullptr);
+    panel.onTextTyped("x");
+    EXPECT_FALSE(bar().getPresetMenu().searchActive);
+    EXPECT_FALSE(barSearch().getText().contains("x"));
+}
+
+TEST_F(BrowserWiring, ClosingAfterASwitchToScanGivesTheScanMixer)
+{
+    h().open();
+    settle();
+    openBrowser();
+    settle();
+    h().processor().setMixerModeWithUndo(PluginAudioProcessor::MixerMode::Scan);
+    h().pump(30);
+    settle();
+    // The browser keeps its 320 px through the switch.
+    EXPECT_GE(curveArea().getLaneMixerPanel().getHeight(), browser_layout::kTopBrowserMinMixer);
+    controller().hide();
+    settle();
+    EXPECT_EQ(curveArea().mixerPanelHeight, browser_layout::kScanMixerHeight);
+    EXPECT_EQ(curveArea().toolAreaHeight, 0);
+}
+
+TEST_F(BrowserWiring, TheCurveBrowserLoadsIntoTheSelectedLaneFromTheToolArea)
+{
+    h().open();
+    writeCurves();
+    auto& tool = openLaneBrowser();
+    auto* panel = EditorProbe::laneBrowserPanel(h().editor());
+    ASSERT_NE(panel, nullptr);
+    auto& tools = curveArea().getEditorPanel();
+    EXPECT_EQ(panel->getParentComponent(), &tools);
+    EXPECT_EQ(tools.bottomComponent, panel);
+    EXPECT_TRUE(panel->ownSearchBoxSuppressed);
+    EXPECT_FALSE(panel->getSearchEditor().isVisible());
+    EXPECT_TRUE(tool.isSearchMode());
+    EXPECT_TRUE(tool.searchField.hasKeyboardFocus(true));
+    settle();
+    EXPECT_TRUE(panel->isShowing());
+    EXPECT_TRUE(tools.getLocalBounds().contains(panel->getBounds()));
+    EXPECT_GT(panel->getHeight(), 0);
+    EXPECT_EQ(curveArea().mixerPanelHeight, browser_layout::kScanMixerHeight);
+    EXPECT_EQ(laneController().results.size(), 3u);
+    h().pump(100);
+    saveToGallery("editor-curve-browser-open.png");
+
+    // The Preset tool's search field filters; a row click loads the curve into lane 0.
+    type("mi");
+    ASSERT_EQ(laneController().results.size(), 1u);
+    auto& content = panel->getListView().getContent();
+    h().window().click(content, content.layoutRow(0).name.getCentre().toFloat());
+    h().pump(50);
+    const auto file = h().processor().getCurvePresetManager().userFolder.getChildFile("Mid.tfunc");
+    auto& undo = h().processor().getUndoManager();
+    EXPECT_EQ(undo.getUndoDescription(), "Load Preset into Lane");
+    EXPECT_EQ(h().processor().getLaneMixer().getLane(0)->presetSourcePath, file.getFullPathName());
+    EXPECT_EQ(tool.getPresetName(), "Mid");
+    EXPECT_EQ(tool.presetAuthor, "Curver");
+    EXPECT_EQ(EditorHarness::tooltipOf(tool.nameButton), "Curve Preset: Mid by Curver");
+    // One step: undoing it once takes the curve back out.
+    undo.undo();
+    EXPECT_NE(h().processor().getLaneMixer().getLane(0)->presetSourcePath, file.getFullPathName());
+
+    // Escape in the search field closes after the event.
+    ASSERT_TRUE(h().window().focus(tool.searchField));
+    h().key(kEscape);
+    EXPECT_TRUE(laneController().visible);
+    h().pump(30);
+    EXPECT_FALSE(laneController().visible);
+    EXPECT_EQ(panel->getParentComponent(), nullptr);
+    EXPECT_EQ(tools.bottomComponent, nullptr);
+    EXPECT_FALSE(tool.isSearchMode());
+    EXPECT_TRUE(tool.onSearchTextChanged == nullptr);
+    settle();
+    EXPECT_EQ(curveArea().toolAreaHeight, curveArea().getOpenToolAreaHeight());
+    EXPECT_FALSE(curveArea().resizeToolArea);
+}
+
+TEST_F(BrowserWiring, TheCurveBrowserClosesOnDeselectionLaterAndForTheTopBrowserAtOnce)
+{
+    h().open();
+    writeCurves();
+    openLaneBrowser();
+    settle();
+
+    // Deselecting the lane: closed after the event, the tool area to 0.
+    h().processor().getController().selectLane(-1);
+    EXPECT_TRUE(laneController().visible);
+    h().pump(30);
+    EXPECT_FALSE(laneController().visible);
+    settle();
+    EXPECT_EQ(curveArea().toolAreaHeight, 0);
+
+    // Opening the whole-preset browser closes it at once, its heights applied at once.
+    auto& tool = openLaneBrowser();
+    settle();
+    ASSERT_EQ(curveArea().mixerPanelHeight, browser_layout::kScanMixerHeight);
+    const int mixerBefore = curveArea().laneBrowserSavedMixerHeight;
+    h().click(*h().find("presetButton"));
+    EXPECT_TRUE(controller().visible);
+    EXPECT_FALSE(laneController().visible);
+    EXPECT_FALSE(tool.isSearchMode());
+    EXPECT_EQ(EditorProbe::laneBrowserPanel(h().editor())->getParentComponent(), nullptr);
+    // The whole-preset browser saved the heights from before the curve browser opened.
+    EXPECT_EQ(curveArea().browserSavedToolAreaHeight, curveArea().getOpenToolAreaHeight());
+    EXPECT_EQ(curveArea().browserSavedMixerHeight, mixerBefore);
+    EXPECT_FALSE(curveArea().laneBrowserSavedMixerHeightValid);
+    settle();
+    EXPECT_GE(curveArea().getLaneMixerPanel().getHeight(), browser_layout::kTopBrowserMinMixer);
+    EXPECT_EQ(curveArea().toolAreaHeight, 0);
+}
+
+TEST_F(BrowserWiring, ThePublishIconOfEitherBrowserPublishesThroughTheService)
+{
+    grs_test::FakeCommunityService service;
+    ASSERT_TRUE(service.isRunning());
+    catalog_test::ScopedBaseUrl baseUrl(service.getBaseUrl());
+    ASSERT_TRUE(service.script("POST", "/api/upload", R"({"status": 201, "json": {"slug": "bravo-1"}, "times": 2})"));
+    ASSERT_TRUE(service.script("GET", "/api/community/presets", R"({"json": {"presets": []}, "times": -1})"));
+    h().open();
+    // Publishing asks for tags and a description: both files carry them.
+    const auto tree = gui_test::TestLibrary::presetTree(gui_test::PresetContents("Bravo", "Ann", "Tube", "Round"));
+    const auto bytes = gui_test::treeBytes(tree);
+    ASSERT_TRUE(userPresets.getChildFile("Bravo.grspreset").replaceWithData(bytes.getData(), bytes.getSize()));
+    {
+        const auto curve = Service::PresetSerializationService::serializeV5(std::vector<double>(16384, 0.1), 16384,
+                                                                            "Ann");
+        auto curveTree = juce::ValueTree::readFromData(curve.data.getData(), curve.data.getSize());
+        curveTree.setProperty("formatVersion", 3, nullptr);
+        auto metadata = curveTree.getOrCreateChildWithName("metadata", nullptr);
+        metadata.setProperty("tags", "Soft Clip", nullptr);
+        metadata.setProperty("description", "Gentle", nullptr);
+        const auto curveBytes = gui_test::treeBytes(curveTree);
+        const auto folder = h().processor().getCurvePresetManager().userFolder;
+        folder.createDirectory();
+        ASSERT_TRUE(folder.getChildFile("Gentle.tfunc").replaceWithData(curveBytes.getData(), curveBytes.getSize()));
+    }
+    EditorProbe::communityClient(h().editor())->setSession("access-1", "refresh-1", 3600);
+
+    // The publish icon opens the edit pane; its Publish button asks the editor to upload.
+    const auto publish = [this](Gui::PresetBrowserPanel& panel, Service::PresetBrowserController& c, int row) {
+        c.selectIndex(row);
+        ASSERT_TRUE(clickRowIcon(panel, row, Gui::PresetBrowserListView::RowIcon::Publish));
+        auto* save = grs_test::findByName(panel, "saveBtn");
+        ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(save->isShowing());
+        h().click(*save);
+        EXPECT_TRUE(grs_test::pumpUntil([&] { return panel.statusText == "Uploaded: bravo-1"; }, 10000))
+            << panel.statusText << " / " << panel.getEditPane().getStatusMessage();
+    };
+    auto& top = openBrowser();
+    publish(top, controller(), rowOf("Bravo"));
+    controller().hide();
+
+    openLaneBrowser();
+    settle();
+    publish(*EditorProbe::laneBrowserPanel(h().editor()), laneController(), 0);
+}
+
+TEST_F(BrowserWiring, TheOverlayFollowsADragOfTheResizeHandle)
+{
+    auto& panel = openBrowser();
+    settle();
+    const auto opened = panel.getBounds();
+    auto& handle = curveArea().getResizeHandle();
+    const juce::Point<float> grip { (float) handle.getWidth() / 2.0f, 3.0f };
+    grs_test::mouseAt(h().window(), handle, grip, true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, 30.0f), true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, 30.0f), false);
+    EXPECT_GT(panel.getHeight(), opened.getHeight());
+    EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
+    // The browser keeps its minimum beneath: a drag upwards stops at 320 px.
+    grs_test::mouseAt(h().window(), handle, grip, true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, -300.0f), true);
+    grs_test::mouseAt(h().window(), handle, grip.translated(0.0f, -300.0f), false);
+    EXPECT_GE(curveArea().getLaneMixerPanel().getHeight(), browser_layout::kTopBrowserMinMixer);
+    EXPECT_EQ(panel.getBounds(), expectedOverlayBounds());
+}
+
+TEST_F(BrowserWiring, PreviewedCurvesGoIntoTheSelectedLaneAndOtherRowsAreIgnored)
+{
+    h().open();
+    h().processor().getController().selectLane(0);
+    settle();
+    auto& lane = laneController();
+    ASSERT_TRUE(lane.onPresetData != nullptr);
+    auto& undo = h().processor().getUndoManager();
+    const auto before = undo.getUndoDescription();
+
+    Service::BrowserItem whole;
+    whole.name = "Whole";
+    whole.presetType = Service::PresetType::WholePreset;
+    lane.onPresetData(presetBytes("Whole", 4), whole);
+    EXPECT_EQ(undo.getUndoDescription(), before);
+    EXPECT_NE(h().processor().getLaneMixer().getNumLanes(), 4);
+
+    Service::BrowserItem curve;
+    curve.name = "Online Curve";
+    curve.presetType = Service::PresetType::Curve;
+    const auto bytes = Service::PresetSerializationService::serializeV5(std::vector<double>(16384, 0.3), 16384, "Bo");
+    lane.onPresetData(bytes.data, curve);
+    EXPECT_EQ(undo.getUndoDescription(), "Load Preset into Lane");
+    EXPECT_NEAR(h().processor().getLaneMixer().getLane(0)->curve[100], 0.3, 1e-6);
+}
+
 } // namespace
