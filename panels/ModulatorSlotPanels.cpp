@@ -216,6 +216,9 @@ void ModSourcePanel::buildChildStyles()
 void ModSourcePanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     style = newStyle;
+    // The child styles come from the theme's tokens: a new card style may follow a theme change.
+    buildChildStyles();
+    applyChildStyles();
     repaint();
 }
 
@@ -224,6 +227,12 @@ void ModSourcePanel::setHighlighted(bool on)
     if (highlighted == on)
         return;
     highlighted = on;
+    applyChildStyles();
+}
+
+void ModSourcePanel::applyChildStyles()
+{
+    const auto on = highlighted;
     inputCombo->setStyle(on ? comboSecondaryStyle : comboStyle);
     gainBox->setStyle(on ? gainSecondaryStyle : gainStyle);
     riseBox->setStyle(on ? timeSecondaryStyle : timeStyle);
@@ -318,6 +327,9 @@ void LfoSourcePanel::buildLfoChildStyles()
 void LfoSourcePanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     style = newStyle;
+    // The child styles come from the theme's tokens: a new card style may follow a theme change.
+    buildLfoChildStyles();
+    applyChildStyles();
     repaint();
 }
 
@@ -326,6 +338,12 @@ void LfoSourcePanel::setHighlighted(bool on)
     if (highlighted == on)
         return;
     highlighted = on;
+    applyChildStyles();
+}
+
+void LfoSourcePanel::applyChildStyles()
+{
+    const auto on = highlighted;
     const auto& combo = on ? comboSecondaryStyle : comboStyle;
     const auto& number = on ? numberSecondaryStyle : numberStyle;
     shapeCombo->setStyle(combo);

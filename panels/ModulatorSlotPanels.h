@@ -60,6 +60,8 @@ public:
 
 private:
     void buildChildStyles();
+    // Dresses the controls in the secondary styles or the plain ones, as `highlighted` says.
+    void applyChildStyles();
 
     ui_core::MixerControlsPanelStyle style;
     std::unique_ptr<ui_core::NumberBox> gainBox, riseBox, fallBox;
@@ -98,6 +100,7 @@ public:
 
 private:
     void buildLfoChildStyles();
+    void applyChildStyles();
 
     ui_core::MixerControlsPanelStyle style;
     std::unique_ptr<ui_core::InlineComboBox> shapeCombo;
