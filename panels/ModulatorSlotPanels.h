@@ -33,7 +33,6 @@ class ModSourcePanel : public juce::Component
 {
 public:
     ModSourcePanel();
-    ~ModSourcePanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     int getPreferredWidth() const;
@@ -75,7 +74,6 @@ class LfoSourcePanel : public juce::Component
 {
 public:
     LfoSourcePanel();
-    ~LfoSourcePanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     int getPreferredWidth() const;
@@ -116,7 +114,6 @@ class ModulatorSlotPanel : public juce::Component
 {
 public:
     ModulatorSlotPanel();
-    ~ModulatorSlotPanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
 
