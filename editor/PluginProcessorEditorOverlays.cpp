@@ -2,9 +2,11 @@
 // theme change, the logo menu and the colour editor.
 #include "editor/EditorStyles.h"
 #include "editor/PluginProcessorEditor.h"
+#include "gui/PresetBrowserPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/RolePresets.h"
 #include "ui_core/RetireComponent.h"
+#include "ui_core/WidgetFactories.h"
 
 void PluginProcessorEditor::addStatusSources()
 {
@@ -27,9 +29,13 @@ void PluginProcessorEditor::addStatusSources()
 //==============================================================================
 void PluginProcessorEditor::refreshModulatorAndDepthRingStyles()
 {
-    // The modulator chips and slot panels are restyled here with the modulation surface.
-    for (auto* knob : { dynamic_cast<ui_core::Rotary3DKnob*>(morphKnob), surgeKnob, hysteresisKnob, inputGainKnob,
-                        outputGainKnob, mixKnob })
+    for (auto* chip : modulatorChips)
+        if (chip != nullptr)
+            ModSourceChipFactory::applyModulatorChipStyles(*chip);
+    for (auto& ui : slotUis)
+        if (ui.slotPanel != nullptr)
+            ui.slotPanel->setStyle(MixerControlsRoles::NeutralDark());
+    for (auto* knob : modulatableKnobs())
         if (knob != nullptr && knob->hasDepthRing())
             knob->setDepthRingStyle(ModDepthRingRoles::AccentSecondary());
 }
@@ -44,12 +50,14 @@ void PluginProcessorEditor::refreshOverlayAndTooltipStyles()
         editor_styles::applyStatusLineLook(*tooltipPanel);
     if (themeOverlay != nullptr)
         themeOverlay->setStyle(ThemeOverlayRoles::Dark());
-    // The two browsers are restyled here once they exist.
+    for (auto* browser : { topBrowserPanel.get(), laneBrowserPanel.get() })
+        if (browser != nullptr)
+            browser->refreshStyles();
 }
 
 void PluginProcessorEditor::restyleForTheme()
 {
-    // The top strip and the settings strip are restyled first, with the top strip's own refresh.
+    refreshTopAndSettingsStyles();
     refreshModulatorAndDepthRingStyles();
     refreshOverlayAndTooltipStyles();
     repaint();
