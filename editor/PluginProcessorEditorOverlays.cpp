@@ -8,6 +8,24 @@
 #include "ui_core/RetireComponent.h"
 #include "ui_core/WidgetFactories.h"
 
+namespace
+{
+// The tooltip of the slot card's number box held with the mouse, among the boxes of the
+// panel it shows.
+juce::String heldSlotBoxText(ui_panels::ModulatorSlotPanel& panel)
+{
+    auto& env = panel.getEnvelopePanel();
+    auto& lfo = panel.getLfoPanel();
+    const auto boxes = panel.showsLfo ? std::vector<juce::Component*> { &lfo.getRateBox(), &lfo.getPhaseBox() }
+                                      : std::vector<juce::Component*> { &env.getGainBox(), &env.getRiseBox(),
+                                                                        &env.getFallBox(), &env.getHpfBox() };
+    for (auto* box : boxes)
+        if (auto text = status_line::heldTooltipOf(*box)(); text.isNotEmpty())
+            return text;
+    return {};
+}
+} // namespace
+
 void PluginProcessorEditor::addStatusSources()
 {
     using status_line::Slot;
@@ -22,8 +40,19 @@ void PluginProcessorEditor::addStatusSources()
                           status_line::cardSource(*mixerControlsPanel, { status_line::dragTextOf(*inputGainKnob),
                                                                          status_line::dragTextOf(*outputGainKnob),
                                                                          status_line::dragTextOf(*mixKnob) }));
-    // The modulator slots, the browsers, the lane mixer, the editing tools and the curve plot
-    // fill their slots where their panels are built.
+    for (size_t s = 0; s < slotUis.size(); ++s)
+        if (auto* panel = slotUis[s].slotPanel.get())
+            statusSources.set(s == 0 ? Slot::ModulatorSlot1 : Slot::ModulatorSlot2,
+                              status_line::cardSource(*panel, { [panel] { return heldSlotBoxText(*panel); } }));
+    // The browsers are built when first opened: the sources look them up at every poll.
+    statusSources.set(Slot::TopBrowser,
+                      status_line::whileShowing([this] { return topBrowserPanel.get(); },
+                                                [this] { return topBrowserPanel->getContextualInfo(); }));
+    statusSources.set(Slot::LaneBrowser,
+                      status_line::whilePointerInside([this] { return laneBrowserPanel.get(); },
+                                                      [this] { return laneBrowserPanel->getContextualInfo(); }));
+    // The lane mixer, the editing tools and the curve plot fill their slots where the curve
+    // area is built.
 }
 
 //==============================================================================
