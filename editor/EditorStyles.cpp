@@ -93,23 +93,14 @@ ui_core::TransferFunctionPanelStyle curvePanel()
     ui_core::TransferFunctionPanelStyle s;
     s.backgroundColour = c.at(1);
     s.backgroundAlpha = 1.0f;
-    s.borderColour = c.at(18);
-    s.borderAlpha = 0.3f;
-    s.borderThickness = 1.0f;
     s.cornerRadius = DesignTokens::Theme::panel().frame.cornerRadius;
     s.shadowAlpha = 0.06f;
     s.shadowOffsetY = 1;
     s.shadowRadius = 3;
     s.margin = space.xxs;
-    s.reserved10 = 32;
-    s.reserved11 = 0;
     s.plotTopGap = 0;
-    s.reserved13 = 0;
-    s.reserved14 = 28;
     s.mixerHeight = 115;
     s.mixerCompactHeight = 70;
-    s.reserved17 = 28;
-    s.reserved18 = (float) space.xs;
     return s;
 }
 } // namespace editor_styles

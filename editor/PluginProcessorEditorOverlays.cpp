@@ -2,9 +2,29 @@
 // theme change, the logo menu and the colour editor.
 #include "editor/EditorStyles.h"
 #include "editor/PluginProcessorEditor.h"
+#include "gui/PresetBrowserPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/RolePresets.h"
 #include "ui_core/RetireComponent.h"
+#include "ui_core/WidgetFactories.h"
+
+namespace
+{
+// The tooltip of the slot card's number box held with the mouse, among the boxes of the
+// panel it shows.
+juce::String heldSlotBoxText(ui_panels::ModulatorSlotPanel& panel)
+{
+    auto& env = panel.getEnvelopePanel();
+    auto& lfo = panel.getLfoPanel();
+    const auto boxes = panel.showsLfo ? std::vector<juce::Component*> { &lfo.getRateBox(), &lfo.getPhaseBox() }
+                                      : std::vector<juce::Component*> { &env.getGainBox(), &env.getRiseBox(),
+                                                                        &env.getFallBox(), &env.getHpfBox() };
+    for (auto* box : boxes)
+        if (auto text = status_line::heldTooltipOf(*box)(); text.isNotEmpty())
+            return text;
+    return {};
+}
+} // namespace
 
 void PluginProcessorEditor::addStatusSources()
 {
@@ -20,16 +40,31 @@ void PluginProcessorEditor::addStatusSources()
                           status_line::cardSource(*mixerControlsPanel, { status_line::dragTextOf(*inputGainKnob),
                                                                          status_line::dragTextOf(*outputGainKnob),
                                                                          status_line::dragTextOf(*mixKnob) }));
-    // The modulator slots, the browsers, the lane mixer, the editing tools and the curve plot
-    // fill their slots where their panels are built.
+    for (size_t s = 0; s < slotUis.size(); ++s)
+        if (auto* panel = slotUis[s].slotPanel.get())
+            statusSources.set(s == 0 ? Slot::ModulatorSlot1 : Slot::ModulatorSlot2,
+                              status_line::cardSource(*panel, { [panel] { return heldSlotBoxText(*panel); } }));
+    // The browsers are built when first opened: the sources look them up at every poll.
+    statusSources.set(Slot::TopBrowser,
+                      status_line::whileShowing([this] { return topBrowserPanel.get(); },
+                                                [this] { return topBrowserPanel->getContextualInfo(); }));
+    statusSources.set(Slot::LaneBrowser,
+                      status_line::whilePointerInside([this] { return laneBrowserPanel.get(); },
+                                                      [this] { return laneBrowserPanel->getContextualInfo(); }));
+    // The lane mixer, the editing tools and the curve plot fill their slots where the curve
+    // area is built.
 }
 
 //==============================================================================
 void PluginProcessorEditor::refreshModulatorAndDepthRingStyles()
 {
-    // The modulator chips and slot panels are restyled here with the modulation surface.
-    for (auto* knob : { dynamic_cast<ui_core::Rotary3DKnob*>(morphKnob), surgeKnob, hysteresisKnob, inputGainKnob,
-                        outputGainKnob, mixKnob })
+    for (auto* chip : modulatorChips)
+        if (chip != nullptr)
+            ModSourceChipFactory::applyModulatorChipStyles(*chip);
+    for (auto& ui : slotUis)
+        if (ui.slotPanel != nullptr)
+            ui.slotPanel->setStyle(MixerControlsRoles::NeutralDark());
+    for (auto* knob : modulatableKnobs())
         if (knob != nullptr && knob->hasDepthRing())
             knob->setDepthRingStyle(ModDepthRingRoles::AccentSecondary());
 }
@@ -44,12 +79,14 @@ void PluginProcessorEditor::refreshOverlayAndTooltipStyles()
         editor_styles::applyStatusLineLook(*tooltipPanel);
     if (themeOverlay != nullptr)
         themeOverlay->setStyle(ThemeOverlayRoles::Dark());
-    // The two browsers are restyled here once they exist.
+    for (auto* browser : { topBrowserPanel.get(), laneBrowserPanel.get() })
+        if (browser != nullptr)
+            browser->refreshStyles();
 }
 
 void PluginProcessorEditor::restyleForTheme()
 {
-    // The top strip and the settings strip are restyled first, with the top strip's own refresh.
+    refreshTopAndSettingsStyles();
     refreshModulatorAndDepthRingStyles();
     refreshOverlayAndTooltipStyles();
     repaint();

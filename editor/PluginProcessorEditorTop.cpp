@@ -193,6 +193,8 @@ void PluginProcessorEditor::refreshTopAndSettingsStyles()
         hysteresisToggle->setStyle(InlineToggleButtonRoles::HysteresisWithBar());
     if (hysteresisPanel != nullptr)
         hysteresisPanel->setStyle(MixerControlsRoles::NeutralDark());
+    if (surgePanel != nullptr)
+        surgePanel->setStyle(MixerControlsRoles::NeutralDark());
     if (mixerDisplay != nullptr)
         mixerDisplay->setStyle(MixerDisplayRoles::NeutralDark());
 }

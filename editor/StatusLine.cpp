@@ -73,17 +73,29 @@ Source cardSource(juce::Component& card, std::vector<std::function<juce::String(
 
 Source whileShowing(juce::Component& panel, std::function<juce::String()> text)
 {
-    return [&panel, text = std::move(text)]() -> Answer {
-        if (! panel.isShowing())
+    return whileShowing([&panel] { return &panel; }, std::move(text));
+}
+
+Source whilePointerInside(juce::Component& panel, std::function<juce::String()> text)
+{
+    return whilePointerInside([&panel] { return &panel; }, std::move(text));
+}
+
+Source whileShowing(PanelLookup panel, std::function<juce::String()> text)
+{
+    return [panel = std::move(panel), text = std::move(text)]() -> Answer {
+        const auto* shown = panel();
+        if (shown == nullptr || ! shown->isShowing())
             return std::nullopt;
         return text();
     };
 }
 
-Source whilePointerInside(juce::Component& panel, std::function<juce::String()> text)
+Source whilePointerInside(PanelLookup panel, std::function<juce::String()> text)
 {
-    return [&panel, text = std::move(text)]() -> Answer {
-        if (! panel.isShowing() || ! pointerInside(panel))
+    return [panel = std::move(panel), text = std::move(text)]() -> Answer {
+        const auto* shown = panel();
+        if (shown == nullptr || ! shown->isShowing() || ! pointerInside(*shown))
             return std::nullopt;
         return text();
     };

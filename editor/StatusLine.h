@@ -67,6 +67,11 @@ Source cardSource(juce::Component& card, std::vector<std::function<juce::String(
 Source whileShowing(juce::Component& panel, std::function<juce::String()> text);
 // A panel that answers while it is showing and the pointer is over it (the curve browser).
 Source whilePointerInside(juce::Component& panel, std::function<juce::String()> text);
+// The same two for a panel that comes and goes: looked up at every poll, passing while there is
+// none; `text` is asked only while the panel answers.
+using PanelLookup = std::function<juce::Component*()>;
+Source whileShowing(PanelLookup panel, std::function<juce::String()> text);
+Source whilePointerInside(PanelLookup panel, std::function<juce::String()> text);
 // A text that answers only when it is not empty (the drag information of the lane mixer and
 // of the editing tools).
 Source whenNotEmpty(std::function<juce::String()> text);

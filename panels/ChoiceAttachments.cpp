@@ -108,7 +108,6 @@ LfoDivFlavorAttachment::LfoDivFlavorAttachment(juce::AudioProcessorValueTreeStat
                                         [this](float v) { parameterChanged(divisionParameter, v, true); });
     flavourAttachment = makeAttachment(tree, flavourParameter,
                                        [this](float v) { parameterChanged(flavourParameter, v, false); });
-    updating = false;
     combo.onDivisionChanged = [this](int id) {
         comboChanged(divisionParameter, divisionAttachment.get(), id, onDivisionChanged);
     };

@@ -192,15 +192,6 @@ ModSourcePanel::ModSourcePanel() : style(defaultCardStyle())
     addAndMakeVisible(*hpfBox);
 }
 
-ModSourcePanel::~ModSourcePanel()
-{
-    hpfBox.reset();
-    inputCombo.reset();
-    fallBox.reset();
-    riseBox.reset();
-    gainBox.reset();
-}
-
 void ModSourcePanel::buildChildStyles()
 {
     comboStyle = plainComboStyle();
@@ -216,6 +207,9 @@ void ModSourcePanel::buildChildStyles()
 void ModSourcePanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     style = newStyle;
+    // The child styles come from the theme's tokens: a new card style may follow a theme change.
+    buildChildStyles();
+    applyChildStyles();
     repaint();
 }
 
@@ -224,6 +218,12 @@ void ModSourcePanel::setHighlighted(bool on)
     if (highlighted == on)
         return;
     highlighted = on;
+    applyChildStyles();
+}
+
+void ModSourcePanel::applyChildStyles()
+{
+    const auto on = highlighted;
     inputCombo->setStyle(on ? comboSecondaryStyle : comboStyle);
     gainBox->setStyle(on ? gainSecondaryStyle : gainStyle);
     riseBox->setStyle(on ? timeSecondaryStyle : timeStyle);
@@ -284,8 +284,6 @@ LfoSourcePanel::LfoSourcePanel() : style(defaultCardStyle())
     divCombo->setStyle(comboStyle);
     divCombo->setDivision(3);
     divCombo->setFlavor(1);
-    divCombo->onDivisionChanged = nullptr;
-    divCombo->onFlavorChanged = nullptr;
     divCombo->setTooltip("Period of one LFO cycle in beats (BPM mode only). Use the Flavor submenu to switch "
                          "between Straight, Triplet, and Dotted.");
     addAndMakeVisible(*divCombo);
@@ -296,15 +294,6 @@ LfoSourcePanel::LfoSourcePanel() : style(defaultCardStyle())
     phaseBox->setTooltip(
         "Cycle start offset in degrees (BPM mode only). Shifts where the LFO begins relative to the beat.");
     addAndMakeVisible(*phaseBox);
-}
-
-LfoSourcePanel::~LfoSourcePanel()
-{
-    phaseBox.reset();
-    divCombo.reset();
-    unitsCombo.reset();
-    rateBox.reset();
-    shapeCombo.reset();
 }
 
 void LfoSourcePanel::buildLfoChildStyles()
@@ -318,6 +307,9 @@ void LfoSourcePanel::buildLfoChildStyles()
 void LfoSourcePanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     style = newStyle;
+    // The child styles come from the theme's tokens: a new card style may follow a theme change.
+    buildLfoChildStyles();
+    applyChildStyles();
     repaint();
 }
 
@@ -326,6 +318,12 @@ void LfoSourcePanel::setHighlighted(bool on)
     if (highlighted == on)
         return;
     highlighted = on;
+    applyChildStyles();
+}
+
+void LfoSourcePanel::applyChildStyles()
+{
+    const auto on = highlighted;
     const auto& combo = on ? comboSecondaryStyle : comboStyle;
     const auto& number = on ? numberSecondaryStyle : numberStyle;
     shapeCombo->setStyle(combo);
@@ -370,12 +368,6 @@ ModulatorSlotPanel::ModulatorSlotPanel()
     lfoPanel->setVisible(false);
 }
 
-ModulatorSlotPanel::~ModulatorSlotPanel()
-{
-    lfoPanel.reset();
-    envelopePanel.reset();
-}
-
 void ModulatorSlotPanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     envelopePanel->setStyle(newStyle);
@@ -385,7 +377,6 @@ void ModulatorSlotPanel::setStyle(const ui_core::MixerControlsPanelStyle& newSty
 void ModulatorSlotPanel::resized()
 {
     for (auto* panel : std::initializer_list<juce::Component*> { envelopePanel.get(), lfoPanel.get() })
-        if (panel != nullptr)
-            panel->setBounds(0, 0, getWidth(), getHeight());
+        panel->setBounds(0, 0, getWidth(), getHeight());
 }
 } // namespace ui_panels

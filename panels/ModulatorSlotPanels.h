@@ -33,7 +33,6 @@ class ModSourcePanel : public juce::Component
 {
 public:
     ModSourcePanel();
-    ~ModSourcePanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     int getPreferredWidth() const;
@@ -60,6 +59,8 @@ public:
 
 private:
     void buildChildStyles();
+    // Dresses the controls in the secondary styles or the plain ones, as `highlighted` says.
+    void applyChildStyles();
 
     ui_core::MixerControlsPanelStyle style;
     std::unique_ptr<ui_core::NumberBox> gainBox, riseBox, fallBox;
@@ -73,7 +74,6 @@ class LfoSourcePanel : public juce::Component
 {
 public:
     LfoSourcePanel();
-    ~LfoSourcePanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     int getPreferredWidth() const;
@@ -98,6 +98,7 @@ public:
 
 private:
     void buildLfoChildStyles();
+    void applyChildStyles();
 
     ui_core::MixerControlsPanelStyle style;
     std::unique_ptr<ui_core::InlineComboBox> shapeCombo;
@@ -113,7 +114,6 @@ class ModulatorSlotPanel : public juce::Component
 {
 public:
     ModulatorSlotPanel();
-    ~ModulatorSlotPanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
 

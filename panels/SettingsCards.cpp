@@ -110,16 +110,6 @@ MixerControlsPanel::MixerControlsPanel() : style(defaultCardStyle())
     setSize(282, 100);
 }
 
-MixerControlsPanel::~MixerControlsPanel()
-{
-    mixCaption.reset();
-    outputCaption.reset();
-    inputCaption.reset();
-    mixKnob.reset();
-    outputKnob.reset();
-    inputKnob.reset();
-}
-
 void MixerControlsPanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)
 {
     style = newStyle;
@@ -255,12 +245,6 @@ HysteresisControlsPanel::HysteresisControlsPanel() : style(defaultCardStyle())
     addAndMakeVisible(*widthCaption);
 }
 
-HysteresisControlsPanel::~HysteresisControlsPanel()
-{
-    widthCaption.reset();
-    widthKnob.reset();
-}
-
 ui_core::Rotary3DStyle HysteresisControlsPanel::dimmedKnobStyle()
 {
     auto s = Rotary3DRoles::Accent();
@@ -318,12 +302,6 @@ SurgeControlsPanel::SurgeControlsPanel() : style(defaultCardStyle())
     addAndMakeVisible(*durationKnob);
     durationCaption = makeCaption("Time");
     addAndMakeVisible(*durationCaption);
-}
-
-SurgeControlsPanel::~SurgeControlsPanel()
-{
-    durationCaption.reset();
-    durationKnob.reset();
 }
 
 void SurgeControlsPanel::setStyle(const ui_core::MixerControlsPanelStyle& newStyle)

@@ -22,7 +22,6 @@ class MixerControlsPanel : public juce::Component
 {
 public:
     MixerControlsPanel();
-    ~MixerControlsPanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     const ui_core::MixerControlsPanelStyle& getStyle() const noexcept { return style; }
@@ -58,7 +57,6 @@ class HysteresisControlsPanel : public juce::Component
 {
 public:
     HysteresisControlsPanel();
-    ~HysteresisControlsPanel() override;
 
     void setHysteresisActive(bool active);
     bool isHysteresisActive() const noexcept { return hysteresisActive; }
@@ -91,7 +89,6 @@ class SurgeControlsPanel : public juce::Component
 {
 public:
     SurgeControlsPanel();
-    ~SurgeControlsPanel() override;
 
     void setStyle(const ui_core::MixerControlsPanelStyle& newStyle);
     const ui_core::MixerControlsPanelStyle& getStyle() const noexcept { return style; }

@@ -45,8 +45,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 export LC_ALL=C
 
 # The tests of screen code share one X server, and each test window takes its keyboard focus:
-# run them one at a time after the others, so that no window loses its focus to another's.
-screen_labels='^(ui_core|panels|curve_editor|editor|gui)$'
+# run them one at a time after the others, so that no window loses its focus to another's. The
+# host tests open the editor view in real windows and read the screen back.
+screen_labels='^(ui_core|panels|curve_editor|editor|gui|plugin_host)$'
 
 # One pass: configure, build and run every test. Arguments: sanitizers (empty for none),
 # build type, build directory, whether the benchmarks are built too.

@@ -333,6 +333,15 @@ void printProfile()
 }
 } // namespace
 
+void CpuPhosphorRenderer::clear()
+{
+    glowBuffer = {};
+    compositeBuffer = {};
+    bufferArea = {};
+    litColumns.clear();
+    composedColumns.clear();
+}
+
 void CpuPhosphorRenderer::setClock(std::function<double()> nowMs)
 {
     clockFunction() = std::move(nowMs);

@@ -25,6 +25,9 @@ public:
     void submit(juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea, double deadline,
                 GlowQuality quality);
 
+    // Drops the held glow: the next frame starts from a fresh buffer seeded with the curve.
+    void clear();
+
     // The millisecond clock of the deadline check and the phase profile, shared by every
     // renderer (the profile is process-wide); the high-resolution counter when empty.
     static void setClock(std::function<double()> nowMs);

@@ -76,30 +76,20 @@ struct MixerControlsPanelStyle
     bool operator==(const MixerControlsPanelStyle&) const = default;
 };
 
-// The curve-editor panel's card and layout numbers. The panel reads the background, corner,
-// shadow, margin, plot gap and the two mixer heights; the other fields are kept so that the
-// record stays whole for its owners.
+// The curve-editor panel's card and layout numbers: the background, corner, shadow, margin,
+// plot gap and the two mixer heights.
 struct TransferFunctionPanelStyle
 {
     juce::Colour backgroundColour = juce::Colour(0xFF555555);
     float backgroundAlpha = 1.0f;
-    juce::Colour borderColour = juce::Colour(0xFFFFFFFF);
-    float borderAlpha = 0.3f;
-    float borderThickness = 1.0f;
     float cornerRadius = 6.0f;
     float shadowAlpha = 0.06f; // black at this alpha; none when 0 or less
     int shadowOffsetY = 1;
     int shadowRadius = 3;
     int margin = 3;
-    int reserved10 = 32;
-    int reserved11 = 4;
-    int plotTopGap = 32; // between the resize handle and the plot
-    int reserved13 = 4;
-    int reserved14 = 28;
+    int plotTopGap = 32;         // between the resize handle and the plot
     int mixerHeight = 120;       // the lane mixer with its sliders
     int mixerCompactHeight = 66; // the lane mixer in Scan mode; also its minimum
-    int reserved17 = 28;
-    float reserved18 = 4.0f;
 
     bool operator==(const TransferFunctionPanelStyle&) const = default;
 };

@@ -322,6 +322,17 @@ void WaveformVisualizer::setStyle(const WaveformVisualizerStyle& newStyle)
     if (newStyle == style)
         return;
     const bool scalesChanged = newStyle.xScale != style.xScale || newStyle.yScale != style.yScale;
+    // The held glow is light of the old look: a new colour or glow starts from a fresh buffer,
+    // so no ghost of the old colour lingers and the same look always settles to the same pixels.
+    const bool glowLookChanged = newStyle.glowEnabled != style.glowEnabled
+                                 || newStyle.glowIntensity != style.glowIntensity
+                                 || newStyle.glowRadius != style.glowRadius
+                                 || newStyle.glowRadiusScale != style.glowRadiusScale;
+    if (glowLookChanged || newStyle.curveColour != style.curveColour || newStyle.curveWidth != style.curveWidth)
+        curveGlow.clear();
+    if (glowLookChanged || newStyle.laneCurveColour != style.laneCurveColour
+        || newStyle.laneCurveWidth != style.laneCurveWidth || newStyle.laneCurveAlpha != style.laneCurveAlpha)
+        laneGlow.clear();
     style = newStyle;
 
     if (anchorOverlay != nullptr)

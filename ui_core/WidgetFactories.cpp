@@ -138,21 +138,26 @@ std::unique_ptr<ui_core::InlineComboBox> InlineComboBoxFactory::makeClipCombo()
     return combo;
 }
 
-std::unique_ptr<ui_core::ModSourceChip> ModSourceChipFactory::makeModulatorChip(const juce::String& name,
-                                                                                const juce::String& tooltip)
+void ModSourceChipFactory::applyModulatorChipStyles(ui_core::ModSourceChip& chip)
 {
-    auto chip = std::make_unique<ui_core::ModSourceChip>(name);
-    chip->text = "Off";
     const auto style = ModSourceChipRoles::Default();
-    chip->setStyle(style);
+    chip.setStyle(style);
 
     const auto accent = Semantic::color().accentSecondary;
     auto highlighted = style;
     highlighted.secondaryActiveTextColour = accent;
     highlighted.barFillActiveColour = accent;
     highlighted.barBorderActiveColour = accent.withAlpha(0.72f);
-    chip->setHighlightedStyle(highlighted);
+    chip.setHighlightedStyle(highlighted);
+}
 
+std::unique_ptr<ui_core::ModSourceChip> ModSourceChipFactory::makeModulatorChip(const juce::String& name,
+                                                                                const juce::String& tooltip)
+{
+    auto chip = std::make_unique<ui_core::ModSourceChip>(name);
+    chip->text = "Off";
+    applyModulatorChipStyles(*chip);
+    const auto& style = chip->getStyle();
     const auto w = juce::jmax(ceilWidth(style.labelFont, "ENV"), ceilWidth(style.labelFont, "LFO"));
     chip->setSize(juce::jmax(40, w) + 2 * style.paddingX, 40);
     chip->setTooltip(tooltip);

@@ -51,4 +51,6 @@ class ModSourceChipFactory
 public:
     static std::unique_ptr<ui_core::ModSourceChip> makeModulatorChip(const juce::String& name,
                                                                      const juce::String& tooltip);
+    // The chip's plain and highlighted styles from the current design tokens.
+    static void applyModulatorChipStyles(ui_core::ModSourceChip& chip);
 };

@@ -3,6 +3,10 @@
 #include "support/XDisplay.h"
 
 #include "editor/StatusLine.h"
+#include "gui/PresetBrowserPanel.h"
+#include "panels/ModulatorSlotPanels.h"
+#include "ui_core/InlineToggleButton.h"
+#include "ui_core/NumberBox.h"
 #include "ui_core/Rotary3DKnob.h"
 #include "ui_core/TooltipDisplayPanel.h"
 
@@ -213,8 +217,76 @@ TEST_F(StatusLine, WithThePointerRestingOnACardTheLineShowsTheTooltipUnderIt)
     leave();
 }
 
-// The curve plot and the whole-preset browser are built by their own steps; here a plot and
-// a stand-in browser panel fill their slots as those steps do.
+TEST_F(StatusLine, AHeldSlotBoxShowsItsTooltipAndAtRestTheControlUnderThePointerShows)
+{
+    auto* chip = harness.find<ui_core::ModSourceChip>("modulatorChip1");
+    ASSERT_NE(chip, nullptr);
+    harness.click(*chip);
+    harness.pump(20);
+    auto* card = harness.find<ui_panels::ModulatorSlotPanel>("slotPanel1");
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    ASSERT_FALSE(card->showsLfo);
+    auto& envelope = card->getEnvelopePanel();
+    auto& rise = envelope.getRiseBox();
+    auto& fall = envelope.getFallBox();
+    ASSERT_TRUE(EditorHarness::tooltipOf(rise).isNotEmpty());
+    ASSERT_NE(EditorHarness::tooltipOf(rise), EditorHarness::tooltipOf(fall));
+
+    // Held (no message loop, as with the knob above): the held box speaks.
+    const auto centre = rise.getLocalBounds().toFloat().getCentre();
+    const auto onBox = rise.localPointToGlobal(centre).roundToInt();
+    grs_test::warpPointer(onBox.x, onBox.y);
+    harness.window().pressAt(rise, centre);
+    EXPECT_EQ(poll(), EditorHarness::tooltipOf(rise));
+    // Still held, the pointer over the menu button, outside the card.
+    auto* menu = harness.find("menu");
+    ASSERT_NE(menu, nullptr);
+    const auto onMenu = menu->localPointToGlobal(menu->getLocalBounds().getCentre());
+    const auto far = rise.getLocalPoint(nullptr, onMenu).toFloat();
+    grs_test::warpPointer(onMenu.x, onMenu.y);
+    harness.window().moveTo(rise, far);
+    EXPECT_FALSE(card->getScreenBounds().contains(onMenu));
+    EXPECT_EQ(poll(), EditorHarness::tooltipOf(rise));
+    harness.window().releaseAt(rise, far);
+    harness.pump(20);
+
+    // At rest over another box of the card: that box's own tooltip.
+    hover(fall);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(poll(), EditorHarness::tooltipOf(fall));
+    leave();
+}
+
+TEST_F(StatusLine, TheOpenTopBrowserShowsItsContextWhereverThePointerIs)
+{
+    auto& editor = harness.editor();
+    auto* controller = EditorProbe::topBrowserController(editor);
+    ASSERT_NE(controller, nullptr);
+    controller->show();
+    harness.pump(20);
+    auto* browser = EditorProbe::topBrowserPanel(editor);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->isShowing());
+    const auto context = browser->getContextualInfo();
+    ASSERT_TRUE(context.isNotEmpty());
+
+    // Over the browser, where the curve lies beneath, and over the menu button outside it.
+    hover(*browser);
+    EXPECT_EQ(poll(), context);
+    hover(*harness.find("menu"));
+    EXPECT_EQ(poll(), context);
+
+    // Closed, it no longer speaks: the tooltip under the pointer shows.
+    controller->hide();
+    harness.pump(20);
+    EXPECT_FALSE(browser->isShowing());
+    EXPECT_EQ(poll(), "Menu");
+    leave();
+}
+
+// The slots' order through the real line: a plot, and a stand-in browser panel in the top
+// browser's slot.
 TEST_F(StatusLine, ReadsThePlotCoordinatesAndTheOpenTopBrowserWins)
 {
     auto& editor = harness.editor();

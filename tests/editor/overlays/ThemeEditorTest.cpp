@@ -81,6 +81,9 @@ protected:
         return image;
     }
 
+    // Long enough for the plot's glow trail (about 30 frames) to fade after a change.
+    void settle() { harness.pump(1000); }
+
     grs_test::ThemeScope theme;
     EditorHarness harness;
 };
@@ -140,12 +143,63 @@ TEST_F(ThemeEditor, ASliderRecoloursAtOnceAndCancelRestoresThePixelsAndLeavesThe
     EXPECT_EQ(themeFile().getLastModificationTime(), timeBefore);
 }
 
+// Every styled part of the window follows a hue change at once and returns on Cancel: the
+// strips, the curve area with its lane mixer and plot, and the whole-preset browser over the
+// curve area. The plot is drawn once its glow trail of the earlier colours has faded.
+TEST_F(ThemeEditor, AHueChangeRecoloursEveryPanelAndCancelRestoresThem)
+{
+    struct Case
+    {
+        bool browserOpen;
+        std::vector<const char*> parts;
+    };
+    const std::vector<Case> cases = {
+        { false, { "presetPanel", "settingsStrip", "curveArea", "laneMixer", "curveDisplay" } },
+        { true, { "topBrowser", "presetPanel" } },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.browserOpen)
+            grs_test::EditorProbe::topBrowserController(harness.editor())->show();
+        settle();
+        const auto before = grs_test::snapshot(harness.editor());
+        auto* panel = openOverlay();
+        ASSERT_NE(panel, nullptr);
+        clickSlider(*panel, "primaryHueSlider", 0.6f);
+        settle();
+        // The window under the colour editor's card.
+        panel->setVisible(false);
+        const auto moved = grs_test::snapshot(harness.editor());
+        panel->setVisible(true);
+        pressButton(*panel, "cancelBtn");
+        settle();
+        const auto cancelled = grs_test::snapshot(harness.editor());
+
+        for (const auto* name : c.parts)
+        {
+            auto* part = harness.find(name);
+            ASSERT_NE(part, nullptr) << name;
+            ASSERT_TRUE(part->isShowing()) << name;
+            const auto area = harness.boundsInEditor(*part);
+            EXPECT_GT(differingPixels(before.getClippedImage(area), moved.getClippedImage(area), 1), 500) << name;
+            EXPECT_EQ(differingPixels(before.getClippedImage(area), cancelled.getClippedImage(area)), 0) << name;
+        }
+    }
+}
+
 TEST_F(ThemeEditor, ResetThenCancelAlsoRestoresThePreviousColours)
 {
     theme->primaryHue = 0.55f;
     theme->secondarySaturationScale = 0.5f;
     theme.bump();
-    harness.editor().repaint();
+    // Changed behind the window's back: a first visit of the colour editor styles the window
+    // from it, as any change made in the editor does.
+    {
+        auto* first = openOverlay();
+        ASSERT_NE(first, nullptr);
+        pressButton(*first, "cancelBtn");
+        harness.pump(20);
+    }
     const theme_settings::Values valuesBefore = *theme;
     const auto before = picture();
 

@@ -1,5 +1,9 @@
 #include "panels/ModulatorSlotPanels.h"
 
+#include "support/ThemeScope.h"
+#include "ui_core/DesignTokens.h"
+#include "ui_core/RolePresets.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -145,6 +149,31 @@ TEST(ModulatorSlotPanel, ShowsTheEnvelopeFirstAndKeepsBothPanelsValues)
     EXPECT_DOUBLE_EQ(slot.getEnvelopePanel().getFallBox().getValue(), 400.0);
     EXPECT_DOUBLE_EQ(slot.getLfoPanel().getRateBox().getValue(), 3.0);
     EXPECT_EQ(slot.getEnvelopePanel().getParentComponent(), &slot);
+}
+
+TEST(ModulatorSlotPanel, ANewStyleAfterAThemeChangeRecoloursTheControlsInTheirLook)
+{
+    ui_panels::ModulatorSlotPanel slot;
+    auto& envelope = slot.getEnvelopePanel();
+    auto& lfo = slot.getLfoPanel();
+    envelope.setHighlighted(true);
+    const auto secondaryBefore = envelope.getGainBox().getStyle().valueColour;
+    const auto plainBefore = lfo.getShapeCombo().getStyle().valueColour;
+    ASSERT_EQ(secondaryBefore, DesignTokens::Semantic::color().accentSecondary);
+
+    grs_test::ThemeScope theme;
+    theme->primaryHue = theme->primaryHue + 0.3f;
+    theme->secondaryHue = theme->secondaryHue + 0.3f;
+    theme.bump();
+    slot.setStyle(MixerControlsRoles::NeutralDark());
+
+    const auto& tokens = DesignTokens::Semantic::color();
+    EXPECT_NE(envelope.getGainBox().getStyle().valueColour, secondaryBefore);
+    EXPECT_EQ(envelope.getGainBox().getStyle().valueColour, tokens.accentSecondary);
+    EXPECT_EQ(envelope.getInputCombo().getStyle(), envelope.comboSecondaryStyle);
+    EXPECT_NE(lfo.getShapeCombo().getStyle().valueColour, plainBefore);
+    EXPECT_EQ(lfo.getShapeCombo().getStyle(), lfo.comboStyle);
+    EXPECT_EQ(lfo.getRateBox().getStyle(), lfo.numberStyle);
 }
 } // namespace
 

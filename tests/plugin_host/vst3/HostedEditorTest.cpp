@@ -4,6 +4,7 @@
 #include "HostedPlugin.h"
 
 #include "FakeCommunityService.h"
+#include "support/ScopedBaseUrl.h"
 #include "support/TempHome.h"
 #include "support/XDisplay.h"
 #include "support/XScreenCapture.h"
@@ -183,7 +184,7 @@ TEST_F(HostedEditorTest, OpensAndClosesTwentyTimesWhileAudioRuns)
     grs_test::TempHome home;
     grs_test::FakeCommunityService service;
     ASSERT_TRUE(service.isRunning());
-    ::setenv("KORVEL_BASE_URL", service.getBaseUrl().toRawUTF8(), 1);
+    const grs_test::ScopedBaseUrl baseUrl(service.getBaseUrl());
 
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
@@ -206,7 +207,6 @@ TEST_F(HostedEditorTest, OpensAndClosesTwentyTimesWhileAudioRuns)
         EXPECT_GT(audio.blocks.load(), 20);
     }
     plugin->releaseResources();
-    ::unsetenv("KORVEL_BASE_URL");
     // Nothing of the windows reached the network.
     EXPECT_TRUE(service.requests().getArray()->isEmpty());
 }

@@ -11,8 +11,12 @@ if [ -z "${GRS_KEYRING_SESSION:-}" ]; then
     GRS_KEYRING_SESSION=1 exec dbus-run-session -- sh "$0" "$@"
 fi
 
-# GLib is not built with ThreadSanitizer; a sanitized build reads these suppressions.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$(cd "$(dirname "$0")" && pwd)/tsan.supp"
+# GLib is not built with ThreadSanitizer: a sanitized build run without suppressions of the
+# caller's (scripts/test.sh gives them) reads the project's, which cover it.
+case "${TSAN_OPTIONS:-}" in
+    *suppressions=*) ;;
+    *) export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$(cd "$(dirname "$0")/../.." && pwd)/tsan.supp" ;;
+esac
 
 home=$(mktemp -d)
 export HOME="$home"
