@@ -302,8 +302,9 @@ juce::PopupMenu TransferFunctionPanel::buildVisualizerContextMenu() const
     strengthMenu.addItem(strengthStrong, "Strong", true, gridStrength == 2);
 
     juce::PopupMenu scaleMenu;
-    scaleMenu.addItem(scaleLinear, "Linear", true, ! logDisplayScale);
-    scaleMenu.addItem(scaleLog, "Log", true, logDisplayScale);
+    const bool log = isLogDisplayScale();
+    scaleMenu.addItem(scaleLinear, "Linear", true, ! log);
+    scaleMenu.addItem(scaleLog, "Log", true, log);
 
     juce::PopupMenu menu;
     menu.addSubMenu("Grid Size", gridMenu);
