@@ -51,6 +51,18 @@ TransferFunctionPanel::TransferFunctionPanel(Controllers::CurveEditorController&
     plotMouseRouter = std::make_unique<PlotMouseRouter>(controller, *toolCoordinator, *visualiser);
     plotMouseRouter->onPlotMenuRequested = [this](const juce::MouseEvent& e) { showVisualizerContextMenu(&e); };
 
+    morphEditTool = std::make_unique<MorphEditTool>(controller);
+    morphEditTool->setName("morphEditTool");
+    morphEditTool->onContextMenuRequested = [this](const juce::MouseEvent& e, int anchor) {
+        showMorphEditContextMenu(e, anchor);
+    };
+    morphEditTool->onRecordingChanged = [this](int lane, int anchor, int mirror) {
+        toolCoordinator->setMorphRecording(lane, anchor, mirror);
+    };
+    morphEditTool->onHoveredAnchorChanged = [this](int anchor) { toolCoordinator->markMorphEditAnchor(anchor, false); };
+    morphEditTool->onActiveAnchorChanged = [this](int anchor) { toolCoordinator->markMorphEditAnchor(anchor, true); };
+    addChildComponent(*morphEditTool);
+
     laneMixerPanel = std::make_unique<LaneMixerPanel>(controller);
     laneMixerPanel->setName("laneMixer");
     addAndMakeVisible(*laneMixerPanel);
@@ -98,6 +110,8 @@ TransferFunctionPanel::~TransferFunctionPanel()
     if (visualiser != nullptr)
         visualiser->onMouseEvent = nullptr;
     plotMouseRouter.reset();
+    // Its callbacks reach the coordinator too.
+    morphEditTool.reset();
     // The link first: the tools' deactivation must not reach back through the controller.
     controller.setToolCoordinator(nullptr);
     toolCoordinator.reset();
@@ -411,6 +425,17 @@ void TransferFunctionPanel::syncUIFromModel()
 //==============================================================================
 void TransferFunctionPanel::handleLaneSelectionChanged(const tfe::events::LaneSelectionChanged& event)
 {
+    // A morph recording is cancelled first; its restore selects the recorded lane again, so
+    // the new selection is made once more.
+    if (morphEditTool->isRecording())
+    {
+        morphEditTool->abortRecording();
+        if (controller.getSelectedLane() != event.laneIndex)
+        {
+            controller.selectLane(event.laneIndex);
+            return;
+        }
+    }
     setMorphEditOff();
     oddSymmetryButton->setToggleState(selectedLaneOddSymmetry(), juce::dontSendNotification);
     oddSymmetryButton->setEnabled(controller.getSelectedLane() >= 0);

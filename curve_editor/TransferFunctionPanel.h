@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curve_editor/MorphEditTool.h"
 #include "curve_editor/PlotMouseRouter.h"
 #include "curve_editor/ToolCoordinator.h"
 #include "editor_model/SubscriptionToken.h"
@@ -156,6 +157,7 @@ public:
     LaneMixerPanel& getLaneMixerPanel() noexcept { return *laneMixerPanel; }
     ui_panels::EditorPanel& getEditorPanel() noexcept { return *editorPanel; }
     ui_core::WaveformVisualizer& getVisualizer() noexcept { return *visualiser; }
+    MorphEditTool& getMorphEditTool() noexcept { return *morphEditTool; }
     juce::Component& getResizeHandle() noexcept { return *resizeHandle; }
     ui_core::IconButton* getModeButton(EditingTool mode) const noexcept;
     ui_core::IconButton& getSnapButton() noexcept { return *snapButton; }
@@ -170,7 +172,7 @@ public:
     std::uint8_t getGridStrength() const noexcept { return gridStrength; }
     bool isSumCurveShown() const noexcept { return showSumCurve; }
     bool isLogDisplayScale() const noexcept { return plotMouseRouter->isLogDisplayScale(); }
-    bool isMorphEditActive() const noexcept { return morphEditActive; }
+    bool isMorphEditActive() const noexcept { return morphEditButton->getToggleState(); }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -223,14 +225,14 @@ private:
     std::unique_ptr<LaneMixerPanel> laneMixerPanel;
     std::unique_ptr<ui_panels::EditorPanel> editorPanel;
     std::array<std::unique_ptr<ui_core::IconButton>, 5> modeButtons; // in the mode-button order
+    // Its toggle state is whether Morph Edit is on.
     std::unique_ptr<ui_core::IconButton> morphEditButton;
-    // The Morph Edit tool lies here over the plot once it exists; its button already keeps
-    // the state.
-    bool morphEditActive = false;
     bool splineModeSeen = false;
     std::vector<juce::Component*> modeButtonList, optionButtonList;
     std::unique_ptr<ui_core::WaveformVisualizer> visualiser;
     std::unique_ptr<PlotMouseRouter> plotMouseRouter;
+    // Over the plot while Morph Edit is on in Spline mode with a lane selected.
+    std::unique_ptr<MorphEditTool> morphEditTool;
     std::unique_ptr<ui_core::IconButton> snapButton;
     ui_core::ComboBoxPopupLookAndFeel plotMenuLook;
     std::unique_ptr<ui_core::IconButton> brushButton;
