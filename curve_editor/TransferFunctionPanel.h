@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace transfer_function_editor
@@ -246,8 +245,6 @@ private:
     std::unique_ptr<ui_core::IconButton> oddSymmetryButton;
     bool showSumCurve = true;
     std::uint8_t gridStrength = 0;
-    // Handed to the plot by "Show Sum Curve"; nothing fills it yet.
-    std::vector<std::pair<double, double>> sumCurvePoints;
     std::unique_ptr<ResizeHandle> resizeHandle;
 
     int dragStartMixerHeight = 0;

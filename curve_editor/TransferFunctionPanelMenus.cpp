@@ -352,12 +352,9 @@ void TransferFunctionPanel::applyVisualizerMenuResult(int result)
         }
         case sumCurveItem:
         {
-            const bool wasOn = showSumCurve;
             showSumCurve = ! showSumCurve;
-            if (wasOn && controller.getSelectedLane() >= 0)
-                visualiser->setData({});
-            else
-                visualiser->setData(sumCurvePoints);
+            // No sum curve is computed yet: either way the plot shows none.
+            visualiser->setData({});
             visualiser->repaint();
             break;
         }
