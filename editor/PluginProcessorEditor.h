@@ -223,6 +223,8 @@ private:
     // Curve-area steps.
     void wireToolCoordinator();
     void wireTransferFunctionMixerPanel();
+    // The Preset tool's callbacks, when it is the active tool.
+    void wirePresetToolIfActive();
     void wirePresetToolNavCallbacks();
     void wirePresetToolSaveCallback();
     void wireVisualizerLUTSource();
