@@ -44,6 +44,7 @@ class InputCaptureFifo;
 
 namespace transfer_function_editor
 {
+class KorvelSkiGameOverlay;
 class TransferFunctionPanel;
 namespace Controllers
 {
@@ -317,6 +318,8 @@ private:
 
     // Tick steps.
     void updateInputMeter();
+    // The ski game runs while the logo is held down, and stops as soon as it is let go.
+    void updateSkiGame();
     // The status line asks the desktop where the mouse is: it polls only while on screen.
     void updateStatusLinePolling();
 
@@ -448,7 +451,9 @@ private:
     };
     std::array<ModulationReadout, 6> modulationReadouts;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
-    // The ski game overlay comes with the curve area.
+    // The ski game, over the whole window: it draws nothing and lets every click through
+    // while idle.
+    std::unique_ptr<transfer_function_editor::KorvelSkiGameOverlay> skiGameOverlay;
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
     // The theme as the colour editor found it when it opened: what Cancel goes back to.
     theme_settings::Values themeValues;
