@@ -454,6 +454,8 @@ private:
     // The ski game, over the whole window: it draws nothing and lets every click through
     // while idle.
     std::unique_ptr<transfer_function_editor::KorvelSkiGameOverlay> skiGameOverlay;
+    // The logo press that started a run is still held.
+    bool skiGameHeld = false;
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
     // The theme as the colour editor found it when it opened: what Cancel goes back to.
     theme_settings::Values themeValues;

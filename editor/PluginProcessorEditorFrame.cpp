@@ -112,7 +112,10 @@ void PluginProcessorEditor::updateSkiGame()
 {
     if (skiGameOverlay == nullptr || logoButton == nullptr)
         return;
-    const bool held = logoButton->getState() == juce::Button::buttonDown;
+    // The running game lies over the logo, which then no longer counts as under the mouse: the
+    // press that started it holds it, wherever the mouse moves, until the button is let go.
+    const bool held = logoButton->getState() == juce::Button::buttonDown
+                      || (skiGameHeld && logoButton->isMouseButtonDown());
     if (held)
     {
         // Also a new run when the last one ended while the logo stayed down.
@@ -121,8 +124,10 @@ void PluginProcessorEditor::updateSkiGame()
             skiGameOverlay->startGame();
             logoButton->setMouseCursor(juce::MouseCursor::NoCursor);
         }
+        skiGameHeld = true;
         return;
     }
+    skiGameHeld = false;
     if (! skiGameOverlay->isIdle())
         skiGameOverlay->stopGame();
     // Also after a run that ended on its own just before the logo was let go.

@@ -520,6 +520,13 @@ TEST_F(CurveArea, HoldingTheLogoRunsTheSkiGameAndLettingGoStopsItAtOnce)
     EXPECT_FALSE(game->isIdle());
     EXPECT_LT(game->getPosition().x, 0.9);
     writeToGallery(h, "editor-ski-game");
+    // The game lies over the logo: the held button may move, even off the logo.
+    grs_test::mouseAt(h.window(), *logo, onLogo.translated(2.0f, 1.0f), true);
+    h.tick();
+    EXPECT_FALSE(game->isIdle());
+    grs_test::mouseAt(h.window(), h.editor(), h.editor().getLocalBounds().getCentre().toFloat(), true);
+    h.tick();
+    EXPECT_FALSE(game->isIdle());
 
     letGo();
     EXPECT_TRUE(game->isIdle());
