@@ -51,6 +51,15 @@ protected:
         return panel;
     }
 
+    // Selects a lane and clicks a mode button: the mode's tool is active after.
+    static TransferFunctionPanel& selectLaneInMode(EditorHarness& h, int lane, const char* button, EditingTool mode)
+    {
+        auto& panel = selectLane(h, lane);
+        h.click(*h.find(button));
+        EXPECT_EQ(panel.getToolCoordinator().getCurrentMode(), mode) << button;
+        return panel;
+    }
+
     // Picks a mode in the lane mixer's selector through its popup menu (n-th item, from 1).
     static void pickMixerMode(EditorHarness& h, int n)
     {
@@ -326,9 +335,7 @@ TEST_F(CurveArea, ALaneEditChangesThePlottedCurveAndIsHeard)
 TEST_F(CurveArea, APaintStrokeOnThePlotIsOneStep)
 {
     EditorHarness h;
-    auto& panel = selectLane(h, 0);
-    h.click(*h.find("drawEditor"));
-    ASSERT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Paint);
+    auto& panel = selectLaneInMode(h, 0, "drawEditor", EditingTool::Paint);
     auto& display = panel.getVisualizer();
     auto& lane = *h.processor().getLaneMixer().getLane(0);
     const auto before = lane.curve;
@@ -388,9 +395,7 @@ TEST_F(CurveArea, TheWholeEditorInEachModeGoesToTheGallery)
 TEST_F(CurveArea, TheBrushRingShowsForTheOtherBrushesInPaintModeOnly)
 {
     EditorHarness h;
-    auto& panel = selectLane(h, 0);
-    h.click(*h.find("drawEditor"));
-    ASSERT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Paint);
+    auto& panel = selectLaneInMode(h, 0, "drawEditor", EditingTool::Paint);
     auto& display = panel.getVisualizer();
     const auto& brushes = h.processor().getController().getBrushService();
     const auto ringOfBrush = [&] {
@@ -430,11 +435,9 @@ TEST_F(CurveArea, TheBrushRingShowsForTheOtherBrushesInPaintModeOnly)
 TEST_F(CurveArea, MorphEditLiesOverThePlotInSplineModeAndRecordsAGesture)
 {
     EditorHarness h;
-    auto& panel = selectLane(h, 0);
+    auto& panel = selectLaneInMode(h, 0, "splineEditor", EditingTool::Spline);
     auto& display = panel.getVisualizer();
     auto& tool = panel.getMorphEditTool();
-    h.click(*h.find("splineEditor"));
-    ASSERT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Spline);
     auto* button = h.find("morphEditor");
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isShowing());
