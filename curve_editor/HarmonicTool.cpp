@@ -1,13 +1,13 @@
 #include "curve_editor/HarmonicTool.h"
 
-#include "curve_editor/ChevronIcons.h"
+#include "ui_core/ChevronIcons.h"
 #include "editor_model/controllers/CurveEditorController.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/RolePresets.h"
 
 #include <cmath>
 
-namespace chevrons = transfer_function_editor::chevron_icons;
+namespace chevrons = ui_core::chevron_icons;
 
 HarmonicTool::HarmonicTool(transfer_function_editor::Controllers::CurveEditorController& c) : EditingToolBase(c)
 {

@@ -25,41 +25,42 @@ constexpr float kSpriteBox = 64.0f;
 constexpr double kTickSlack = 1.0e-9;
 
 // 24 x 24 drawings in two colours (black and white are recoloured from the theme): an upright
-// skier for slow runs and a tucked one for fast runs, two frames each, facing right.
+// skier for slow runs and a tucked one for fast runs, two frames each, facing right. The skier
+// is white, the theme's light colour, so that it shows on the dark plot; its details are black.
 const char* const kSlowA = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 6.35 6.35">
-<circle cx="3.3" cy="1.05" r="0.55" fill="#000000"/>
-<circle cx="3.5" cy="0.95" r="0.14" fill="#ffffff"/>
-<path d="M3.0 1.7 L3.7 1.7 L3.9 3.4 L3.5 3.4 L3.4 4.6 L3.9 5.5 L3.5 5.6 L2.9 4.6 L2.8 3.4 Z" fill="#000000"/>
-<path d="M3.05 2.0 L2.1 3.3 L2.3 3.45 L3.2 2.4 Z" fill="#000000"/>
-<path d="M2.2 3.3 L1.7 5.7" stroke="#000000" stroke-width="0.14" fill="none"/>
-<path d="M3.1 2.0 L3.65 2.0 L3.7 2.45 L3.1 2.45 Z" fill="#ffffff"/>
-<path d="M0.7 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#000000" stroke-width="0.2" fill="none" stroke-linecap="round"/>
+<circle cx="3.3" cy="1.05" r="0.55" fill="#ffffff"/>
+<circle cx="3.5" cy="0.95" r="0.14" fill="#000000"/>
+<path d="M3.0 1.7 L3.7 1.7 L3.9 3.4 L3.5 3.4 L3.4 4.6 L3.9 5.5 L3.5 5.6 L2.9 4.6 L2.8 3.4 Z" fill="#ffffff"/>
+<path d="M3.05 2.0 L2.1 3.3 L2.3 3.45 L3.2 2.4 Z" fill="#ffffff"/>
+<path d="M2.2 3.3 L1.7 5.7" stroke="#ffffff" stroke-width="0.14" fill="none"/>
+<path d="M3.1 2.0 L3.65 2.0 L3.7 2.45 L3.1 2.45 Z" fill="#000000"/>
+<path d="M0.7 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#ffffff" stroke-width="0.2" fill="none" stroke-linecap="round"/>
 </svg>)";
 const char* const kSlowB = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 6.35 6.35">
-<circle cx="3.3" cy="1.1" r="0.55" fill="#000000"/>
-<circle cx="3.5" cy="1.0" r="0.14" fill="#ffffff"/>
-<path d="M3.0 1.75 L3.7 1.75 L3.9 3.4 L3.5 3.4 L3.6 4.6 L3.3 5.6 L2.9 5.5 L3.1 4.6 L2.8 3.4 Z" fill="#000000"/>
-<path d="M3.6 2.0 L4.5 3.2 L4.3 3.35 L3.45 2.4 Z" fill="#000000"/>
-<path d="M4.4 3.2 L4.9 5.7" stroke="#000000" stroke-width="0.14" fill="none"/>
-<path d="M3.1 2.05 L3.65 2.05 L3.7 2.5 L3.1 2.5 Z" fill="#ffffff"/>
-<path d="M0.7 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#000000" stroke-width="0.2" fill="none" stroke-linecap="round"/>
+<circle cx="3.3" cy="1.1" r="0.55" fill="#ffffff"/>
+<circle cx="3.5" cy="1.0" r="0.14" fill="#000000"/>
+<path d="M3.0 1.75 L3.7 1.75 L3.9 3.4 L3.5 3.4 L3.6 4.6 L3.3 5.6 L2.9 5.5 L3.1 4.6 L2.8 3.4 Z" fill="#ffffff"/>
+<path d="M3.6 2.0 L4.5 3.2 L4.3 3.35 L3.45 2.4 Z" fill="#ffffff"/>
+<path d="M4.4 3.2 L4.9 5.7" stroke="#ffffff" stroke-width="0.14" fill="none"/>
+<path d="M3.1 2.05 L3.65 2.05 L3.7 2.5 L3.1 2.5 Z" fill="#000000"/>
+<path d="M0.7 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#ffffff" stroke-width="0.2" fill="none" stroke-linecap="round"/>
 </svg>)";
 const char* const kFastA = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 6.35 6.35">
-<circle cx="4.0" cy="2.6" r="0.55" fill="#000000"/>
-<circle cx="4.2" cy="2.5" r="0.14" fill="#ffffff"/>
-<path d="M3.6 3.0 L2.0 3.4 L2.2 4.3 L2.9 4.5 L2.7 5.6 L3.2 5.6 L3.5 4.3 L3.0 3.9 L3.8 3.6 Z" fill="#000000"/>
-<path d="M3.5 3.5 L4.6 4.0 L1.2 3.9" stroke="#000000" stroke-width="0.14" fill="none"/>
-<path d="M2.4 3.45 L3.0 3.3 L3.05 3.65 L2.5 3.8 Z" fill="#ffffff"/>
-<path d="M0.5 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#000000" stroke-width="0.2" fill="none" stroke-linecap="round"/>
+<circle cx="4.0" cy="2.6" r="0.55" fill="#ffffff"/>
+<circle cx="4.2" cy="2.5" r="0.14" fill="#000000"/>
+<path d="M3.6 3.0 L2.0 3.4 L2.2 4.3 L2.9 4.5 L2.7 5.6 L3.2 5.6 L3.5 4.3 L3.0 3.9 L3.8 3.6 Z" fill="#ffffff"/>
+<path d="M3.5 3.5 L4.6 4.0 L1.2 3.9" stroke="#ffffff" stroke-width="0.14" fill="none"/>
+<path d="M2.4 3.45 L3.0 3.3 L3.05 3.65 L2.5 3.8 Z" fill="#000000"/>
+<path d="M0.5 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#ffffff" stroke-width="0.2" fill="none" stroke-linecap="round"/>
 <path d="M0.3 3.0 L1.2 3.0 M0.1 3.6 L0.9 3.6" stroke="#ffffff" stroke-width="0.12" fill="none"/>
 </svg>)";
 const char* const kFastB = R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 6.35 6.35">
-<circle cx="4.0" cy="2.65" r="0.55" fill="#000000"/>
-<circle cx="4.2" cy="2.55" r="0.14" fill="#ffffff"/>
-<path d="M3.6 3.05 L2.0 3.45 L2.2 4.35 L2.9 4.55 L2.9 5.6 L3.4 5.6 L3.5 4.35 L3.0 3.95 L3.8 3.65 Z" fill="#000000"/>
-<path d="M3.5 3.55 L4.6 4.05 L1.2 3.95" stroke="#000000" stroke-width="0.14" fill="none"/>
-<path d="M2.4 3.5 L3.0 3.35 L3.05 3.7 L2.5 3.85 Z" fill="#ffffff"/>
-<path d="M0.5 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#000000" stroke-width="0.2" fill="none" stroke-linecap="round"/>
+<circle cx="4.0" cy="2.65" r="0.55" fill="#ffffff"/>
+<circle cx="4.2" cy="2.55" r="0.14" fill="#000000"/>
+<path d="M3.6 3.05 L2.0 3.45 L2.2 4.35 L2.9 4.55 L2.9 5.6 L3.4 5.6 L3.5 4.35 L3.0 3.95 L3.8 3.65 Z" fill="#ffffff"/>
+<path d="M3.5 3.55 L4.6 4.05 L1.2 3.95" stroke="#ffffff" stroke-width="0.14" fill="none"/>
+<path d="M2.4 3.5 L3.0 3.35 L3.05 3.7 L2.5 3.85 Z" fill="#000000"/>
+<path d="M0.5 5.75 L5.6 5.75 Q5.95 5.75 6.0 5.45" stroke="#ffffff" stroke-width="0.2" fill="none" stroke-linecap="round"/>
 <path d="M0.5 3.3 L1.3 3.3 M0.2 4.0 L1.0 4.0" stroke="#ffffff" stroke-width="0.12" fill="none"/>
 </svg>)";
 } // namespace

@@ -88,11 +88,9 @@ void MorphEditTool::deactivate()
 void MorphEditTool::showOver(const ui_core::WaveformVisualizer& visualiser)
 {
     setBounds(visualiser.getBounds());
-    plotBounds = visualiser.plotArea;
+    plot = &visualiser;
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
     hitRadius = kHitRadius * (display != nullptr ? (float) display->scale : 1.0f);
-    xScale = visualiser.style.xScale;
-    yScale = visualiser.style.yScale;
     const bool wasVisible = isVisible();
     setVisible(true);
     toFront(true);
@@ -157,33 +155,35 @@ void MorphEditTool::setActive(int anchor)
 
 // ---- Geometry ------------------------------------------------------------------------------
 
+juce::Rectangle<float> MorphEditTool::plotArea() const
+{
+    return plot != nullptr ? plot->plotArea : juce::Rectangle<float> {};
+}
+
+// The tool lies on the visualiser's bounds, so the visualiser's pixels are the tool's.
 juce::Point<float> MorphEditTool::anchorToScreen(double x, double y) const
 {
-    double u = (x + 1.0) * 0.5;
-    double v = (y + 1.0) * 0.5;
-    if (xScale == DisplayScale::Log)
-        u = ui_core::WaveformVisualizer::applyDisplayScale(u, DisplayScale::Log);
-    if (yScale == DisplayScale::Log)
-        v = ui_core::WaveformVisualizer::applyDisplayScale(v, DisplayScale::Log);
-    return { plotBounds.getX() + (float) u * plotBounds.getWidth(),
-             plotBounds.getY() + (1.0f - (float) v) * plotBounds.getHeight() };
+    if (plot == nullptr)
+        return {};
+    return plot->normalizedToScreen({ (x + 1.0) * 0.5, (y + 1.0) * 0.5 });
 }
 
 juce::Point<double> MorphEditTool::screenToAnchor(juce::Point<float> p) const
 {
-    const double w = plotBounds.getWidth(), h = plotBounds.getHeight();
+    const auto area = plotArea();
+    const double w = area.getWidth(), h = area.getHeight();
     if (w <= 0.0 || h <= 0.0)
         return {};
-    double fx = p.x - plotBounds.getX();
-    double fy = p.y - plotBounds.getY();
+    double fx = p.x - area.getX();
+    double fy = p.y - area.getY();
     if (w > 1.0)
         fx /= w;
     if (h > 1.0)
         fy /= h;
     fy = 1.0 - fy;
-    if (xScale == DisplayScale::Log)
+    if (plot->style.xScale == DisplayScale::Log)
         fx = ui_core::WaveformVisualizer::inverseDisplayScale(fx, DisplayScale::Log);
-    if (yScale == DisplayScale::Log)
+    if (plot->style.yScale == DisplayScale::Log)
         fy = ui_core::WaveformVisualizer::inverseDisplayScale(fy, DisplayScale::Log);
     return { std::clamp(2.0 * fx - 1.0, -1.0, 1.0), std::clamp(2.0 * fy - 1.0, -1.0, 1.0) };
 }
@@ -203,7 +203,7 @@ const dsp_core::Lane* MorphEditTool::recordableLane() const
 int MorphEditTool::findAnchorAtScreenPosition(juce::Point<float> position) const
 {
     const auto* lane = selectedLane();
-    if (lane == nullptr || plotBounds.getWidth() <= 0.0f || plotBounds.getHeight() <= 0.0f)
+    if (lane == nullptr || plotArea().isEmpty())
         return -1;
     int best = -1;
     float bestDistance = hitRadius + 1.0f;
@@ -308,7 +308,7 @@ void MorphEditTool::mouseDrag(const juce::MouseEvent& e)
         else
         {
             // One plot pixel, in curve units.
-            const double w = plotBounds.getWidth();
+            const double w = plotArea().getWidth();
             const double minStep = w > 1.0 ? 2.0 / w : 2.0;
             const GestureSample offset { x - startX, y - startY };
             if (distance(offset, gestureSamples.back()) >= minStep)

@@ -20,8 +20,6 @@
 class MorphEditTool : public EditingToolBase
 {
 public:
-    using DisplayScale = ui_core::WaveformVisualizer::DisplayScale;
-
     static constexpr int kGesturePoints = 64;
     static constexpr int kMaxSamples = 256;
     // Samples stop once more than this has passed since the press.
@@ -42,9 +40,9 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
 
-    // Puts the tool over the visualiser (same parent) with its plot area, scales and a pick
-    // radius for the display's scale, shows it in front with the keyboard focus and activates
-    // it when it was hidden.
+    // Puts the tool over the visualiser (same parent), whose plot area and scales it then maps
+    // through, with a pick radius for the display's scale; shows it in front with the keyboard
+    // focus and activates it when it was hidden. The visualiser must outlive the tool's use.
     void showOver(const ui_core::WaveformVisualizer& visualiser);
     // Hides it, deactivating it (and so aborting a recording) when it was shown.
     void hide();
@@ -82,9 +80,6 @@ public:
     std::function<void(int)> onHoveredAnchorChanged;
     std::function<void(int)> onActiveAnchorChanged;
 
-    juce::Rectangle<float> plotBounds;
-    DisplayScale xScale = DisplayScale::Linear;
-    DisplayScale yScale = DisplayScale::Linear;
     float hitRadius = kHitRadius;
 
 private:
@@ -95,7 +90,10 @@ private:
     void clearRecordingState();
     void finishRecording(juce::Point<float> releasePoint);
     const juce::MouseCursor& handCursor();
+    // The plot area of the visualiser shown over, in the tool's pixels; empty before.
+    juce::Rectangle<float> plotArea() const;
 
+    const ui_core::WaveformVisualizer* plot = nullptr; // set by showOver
     bool recording = false;
     int recordAnchor = -1, mirrorAnchor = -1, recordLane = -1;
     int hoveredAnchor = -1, activeAnchor = -1;

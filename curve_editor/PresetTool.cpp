@@ -1,11 +1,11 @@
 #include "curve_editor/PresetTool.h"
 
 #include "IconData.h"
-#include "curve_editor/ChevronIcons.h"
+#include "ui_core/ChevronIcons.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/RolePresets.h"
 
-namespace chevrons = transfer_function_editor::chevron_icons;
+namespace chevrons = ui_core::chevron_icons;
 
 PresetTool::PresetTool(transfer_function_editor::Controllers::CurveEditorController& c) : EditingToolBase(c)
 {

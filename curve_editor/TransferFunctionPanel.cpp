@@ -1,6 +1,5 @@
 // The curve-editor panel: construction, style, layout and its animation, the background, and
-// keeping the area in step with the model. Buttons, menus and the plot's mouse routing are in
-// the files beside this one.
+// keeping the area in step with the model. Buttons and menus are in the files beside this one.
 #include "curve_editor/TransferFunctionPanel.h"
 
 #include "curve_editor/EquationTool.h"
@@ -43,11 +42,26 @@ TransferFunctionPanel::TransferFunctionPanel(Controllers::CurveEditorController&
 
     visualiser = std::make_unique<ui_core::WaveformVisualizer>();
     visualiser->setName("curveDisplay");
-    visualiser->setStyle(plotStyle(logDisplayScale));
+    visualiser->setStyle(plotStyle(false));
     addAndMakeVisible(*visualiser);
 
     toolCoordinator = std::make_unique<ToolCoordinator>(controller, visualiser.get());
     controller.setToolCoordinator(toolCoordinator.get());
+
+    plotMouseRouter = std::make_unique<PlotMouseRouter>(controller, *toolCoordinator, *visualiser);
+    plotMouseRouter->onPlotMenuRequested = [this](const juce::MouseEvent& e) { showVisualizerContextMenu(&e); };
+
+    morphEditTool = std::make_unique<MorphEditTool>(controller);
+    morphEditTool->setName("morphEditTool");
+    morphEditTool->onContextMenuRequested = [this](const juce::MouseEvent& e, int anchor) {
+        showMorphEditContextMenu(e, anchor);
+    };
+    morphEditTool->onRecordingChanged = [this](int lane, int anchor, int mirror) {
+        toolCoordinator->setMorphRecording(lane, anchor, mirror);
+    };
+    morphEditTool->onHoveredAnchorChanged = [this](int anchor) { toolCoordinator->markMorphEditAnchor(anchor, false); };
+    morphEditTool->onActiveAnchorChanged = [this](int anchor) { toolCoordinator->markMorphEditAnchor(anchor, true); };
+    addChildComponent(*morphEditTool);
 
     laneMixerPanel = std::make_unique<LaneMixerPanel>(controller);
     laneMixerPanel->setName("laneMixer");
@@ -77,7 +91,7 @@ TransferFunctionPanel::TransferFunctionPanel(Controllers::CurveEditorController&
         addAndMakeVisible(tool);
 
     visualiser->onMouseEvent = [this](const juce::MouseEvent& e, const juce::String& name) {
-        handlePlotMouseEvent(e, name);
+        plotMouseRouter->handleMouseEvent(e, name);
     };
     visualiser->setData({ { -1.0, -1.0 }, { 1.0, 1.0 } });
 
@@ -92,12 +106,16 @@ TransferFunctionPanel::TransferFunctionPanel(Controllers::CurveEditorController&
 TransferFunctionPanel::~TransferFunctionPanel()
 {
     stopTimer();
+    // The router holds the coordinator: it goes with the plot's handler, before the tools.
+    if (visualiser != nullptr)
+        visualiser->onMouseEvent = nullptr;
+    plotMouseRouter.reset();
+    // Its callbacks reach the coordinator too.
+    morphEditTool.reset();
     // The link first: the tools' deactivation must not reach back through the controller.
     controller.setToolCoordinator(nullptr);
     toolCoordinator.reset();
     controller.removeSymmetryListener(this);
-    if (visualiser != nullptr)
-        visualiser->onMouseEvent = nullptr;
     backgroundCache = {};
     laneSelectionToken.reset();
     splineToken.reset();
@@ -120,7 +138,7 @@ void TransferFunctionPanel::setStyle(const ui_core::TransferFunctionPanelStyle& 
     style = newStyle;
     backgroundCache.valid = false;
 
-    visualiser->setStyle(plotStyle(logDisplayScale));
+    visualiser->setStyle(plotStyle(plotMouseRouter->isLogDisplayScale()));
     styleEditorPanel();
     for (auto& button : modeButtons)
         button->setStyle(IconRoles::AccentAttentionSecondary());
@@ -164,6 +182,16 @@ void TransferFunctionPanel::styleEditorPanel()
     p.shadowOffsetY = 0;
     p.resized();
     p.repaint();
+}
+
+void TransferFunctionPanel::updateCursorRadiusVisibility()
+{
+    plotMouseRouter->updateCursorRadiusVisibility();
+}
+
+void TransferFunctionPanel::applyDisplayScaleSelection(bool log)
+{
+    plotMouseRouter->applyDisplayScaleSelection(log);
 }
 
 //==============================================================================
@@ -397,6 +425,17 @@ void TransferFunctionPanel::syncUIFromModel()
 //==============================================================================
 void TransferFunctionPanel::handleLaneSelectionChanged(const tfe::events::LaneSelectionChanged& event)
 {
+    // A morph recording is cancelled first; its restore selects the recorded lane again, so
+    // the new selection is made once more.
+    if (morphEditTool->isRecording())
+    {
+        morphEditTool->abortRecording();
+        if (controller.getSelectedLane() != event.laneIndex)
+        {
+            controller.selectLane(event.laneIndex);
+            return;
+        }
+    }
     setMorphEditOff();
     oddSymmetryButton->setToggleState(selectedLaneOddSymmetry(), juce::dontSendNotification);
     oddSymmetryButton->setEnabled(controller.getSelectedLane() >= 0);

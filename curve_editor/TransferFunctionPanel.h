@@ -1,5 +1,7 @@
 #pragma once
 
+#include "curve_editor/MorphEditTool.h"
+#include "curve_editor/PlotMouseRouter.h"
 #include "curve_editor/ToolCoordinator.h"
 #include "editor_model/SubscriptionToken.h"
 #include "editor_model/controllers/CurveEditorController.h"
@@ -14,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace transfer_function_editor
@@ -24,8 +25,8 @@ namespace transfer_function_editor
 // resize handle and the curve plot, over which the Spline tool lies in Spline mode. It owns
 // the tool coordinator and its tools, animates the mixer and tool-area heights when a lane is
 // selected or deselected, keeps its buttons in step with the model through the editor event
-// bus, runs the curve commands of its menus and routes the plot's mouse events to the active
-// tool. Message thread only; it takes no lock of its own.
+// bus, runs the curve commands of its menus and, through its plot mouse router, sends the
+// plot's mouse events to the active tool. Message thread only; it takes no lock of its own.
 class TransferFunctionPanel : public juce::Component,
                               public Controllers::CurveEditorController::SymmetrySettingsListener,
                               public juce::Timer
@@ -120,12 +121,6 @@ public:
     void applyMorphEditMenuResult(int result, int lane, int anchor);
 
     //==============================================================================
-    // The plot's mouse handler (installed as the visualiser's onMouseEvent): the plot menu on
-    // a right press, paint strokes in Paint mode, the Spline tool's events in Spline mode and
-    // a morph drag otherwise.
-    void handlePlotMouseEvent(const juce::MouseEvent& event, const juce::String& name);
-
-    //==============================================================================
     // Layout. The heights and the animation are the editor window's to drive as well (its
     // browsers reshape the area); startLayoutAnimation sets the targets and starts the timer.
     void startLayoutAnimation(int mixerTarget, int toolAreaTarget);
@@ -167,6 +162,7 @@ public:
     LaneMixerPanel& getLaneMixerPanel() noexcept { return *laneMixerPanel; }
     ui_panels::EditorPanel& getEditorPanel() noexcept { return *editorPanel; }
     ui_core::WaveformVisualizer& getVisualizer() noexcept { return *visualiser; }
+    MorphEditTool& getMorphEditTool() noexcept { return *morphEditTool; }
     juce::Component& getResizeHandle() noexcept { return *resizeHandle; }
     ui_core::IconButton* getModeButton(EditingTool mode) const noexcept;
     ui_core::IconButton& getSnapButton() noexcept { return *snapButton; }
@@ -180,8 +176,8 @@ public:
     std::uint8_t getBrushSize() const noexcept { return brushSize; }
     std::uint8_t getGridStrength() const noexcept { return gridStrength; }
     bool isSumCurveShown() const noexcept { return showSumCurve; }
-    bool isLogDisplayScale() const noexcept { return logDisplayScale; }
-    bool isMorphEditActive() const noexcept { return morphEditActive; }
+    bool isLogDisplayScale() const noexcept { return plotMouseRouter->isLogDisplayScale(); }
+    bool isMorphEditActive() const noexcept { return morphEditButton->getToggleState(); }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -227,7 +223,6 @@ private:
     // Runs a table edit of the selected lane inside the commands' undo frame.
     void runOnSelectedTable(const juce::String& undoName, const std::function<void(std::vector<double>&)>& edit);
     void renderMixIntoSelectedLane();
-    void endPaintStroke();
 
     Controllers::CurveEditorController& controller;
     ui_core::TransferFunctionPanelStyle style;
@@ -235,13 +230,14 @@ private:
     std::unique_ptr<LaneMixerPanel> laneMixerPanel;
     std::unique_ptr<ui_panels::EditorPanel> editorPanel;
     std::array<std::unique_ptr<ui_core::IconButton>, 5> modeButtons; // in the mode-button order
+    // Its toggle state is whether Morph Edit is on.
     std::unique_ptr<ui_core::IconButton> morphEditButton;
-    // The Morph Edit tool lies here over the plot once it exists; its button already keeps
-    // the state.
-    bool morphEditActive = false;
     bool splineModeSeen = false;
     std::vector<juce::Component*> modeButtonList, optionButtonList;
     std::unique_ptr<ui_core::WaveformVisualizer> visualiser;
+    std::unique_ptr<PlotMouseRouter> plotMouseRouter;
+    // Over the plot while Morph Edit is on in Spline mode with a lane selected.
+    std::unique_ptr<MorphEditTool> morphEditTool;
     std::unique_ptr<ui_core::IconButton> snapButton;
     ui_core::ComboBoxPopupLookAndFeel plotMenuLook;
     std::unique_ptr<ui_core::IconButton> brushButton;
@@ -255,9 +251,6 @@ private:
     std::unique_ptr<ui_core::IconButton> oddSymmetryButton;
     bool showSumCurve = true;
     std::uint8_t gridStrength = 0;
-    bool logDisplayScale = false;
-    // Handed to the plot by "Show Sum Curve"; nothing fills it yet.
-    std::vector<std::pair<double, double>> sumCurvePoints;
     std::unique_ptr<ResizeHandle> resizeHandle;
 
     int dragStartMixerHeight = 0;

@@ -194,20 +194,32 @@ void TransferFunctionPanel::handleOddSymmetryClick()
 
 void TransferFunctionPanel::handleMorphEditClick()
 {
-    morphEditActive = morphEditButton->getToggleState();
     updateMorphEditOverlay();
 }
 
 void TransferFunctionPanel::setMorphEditOff()
 {
-    morphEditActive = false;
     morphEditButton->setToggleState(false, juce::dontSendNotification);
 }
 
 void TransferFunctionPanel::updateMorphEditOverlay()
 {
-    // The Morph Edit tool takes its place over the plot here: shown only in Spline mode with
-    // morph edit on and a lane selected. Until it lies there, the Spline tool keeps the plot.
+    const bool shown = morphEditButton->getToggleState() && controller.getSelectedLane() >= 0
+                       && toolCoordinator->getCurrentMode() == EditingTool::Spline;
+    if (! shown)
+    {
+        morphEditTool->hide();
+        return;
+    }
+    // showOver takes the keyboard focus: only when the tool appears, not on every layout
+    // step, which only keeps it on the plot and above the Spline tool.
+    if (! morphEditTool->isVisible())
+    {
+        morphEditTool->showOver(*visualiser);
+        return;
+    }
+    morphEditTool->setBounds(visualiser->getBounds());
+    morphEditTool->toFront(false);
 }
 
 //==============================================================================

@@ -302,8 +302,9 @@ juce::PopupMenu TransferFunctionPanel::buildVisualizerContextMenu() const
     strengthMenu.addItem(strengthStrong, "Strong", true, gridStrength == 2);
 
     juce::PopupMenu scaleMenu;
-    scaleMenu.addItem(scaleLinear, "Linear", true, ! logDisplayScale);
-    scaleMenu.addItem(scaleLog, "Log", true, logDisplayScale);
+    const bool log = isLogDisplayScale();
+    scaleMenu.addItem(scaleLinear, "Linear", true, ! log);
+    scaleMenu.addItem(scaleLog, "Log", true, log);
 
     juce::PopupMenu menu;
     menu.addSubMenu("Grid Size", gridMenu);
@@ -351,12 +352,9 @@ void TransferFunctionPanel::applyVisualizerMenuResult(int result)
         }
         case sumCurveItem:
         {
-            const bool wasOn = showSumCurve;
             showSumCurve = ! showSumCurve;
-            if (wasOn && controller.getSelectedLane() >= 0)
-                visualiser->setData({});
-            else
-                visualiser->setData(sumCurvePoints);
+            // No sum curve is computed yet: either way the plot shows none.
+            visualiser->setData({});
             visualiser->repaint();
             break;
         }

@@ -1,6 +1,7 @@
 // Construction and shut-down of the editor window.
 #include "editor/PluginProcessorEditor.h"
 
+#include "curve_editor/KorvelSkiGameOverlay.h"
 #include "curve_editor/TransferFunctionPanel.h"
 #include "editor/EditorStyles.h"
 #include "gui/PresetBrowserPanel.h"
@@ -66,6 +67,8 @@ PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& processor)
 PluginProcessorEditor::~PluginProcessorEditor()
 {
     stopTimer();
+    if (skiGameOverlay != nullptr)
+        skiGameOverlay->stopGame();
     pluginProcessor.getTransferFunction().setVisualizerCallback(nullptr);
 
     pluginProcessor.getUndoManager().removeChangeListener(this);
@@ -224,7 +227,15 @@ void PluginProcessorEditor::wireLaneBrowserController()
 
 void PluginProcessorEditor::createOverlaysAndTooltip()
 {
-    // The ski game overlay is added here.
+    // The ski game reads the table the curve plot draws and stands on the plot's curve. Always
+    // on top; idle, it draws nothing and takes no clicks (a stopped game also hides it).
+    skiGameOverlay = std::make_unique<transfer_function_editor::KorvelSkiGameOverlay>(
+        pluginProcessor.getTransferFunction().getDispatcher(),
+        transferFunctionPanel != nullptr ? &transferFunctionPanel->getVisualizer() : nullptr);
+    skiGameOverlay->setName("skiGame");
+    skiGameOverlay->setAlwaysOnTop(true);
+    addAndMakeVisible(*skiGameOverlay);
+
     tooltipPanel = std::make_unique<ui_core::TooltipDisplayPanel>();
     tooltipPanel->setName("statusLine");
     tooltipPanel->setInterceptsMouseClicks(false, false);

@@ -45,6 +45,7 @@ class InputCaptureFifo;
 
 namespace transfer_function_editor
 {
+class KorvelSkiGameOverlay;
 class TransferFunctionPanel;
 namespace Controllers
 {
@@ -224,6 +225,8 @@ private:
     // Curve-area steps.
     void wireToolCoordinator();
     void wireTransferFunctionMixerPanel();
+    // The Preset tool's callbacks, when it is the active tool.
+    void wirePresetToolIfActive();
     void wirePresetToolNavCallbacks();
     void wirePresetToolSaveCallback();
     void wireVisualizerLUTSource();
@@ -337,6 +340,8 @@ private:
 
     // Tick steps.
     void updateInputMeter();
+    // The ski game runs while the logo is held down, and stops as soon as it is let go.
+    void updateSkiGame();
     // The status line asks the desktop where the mouse is: it polls only while on screen.
     void updateStatusLinePolling();
 
@@ -468,7 +473,11 @@ private:
     };
     std::array<ModulationReadout, 6> modulationReadouts;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
-    // The ski game overlay comes with the curve area.
+    // The ski game, over the whole window: it draws nothing and lets every click through
+    // while idle.
+    std::unique_ptr<transfer_function_editor::KorvelSkiGameOverlay> skiGameOverlay;
+    // The logo press that started a run is still held.
+    bool skiGameHeld = false;
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
     // The theme as the colour editor found it when it opened: what Cancel goes back to.
     theme_settings::Values themeValues;

@@ -62,13 +62,7 @@ void PluginProcessorEditor::createTransferFunctionPanel()
 
     syncCurveAreaWithModel();
     wireToolCoordinator();
-    auto& coordinator = panel.getToolCoordinator();
-    if (coordinator.getCurrentMode() == EditingTool::Preset
-        && dynamic_cast<PresetTool*>(coordinator.getEditingToolComponent()) != nullptr)
-    {
-        wirePresetToolNavCallbacks();
-        wirePresetToolSaveCallback();
-    }
+    wirePresetToolIfActive();
     wireTransferFunctionMixerPanel();
 }
 
@@ -102,12 +96,7 @@ void PluginProcessorEditor::wireToolCoordinator()
         auto* panel = transferFunctionPanel.get();
         if (panel == nullptr)
             return;
-        if (mode == EditingTool::Preset
-            && dynamic_cast<PresetTool*>(panel->getToolCoordinator().getEditingToolComponent()) != nullptr)
-        {
-            wirePresetToolNavCallbacks();
-            wirePresetToolSaveCallback();
-        }
+        wirePresetToolIfActive();
         if (mode != EditingTool::Preset)
             closeLaneBrowserLater();
         panel->syncUIFromModel();
@@ -159,6 +148,18 @@ void PluginProcessorEditor::wireTransferFunctionMixerPanel()
 }
 
 //==============================================================================
+void PluginProcessorEditor::wirePresetToolIfActive()
+{
+    if (transferFunctionPanel == nullptr)
+        return;
+    auto& coordinator = transferFunctionPanel->getToolCoordinator();
+    if (coordinator.getCurrentMode() != EditingTool::Preset
+        || dynamic_cast<PresetTool*>(coordinator.getEditingToolComponent()) == nullptr)
+        return;
+    wirePresetToolNavCallbacks();
+    wirePresetToolSaveCallback();
+}
+
 void PluginProcessorEditor::wirePresetToolNavCallbacks()
 {
     auto* tool = transferFunctionPanel != nullptr ? transferFunctionPanel->getToolCoordinator().getPresetTool()
@@ -173,11 +174,10 @@ void PluginProcessorEditor::wirePresetToolNavCallbacks()
         {
             // Fills the rows while the browser stays closed.
             browser->show();
-            browser->visible = false;
-            if (browser->onHide)
-                browser->onHide();
+            browser->hide();
         }
-        if (const auto* lane = curveController.getLaneMixer()->getLane(curveController.getSelectedLane()))
+        const auto* mixer = curveController.getLaneMixer();
+        if (const auto* lane = mixer != nullptr ? mixer->getLane(curveController.getSelectedLane()) : nullptr)
             if (const juce::File source(lane->presetSourcePath); lane->presetSourcePath.isNotEmpty()
                                                                  && juce::File::isAbsolutePath(lane->presetSourcePath)
                                                                  && source.existsAsFile())
@@ -355,8 +355,6 @@ void PluginProcessorEditor::updateCurveDisplay()
         display.hasLaneCurve = true;
         display.setData(points);
     }
-    display.curveGlow.decayFrames = display.laneGlow.decayFrames = 30;
-    display.requestPaint();
     updateSplineAnchorDots();
 }
 

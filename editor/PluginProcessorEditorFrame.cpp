@@ -2,6 +2,7 @@
 // shortcuts, the undo and redo buttons and the settings widgets following the processor.
 #include "editor/PluginProcessorEditor.h"
 
+#include "curve_editor/KorvelSkiGameOverlay.h"
 #include "curve_editor/TransferFunctionPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/DesignTokens.h"
@@ -34,6 +35,8 @@ void PluginProcessorEditor::resized()
     layOutSettingsPopups();
     layOutOverlays();
     layOutTopLevelBrowser();
+    if (skiGameOverlay != nullptr)
+        skiGameOverlay->setBounds(getLocalBounds());
 }
 
 void PluginProcessorEditor::paint(juce::Graphics& g)
@@ -82,7 +85,7 @@ void PluginProcessorEditor::updateStatusLinePolling()
 void PluginProcessorEditor::timerCallback()
 {
     updateInputMeter();
-    // The ski game runs here with its panel.
+    updateSkiGame();
     closeLogoMenuOnPressElsewhere();
     closeSlotPanelOnPressOutside();
     updateHoverPopups();
@@ -103,6 +106,33 @@ void PluginProcessorEditor::updateInputMeter()
         if (display.levelHighlightVisible)
             display.repaint();
     }
+}
+
+void PluginProcessorEditor::updateSkiGame()
+{
+    if (skiGameOverlay == nullptr || logoButton == nullptr)
+        return;
+    // The running game lies over the logo, which then no longer counts as under the mouse: the
+    // press that started it holds it, wherever the mouse moves, until the button is let go.
+    const bool held = logoButton->getState() == juce::Button::buttonDown
+                      || (skiGameHeld && logoButton->isMouseButtonDown());
+    if (held)
+    {
+        // Also a new run when the last one ended while the logo stayed down.
+        if (skiGameOverlay->isIdle())
+        {
+            skiGameOverlay->startGame();
+            logoButton->setMouseCursor(juce::MouseCursor::NoCursor);
+        }
+        skiGameHeld = true;
+        return;
+    }
+    skiGameHeld = false;
+    if (! skiGameOverlay->isIdle())
+        skiGameOverlay->stopGame();
+    // Also after a run that ended on its own just before the logo was let go.
+    if (logoButton->getMouseCursor() == juce::MouseCursor::NoCursor)
+        logoButton->setMouseCursor(juce::MouseCursor::NormalCursor);
 }
 
 //==============================================================================

@@ -29,6 +29,16 @@ bool sameBrush(const Services::BrushConfig& a, const Services::BrushConfig& b) n
            && strictlyWithin(a.persistence, b.persistence);
 }
 
+bool sameGesture(const dsp_core::AnchorMorphGesture& a, const dsp_core::AnchorMorphGesture& b) noexcept
+{
+    if (a.samples.size() != b.samples.size())
+        return false;
+    for (size_t i = 0; i < a.samples.size(); ++i)
+        if (! within(a.samples[i].x, b.samples[i].x) || ! within(a.samples[i].y, b.samples[i].y))
+            return false;
+    return true;
+}
+
 bool sameLane(const LaneSnapshot& a, const LaneSnapshot& b)
 {
     if (a.contentId != b.contentId || a.contentType != b.contentType || a.harmonicNumber != b.harmonicNumber
@@ -40,11 +50,17 @@ bool sameLane(const LaneSnapshot& a, const LaneSnapshot& b)
         return false;
     if (a.anchors.size() != b.anchors.size())
         return false;
-    // Tangents, gestures and home positions follow from the positions or are edited inside
-    // steps that also move positions; they do not make a state different.
+    // Tangents follow from the positions: they do not make a state different. A morph gesture
+    // does, with the home it starts from: one recorded at morph 0 moves no anchor.
     for (size_t i = 0; i < a.anchors.size(); ++i)
-        if (! within(a.anchors[i].x, b.anchors[i].x) || ! within(a.anchors[i].y, b.anchors[i].y))
+    {
+        const auto& p = a.anchors[i];
+        const auto& q = b.anchors[i];
+        if (! within(p.x, q.x) || ! within(p.y, q.y) || ! sameGesture(p.gesture, q.gesture))
             return false;
+        if (p.gesture.hasGesture() && (! within(p.homeX, q.homeX) || ! within(p.homeY, q.homeY)))
+            return false;
+    }
     return true;
 }
 } // namespace

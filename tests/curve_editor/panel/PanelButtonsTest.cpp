@@ -202,4 +202,27 @@ TEST_F(PanelButtons, MorphEditTurnsOffWhenSplineModeIsLeft)
     EXPECT_FALSE(panel->isMorphEditActive());
     EXPECT_FALSE(button("morphEditor").getToggleState());
 }
+
+TEST_F(PanelButtons, MorphEditButtonInSplineModeShowsTheToolOverThePlot)
+{
+    selectLane(1);
+    enterMode(EditingTool::Spline);
+    auto& tool = panel->getMorphEditTool();
+    const auto& plot = panel->getVisualizer();
+    EXPECT_FALSE(tool.isVisible());
+
+    clickButton("morphEditor");
+    EXPECT_TRUE(tool.isShowing());
+    EXPECT_EQ(tool.getParentComponent(), plot.getParentComponent());
+    EXPECT_EQ(tool.getBounds(), plot.getBounds());
+    // In front of the Spline tool, it takes the plot's presses, also after a layout step.
+    const auto centre = plot.getBounds().getCentre();
+    EXPECT_EQ(panel->getComponentAt(centre), &tool);
+    panel->resized();
+    EXPECT_EQ(panel->getComponentAt(centre), &tool);
+
+    clickButton("morphEditor");
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_NE(panel->getComponentAt(centre), &tool);
+}
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "panels/lane_mixer/MixerBench.h"
 
+#include "curve_editor/KorvelSkiGameOverlay.h"
+#include "curve_editor/MorphEditTool.h"
+#include "curve_editor/PlotMouseRouter.h"
 #include "curve_editor/PresetTool.h"
 #include "curve_editor/TransferFunctionPanel.h"
 #include "services/preset_library/PresetSerializationService.h"
@@ -18,6 +21,7 @@ namespace
 using grs_test::EditorHarness;
 using grs_test::EditorProbe;
 using transfer_function_editor::EditingTool;
+using transfer_function_editor::KorvelSkiGameOverlay;
 using transfer_function_editor::TransferFunctionPanel;
 using Bounds = juce::Rectangle<int>;
 using MixerMode = dsp_core::LaneMixer::MixerMode;
@@ -44,6 +48,15 @@ protected:
         h.processor().getController().selectLane(lane);
         auto& panel = panelOf(h);
         panel.finishLayoutAnimation();
+        return panel;
+    }
+
+    // Selects a lane and clicks a mode button: the mode's tool is active after.
+    static TransferFunctionPanel& selectLaneInMode(EditorHarness& h, int lane, const char* button, EditingTool mode)
+    {
+        auto& panel = selectLane(h, lane);
+        h.click(*h.find(button));
+        EXPECT_EQ(panel.getToolCoordinator().getCurrentMode(), mode) << button;
         return panel;
     }
 
@@ -95,6 +108,20 @@ protected:
         }
         out.assign(buffer.getReadPointer(0), buffer.getReadPointer(0) + buffer.getNumSamples());
         return out;
+    }
+
+    // The whole editor at twice its size into <build>/gallery/<name>.png.
+    static void writeToGallery(EditorHarness& h, const juce::String& name)
+    {
+        const juce::File gallery(GRS_GALLERY_DIR);
+        ASSERT_TRUE(gallery.createDirectory());
+        const auto image = h.editor().createComponentSnapshot(h.editor().getLocalBounds(), true, 2.0f);
+        const auto file = gallery.getChildFile(name + ".png");
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk()) << file.getFullPathName();
+        out.setPosition(0);
+        out.truncate();
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out)) << name;
     }
 };
 
@@ -308,9 +335,7 @@ TEST_F(CurveArea, ALaneEditChangesThePlottedCurveAndIsHeard)
 TEST_F(CurveArea, APaintStrokeOnThePlotIsOneStep)
 {
     EditorHarness h;
-    auto& panel = selectLane(h, 0);
-    h.click(*h.find("drawEditor"));
-    ASSERT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Paint);
+    auto& panel = selectLaneInMode(h, 0, "drawEditor", EditingTool::Paint);
     auto& display = panel.getVisualizer();
     auto& lane = *h.processor().getLaneMixer().getLane(0);
     const auto before = lane.curve;
@@ -352,8 +377,6 @@ TEST_F(CurveArea, TheWholeEditorInEachModeGoesToTheGallery)
 {
     EditorHarness h;
     h.editor().setSize(530, 615);
-    const juce::File gallery(GRS_GALLERY_DIR);
-    ASSERT_TRUE(gallery.createDirectory());
     auto& panel = selectLane(h, 1);
     const std::pair<const char*, const char*> modes[] { { "drawEditor", "paint" },
                                                         { "splineEditor", "spline" },
@@ -365,13 +388,170 @@ TEST_F(CurveArea, TheWholeEditorInEachModeGoesToTheGallery)
         h.click(*h.find(button));
         panel.finishLayoutAnimation();
         h.pump(200); // a render and a display update
-        const auto image = h.editor().createComponentSnapshot(h.editor().getLocalBounds(), true, 2.0f);
-        const auto file = gallery.getChildFile(juce::String("editor-curve-area-") + mode + ".png");
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk()) << file.getFullPathName();
-        out.setPosition(0);
-        out.truncate();
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out)) << mode;
+        writeToGallery(h, juce::String("editor-curve-area-") + mode);
     }
+}
+
+TEST_F(CurveArea, TheBrushRingShowsForTheOtherBrushesInPaintModeOnly)
+{
+    EditorHarness h;
+    auto& panel = selectLaneInMode(h, 0, "drawEditor", EditingTool::Paint);
+    auto& display = panel.getVisualizer();
+    const auto& brushes = h.processor().getController().getBrushService();
+    const auto ringOfBrush = [&] {
+        return transfer_function_editor::PlotMouseRouter::ringRadiusForBrush(brushes.getConfig().radius);
+    };
+    EXPECT_FALSE(display.brushCursorVisible); // the standard brush has none
+
+    panel.applyBrushMenuResult(2); // Roller
+    EXPECT_TRUE(display.brushCursorVisible);
+    EXPECT_EQ(display.brushCursorRadius, ringOfBrush());
+    const int mediumRing = display.brushCursorRadius;
+    panel.applyBrushSizeMenuResult(3); // Large
+    EXPECT_EQ(display.brushCursorRadius, ringOfBrush());
+    EXPECT_GT(display.brushCursorRadius, mediumRing);
+
+    // Over the plot the marker and the ring follow the pointer; leaving the plot hides both.
+    grs_test::mouseAt(h.window(), display, display.plotArea.getCentre(), false);
+    EXPECT_TRUE(display.hoverActive);
+    EXPECT_TRUE(display.brushCursorVisible);
+    h.window().moveAway();
+    EXPECT_FALSE(display.hoverActive);
+    EXPECT_FALSE(display.brushCursorVisible);
+
+    // Back in Paint mode from another mode, the ring is shown without a move over the plot.
+    panel.getToolCoordinator().transitionToMode(EditingTool::Harmonic);
+    EXPECT_FALSE(display.brushCursorVisible);
+    h.click(*h.find("drawEditor"));
+    EXPECT_TRUE(display.brushCursorVisible);
+    panel.getToolCoordinator().transitionToMode(EditingTool::Harmonic);
+    EXPECT_FALSE(display.brushCursorVisible);
+    panel.getToolCoordinator().transitionToMode(EditingTool::Paint);
+    EXPECT_TRUE(display.brushCursorVisible);
+    panel.applyBrushMenuResult(1); // Standard
+    EXPECT_FALSE(display.brushCursorVisible);
+}
+
+TEST_F(CurveArea, MorphEditLiesOverThePlotInSplineModeAndRecordsAGesture)
+{
+    EditorHarness h;
+    auto& panel = selectLaneInMode(h, 0, "splineEditor", EditingTool::Spline);
+    auto& display = panel.getVisualizer();
+    auto& tool = panel.getMorphEditTool();
+    auto* button = h.find("morphEditor");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isShowing());
+    EXPECT_FALSE(tool.isVisible());
+    auto& content = h.window().content();
+    const auto plotCentre = content.getLocalPoint(&display, display.getLocalBounds().getCentre());
+    EXPECT_NE(content.getComponentAt(plotCentre), &tool);
+
+    h.click(*button);
+    ASSERT_TRUE(tool.isShowing());
+    EXPECT_EQ(content.getComponentAt(plotCentre), &tool);
+    EXPECT_EQ(h.boundsInEditor(tool), h.boundsInEditor(display));
+
+    // An anchor dragged through the window's peer records its path as one step.
+    const auto& lane = *h.processor().getLaneMixer().getLane(0);
+    ASSERT_GE(lane.splineAnchors.size(), 3u);
+    const auto& anchor = lane.splineAnchors[1];
+    const auto from = tool.anchorToScreen(anchor.x, anchor.y);
+    ASSERT_EQ(tool.findAnchorAtScreenPosition(from), 1);
+    grs_test::mouseAt(h.window(), tool, from, true);
+    for (int i = 1; i <= 10; ++i)
+        grs_test::mouseAt(h.window(), tool, from.translated(0.0f, -3.0f * (float) i), true);
+    grs_test::mouseAt(h.window(), tool, from.translated(0.0f, -30.0f), false);
+    EXPECT_EQ(h.processor().getUndoManager().getUndoDescription(), "Record Morph Gesture");
+    EXPECT_EQ(lane.splineAnchors[1].gesture.samples.size(), (size_t) MorphEditTool::kGesturePoints);
+
+    // Off again, the plot takes the mouse; on again and then another mode, it is gone too.
+    h.click(*button);
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_NE(content.getComponentAt(plotCentre), &tool);
+    h.click(*button);
+    EXPECT_TRUE(tool.isShowing());
+    h.click(*h.find("drawEditor"));
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_FALSE(panel.isMorphEditActive());
+
+    // At morph 0 the anchor went back home: only its gesture tells the step apart, and undoing
+    // the steps since takes the gesture away.
+    ASSERT_TRUE(h.window().focus(h.editor()));
+    while (h.processor().getUndoManager().getUndoDescription() != "Record Morph Gesture")
+        ASSERT_TRUE(h.key(kUndo));
+    EXPECT_TRUE(h.key(kUndo));
+    EXPECT_FALSE(h.processor().getLaneMixer().getLane(0)->splineAnchors[1].gesture.hasGesture());
+}
+
+TEST_F(CurveArea, HoldingTheLogoRunsTheSkiGameAndLettingGoStopsItAtOnce)
+{
+    EditorHarness h;
+    auto* game = h.find<KorvelSkiGameOverlay>("skiGame");
+    ASSERT_NE(game, nullptr);
+    auto* logo = h.find<juce::Button>("logo");
+    ASSERT_NE(logo, nullptr);
+    // Idle it covers the window on top of everything, drawing nothing and taking no clicks.
+    EXPECT_EQ(game->getParentComponent(), &h.editor());
+    EXPECT_TRUE(game->isAlwaysOnTop());
+    EXPECT_EQ(game->getBounds(), h.editor().getLocalBounds());
+    EXPECT_TRUE(game->isIdle());
+    EXPECT_NE(h.editor().getComponentAt(h.editor().getLocalBounds().getCentre()), game);
+    h.tick();
+    EXPECT_TRUE(game->isIdle());
+
+    const auto onLogo = logo->getLocalBounds().getCentre().toFloat();
+    const auto hold = [&] {
+        grs_test::mouseAt(h.window(), *logo, onLogo, true);
+        ASSERT_EQ(logo->getState(), juce::Button::buttonDown);
+        h.tick();
+    };
+    const auto letGo = [&] {
+        grs_test::mouseAt(h.window(), *logo, onLogo, false);
+        h.tick();
+    };
+    hold();
+    EXPECT_EQ(game->getState(), KorvelSkiGameOverlay::State::OnSlope);
+    EXPECT_TRUE(game->isShowing());
+    EXPECT_TRUE(game->isTimerRunning());
+    EXPECT_EQ(game->getTimerInterval(), KorvelSkiGameOverlay::kTickMs);
+    EXPECT_TRUE(logo->getMouseCursor() == juce::MouseCursor::NoCursor);
+    // While it runs the window below takes no clicks.
+    EXPECT_EQ(h.editor().getComponentAt(h.editor().getLocalBounds().getCentre()), game);
+    for (int t = 0; t < 40; ++t)
+        game->tick();
+    h.tick(); // still held: it goes on
+    EXPECT_FALSE(game->isIdle());
+    EXPECT_LT(game->getPosition().x, 0.9);
+    writeToGallery(h, "editor-ski-game");
+    // The game lies over the logo: the held button may move, even off the logo.
+    grs_test::mouseAt(h.window(), *logo, onLogo.translated(2.0f, 1.0f), true);
+    h.tick();
+    EXPECT_FALSE(game->isIdle());
+    grs_test::mouseAt(h.window(), h.editor(), h.editor().getLocalBounds().getCentre().toFloat(), true);
+    h.tick();
+    EXPECT_FALSE(game->isIdle());
+
+    letGo();
+    EXPECT_TRUE(game->isIdle());
+    EXPECT_FALSE(game->isVisible());
+    EXPECT_FALSE(game->isTimerRunning());
+    EXPECT_TRUE(logo->getMouseCursor() == juce::MouseCursor::NormalCursor);
+    EXPECT_NE(h.editor().getComponentAt(h.editor().getLocalBounds().getCentre()), game);
+
+    // A run that ends while the logo stays down starts again at the next tick; one that ended
+    // just before the logo was let go still gives the cursor back.
+    const auto playToTheEnd = [&] {
+        for (int t = 0; t < 6000 && ! game->isIdle(); ++t)
+            game->tick();
+        ASSERT_TRUE(game->isIdle());
+    };
+    hold();
+    playToTheEnd();
+    h.tick();
+    EXPECT_EQ(game->getState(), KorvelSkiGameOverlay::State::OnSlope);
+    playToTheEnd();
+    letGo();
+    EXPECT_TRUE(game->isIdle());
+    EXPECT_TRUE(logo->getMouseCursor() == juce::MouseCursor::NormalCursor);
 }
 } // namespace
