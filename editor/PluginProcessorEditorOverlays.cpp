@@ -2,6 +2,7 @@
 // theme change, the logo menu and the colour editor.
 #include "editor/EditorStyles.h"
 #include "editor/PluginProcessorEditor.h"
+#include "curve_editor/TransferFunctionPanel.h"
 #include "gui/PresetBrowserPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/RolePresets.h"
@@ -51,8 +52,24 @@ void PluginProcessorEditor::addStatusSources()
     statusSources.set(Slot::LaneBrowser,
                       status_line::whilePointerInside([this] { return laneBrowserPanel.get(); },
                                                       [this] { return laneBrowserPanel->getContextualInfo(); }));
-    // The lane mixer, the editing tools and the curve plot fill their slots where the curve
-    // area is built.
+    // The curve area's three, looked up at every poll as well.
+    statusSources.set(Slot::LaneMixer, status_line::whenNotEmpty([this] {
+                          return transferFunctionPanel != nullptr
+                                     ? transferFunctionPanel->getLaneMixerPanel().getContextualDragInfo()
+                                     : juce::String();
+                      }));
+    statusSources.set(Slot::EditingTool, status_line::whenNotEmpty([this] {
+                          if (transferFunctionPanel == nullptr)
+                              return juce::String();
+                          auto& coordinator = transferFunctionPanel->getToolCoordinator();
+                          const auto* tool = coordinator.getTool(coordinator.getCurrentMode());
+                          return tool != nullptr ? tool->getContextualDragInfo() : juce::String();
+                      }));
+    statusSources.set(Slot::CurvePlot, [this]() -> status_line::Answer {
+        if (transferFunctionPanel == nullptr)
+            return std::nullopt;
+        return status_line::plotSource(transferFunctionPanel->getVisualizer())();
+    });
 }
 
 //==============================================================================

@@ -285,21 +285,21 @@ TEST_F(StatusLine, TheOpenTopBrowserShowsItsContextWhereverThePointerIs)
     leave();
 }
 
-// The slots' order through the real line: a plot, and a stand-in browser panel in the top
-// browser's slot.
+// The slots' order through the real line: the window's curve plot, and a stand-in browser panel
+// in the top browser's slot.
 TEST_F(StatusLine, ReadsThePlotCoordinatesAndTheOpenTopBrowserWins)
 {
     auto& editor = harness.editor();
-    ui_core::WaveformVisualizer plot;
-    plot.setName("curvePlot");
-    editor.addAndMakeVisible(plot);
-    plot.setBounds(60, 40, 320, 320);
+    auto* found = harness.find<ui_core::WaveformVisualizer>("curveDisplay");
+    ASSERT_NE(found, nullptr);
+    auto& plot = *found;
+    ASSERT_EQ(plot.style.xScale, ui_core::WaveformVisualizer::DisplayScale::Linear);
+    ASSERT_EQ(plot.style.yScale, ui_core::WaveformVisualizer::DisplayScale::Linear);
     juce::Component browser;
     browser.setBounds(380, 40, 100, 100);
     editor.addChildComponent(browser);
 
     auto& sources = EditorProbe::statusSources(editor);
-    sources.set(Slot::CurvePlot, status_line::plotSource(plot));
     sources.set(Slot::TopBrowser, status_line::whileShowing(browser, [] { return juce::String("24 presets"); }));
 
     const auto area = plot.plotArea;
@@ -318,7 +318,7 @@ TEST_F(StatusLine, ReadsThePlotCoordinatesAndTheOpenTopBrowserWins)
     hover(*harness.find("menu"));
     EXPECT_EQ(poll(), "Menu");
 
-    sources.set(Slot::CurvePlot, nullptr);
+    // The stand-in goes before the window does.
     sources.set(Slot::TopBrowser, nullptr);
     leave();
 }

@@ -160,7 +160,14 @@ TEST_F(ThemeEditor, AHueChangeRecoloursEveryPanelAndCancelRestoresThem)
     for (const auto& c : cases)
     {
         if (c.browserOpen)
+        {
             grs_test::EditorProbe::topBrowserController(harness.editor())->show();
+            // The menu click that opens the colour editor takes the keyboard focus from the
+            // bar's search box: a first visit leaves the window as the second will.
+            auto* first = openOverlay();
+            ASSERT_NE(first, nullptr);
+            pressButton(*first, "cancelBtn");
+        }
         settle();
         const auto before = grs_test::snapshot(harness.editor());
         auto* panel = openOverlay();
