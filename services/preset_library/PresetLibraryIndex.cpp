@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetManager.h"
@@ -55,10 +56,20 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
         kind = Root::Custom;
     }
 
-    if (root.getFullPathName().isEmpty())
+    const auto& rootPath = root.getFullPathName();
+    if (rootPath.isEmpty())
         return {};
 
-    auto rel = file.getParentDirectory().getRelativePathFrom(root).replaceCharacter('\\', '/');
+    // The scan found the file below the root: its folder's path past the root's is the
+    // relative path, without asking the file system what the root is.
+    const auto parent = file.getParentDirectory().getFullPathName();
+    const auto rootPrefix = juce::File::addTrailingSeparator(rootPath);
+    juce::String rel;
+    if (parent.startsWith(rootPrefix))
+        rel = parent.substring(rootPrefix.length());
+    else if (parent != rootPath)
+        rel = file.getParentDirectory().getRelativePathFrom(root);
+    rel = rel.replaceCharacter('\\', '/');
     if (rel == ".")
         rel = {};
 
@@ -73,12 +84,17 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
 
 BrowserItem PresetLibraryIndex::buildItem(const juce::File& file, PresetType type, bool isFactory) const
 {
+    return buildItemFrom(file, type, isFactory, metadataReader ? metadataReader(file) : BrowserMetadata {}, {});
+}
+
+BrowserItem PresetLibraryIndex::buildItemFrom(const juce::File& file, PresetType type, bool isFactory,
+                                              BrowserMetadata metadata, std::optional<juce::int64> fileCreatedAt) const
+{
     BrowserItem item;
     item.file = file;
     item.presetType = type;
     item.isFactory = isFactory;
 
-    auto metadata = metadataReader ? metadataReader(file) : BrowserMetadata {};
     const auto* manager = managerFor(type);
 
     if (isFactory && manager != nullptr)
@@ -133,8 +149,14 @@ BrowserItem PresetLibraryIndex::buildItem(const juce::File& file, PresetType typ
     }
 
     item.timestamp = metadata.createdAt;
-    if (item.timestamp == 0 && file.getFullPathName().isNotEmpty() && file.exists())
-        item.timestamp = file.getCreationTime().toMilliseconds() / 1000 * 1000;
+    if (item.timestamp == 0)
+    {
+        // From the scan's reading of the file's status when there was one.
+        if (fileCreatedAt.has_value())
+            item.timestamp = *fileCreatedAt / 1000 * 1000;
+        else if (file.getFullPathName().isNotEmpty() && file.exists())
+            item.timestamp = file.getCreationTime().toMilliseconds() / 1000 * 1000;
+    }
 
     item.folderPath = folderPathOf(file, manager, isFactory);
     item.searchText = makeSearchText(item);
@@ -146,9 +168,41 @@ bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item)
     return item.isFactory && item.overrideKey.isNotEmpty() && FactoryOverrideService::isHidden(item.overrideKey);
 }
 
+PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(
+    const PresetInfo& entry, std::unordered_map<juce::String, ReadMetadata>& readNow)
+{
+    const auto& path = entry.file.getFullPathName();
+    auto [slot, added] = readNow.try_emplace(path);
+    if (! added)
+        return slot->second;
+
+    // Kept only while the file's status is the same and the file was last modified before
+    // the second in which it was read: the times have whole seconds, and a write later in
+    // that second would not change them.
+    if (auto found = readMetadata.find(path); found != readMetadata.end())
+    {
+        const auto& read = found->second;
+        if (entry.modifiedAt != 0 && read.fileSize == entry.fileSize && read.modifiedAt == entry.modifiedAt
+            && read.createdAt == entry.createdAt && entry.modifiedAt < read.readAt / 1000 * 1000)
+        {
+            slot->second = std::move(found->second);
+            return slot->second;
+        }
+    }
+
+    slot->second = { entry.fileSize, entry.modifiedAt, entry.createdAt, juce::Time::currentTimeMillis(), {}, {} };
+    if (metadataReader)
+        slot->second.metadata = metadataReader(entry.file);
+    return slot->second;
+}
+
 void PresetLibraryIndex::rebuild()
 {
     rows.clear();
+
+    // Only the files listed now are remembered: a file that went is forgotten.
+    std::unordered_map<juce::String, ReadMetadata> readNow;
+    readNow.reserve(readMetadata.size());
 
     const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
                                                                 { curveManager, PresetType::Curve } };
@@ -158,8 +212,27 @@ void PresetLibraryIndex::rebuild()
             continue;
         manager->updatePresetFiles();
         for (const auto& entry : manager->getAllPresets())
-            rows.push_back(buildItem(entry.file, type, entry.isFactory));
+        {
+            auto& read = metadataOf(entry, readNow);
+
+            // A factory row also depends on the user's overrides, which may have changed.
+            if (! entry.isFactory && read.row.has_value() && read.row->presetType == type && ! read.row->isFactory)
+            {
+                rows.push_back(*read.row);
+                // The folders may have changed since (a custom folder added or removed).
+                rows.back().folderPath = folderPathOf(entry.file, manager, false);
+                continue;
+            }
+
+            const auto scanned = entry.modifiedAt != 0 ? std::optional<juce::int64>(entry.createdAt) : std::nullopt;
+            rows.push_back(buildItemFrom(entry.file, type, entry.isFactory, read.metadata, scanned));
+            if (! entry.isFactory)
+                read.row = rows.back();
+            else
+                read.row.reset();
+        }
     }
+    readMetadata = std::move(readNow);
 
     rows.erase(std::remove_if(rows.begin(), rows.end(), isHiddenFactoryRow), rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);
@@ -168,6 +241,8 @@ void PresetLibraryIndex::rebuild()
 void PresetLibraryIndex::invalidate(const juce::File& file)
 {
     const auto path = file.getFullPathName();
+    // Read again at the next rebuild too: the caller knows it changed.
+    readMetadata.erase(path);
     auto found = std::find_if(rows.begin(), rows.end(),
                               [&](const BrowserItem& row) { return row.file.getFullPathName() == path; });
 
