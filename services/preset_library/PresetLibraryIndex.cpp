@@ -60,8 +60,8 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
     if (rootPath.isEmpty())
         return {};
 
-    // The scan found the file below the root: its folder's path past the root's is the
-    // relative path, without asking the file system what the root is.
+    // For a file below the root its folder's path past the root's is the relative path:
+    // no need to ask the file system what the root is, once per row.
     const auto parent = file.getParentDirectory().getFullPathName();
     const auto rootPrefix = juce::File::addTrailingSeparator(rootPath);
     juce::String rel;
@@ -168,41 +168,33 @@ bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item)
     return item.isFactory && item.overrideKey.isNotEmpty() && FactoryOverrideService::isHidden(item.overrideKey);
 }
 
-PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(
-    const PresetInfo& entry, std::unordered_map<juce::String, ReadMetadata>& readNow)
+PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(const PresetInfo& entry)
 {
-    const auto& path = entry.file.getFullPathName();
-    auto [slot, added] = readNow.try_emplace(path);
-    if (! added)
-        return slot->second;
+    auto [slot, added] = readMetadata.try_emplace(entry.file.getFullPathName());
+    auto& read = slot->second;
+    if (! added && read.seenIn == rebuilds)
+        return read; // listed twice by this rebuild
 
     // Kept only while the file's status is the same and the file was last modified before
     // the second in which it was read: the times have whole seconds, and a write later in
     // that second would not change them.
-    if (auto found = readMetadata.find(path); found != readMetadata.end())
+    const bool unchanged = ! added && entry.modifiedAt != 0 && read.fileSize == entry.fileSize
+                           && read.modifiedAt == entry.modifiedAt && read.createdAt == entry.createdAt
+                           && entry.modifiedAt < read.readAt / 1000 * 1000;
+    if (! unchanged)
     {
-        const auto& read = found->second;
-        if (entry.modifiedAt != 0 && read.fileSize == entry.fileSize && read.modifiedAt == entry.modifiedAt
-            && read.createdAt == entry.createdAt && entry.modifiedAt < read.readAt / 1000 * 1000)
-        {
-            slot->second = std::move(found->second);
-            return slot->second;
-        }
+        read = { entry.fileSize, entry.modifiedAt, entry.createdAt, juce::Time::currentTimeMillis(), {}, {}, 0 };
+        if (metadataReader)
+            read.metadata = metadataReader(entry.file);
     }
-
-    slot->second = { entry.fileSize, entry.modifiedAt, entry.createdAt, juce::Time::currentTimeMillis(), {}, {} };
-    if (metadataReader)
-        slot->second.metadata = metadataReader(entry.file);
-    return slot->second;
+    read.seenIn = rebuilds;
+    return read;
 }
 
 void PresetLibraryIndex::rebuild()
 {
     rows.clear();
-
-    // Only the files listed now are remembered: a file that went is forgotten.
-    std::unordered_map<juce::String, ReadMetadata> readNow;
-    readNow.reserve(readMetadata.size());
+    ++rebuilds;
 
     const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
                                                                 { curveManager, PresetType::Curve } };
@@ -213,7 +205,7 @@ void PresetLibraryIndex::rebuild()
         manager->updatePresetFiles();
         for (const auto& entry : manager->getAllPresets())
         {
-            auto& read = metadataOf(entry, readNow);
+            auto& read = metadataOf(entry);
 
             // A factory row also depends on the user's overrides, which may have changed.
             if (! entry.isFactory && read.row.has_value() && read.row->presetType == type && ! read.row->isFactory)
@@ -232,7 +224,8 @@ void PresetLibraryIndex::rebuild()
                 read.row.reset();
         }
     }
-    readMetadata = std::move(readNow);
+    // Only the files listed now are remembered: a file that went is forgotten.
+    std::erase_if(readMetadata, [this](const auto& file) { return file.second.seenIn != rebuilds; });
 
     rows.erase(std::remove_if(rows.begin(), rows.end(), isHiddenFactoryRow), rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);

@@ -72,15 +72,15 @@ private:
         juce::int64 readAt = 0; // wall-clock milliseconds taken just before reading
         BrowserMetadata metadata;
         std::optional<BrowserItem> row;
+        juce::uint32 seenIn = 0; // the last rebuild that listed the file
     };
 
     /** fileCreatedAt: the file's status-change time as a scan read it; without one the
         file is asked. */
     BrowserItem buildItemFrom(const juce::File& file, PresetType type, bool isFactory, BrowserMetadata metadata,
                               std::optional<juce::int64> fileCreatedAt) const;
-    /** The file's entry in readNow: the one kept from the last rebuild while the file is
-        unchanged, else read anew. */
-    ReadMetadata& metadataOf(const PresetInfo& entry, std::unordered_map<juce::String, ReadMetadata>& readNow);
+    /** The file's entry, kept from the last rebuild while the file is unchanged, else read anew. */
+    ReadMetadata& metadataOf(const PresetInfo& entry);
     PresetManager* managerFor(PresetType type) const noexcept;
     juce::String folderPathOf(const juce::File& file, const PresetManager* manager, bool isFactory) const;
     static bool isHiddenFactoryRow(const BrowserItem& item);
@@ -93,5 +93,6 @@ private:
     std::vector<BrowserItem> rows;
     // By full path: the files listed by the last rebuild (a file gone since is forgotten).
     std::unordered_map<juce::String, ReadMetadata> readMetadata;
+    juce::uint32 rebuilds = 0;
 };
 } // namespace Service
