@@ -4,7 +4,9 @@
 //     adopted by the audio thread, which plays 512-sample blocks at 48 kHz in real time;
 //   - opening: the time to open the browser over a library of 5000 whole presets (the
 //     library rescanned, the rows listed, the panel refreshed) with the panel built, and the
-//     first opening, which builds it.
+//     first opening, which builds it and reads every file (later ones read only the files
+//     added or changed since the one before); the medians of the two halves of the later
+//     openings show whether openings grow slower over time.
 //
 // Targets: stepping p95 at most 50 ms; opening at most 100 ms. Not a Google Benchmark: it
 // prints its own summary. Run in Release.
@@ -158,6 +160,10 @@ Openings opening()
     const auto user = Service::LibraryFolders::getUserPresetFolder(Service::PresetType::WholePreset)
                           .getSiblingFile("Bench Library");
     writeLibrary(user);
+    // As a library the user has had for a while: the index reads a file written in the
+    // second it reads it again at every opening until that second is over (whole-second
+    // file times cannot show a later write within it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     auto manager = Service::PresetManager([](juce::MemoryBlock&) {}, [](const void*, int, const juce::File&) {},
                                           [] { return juce::String(); }, [](const juce::String&) {}, ".grspreset",
                                           user.getSiblingFile("Bench Factory"), user);
@@ -216,6 +222,10 @@ int main()
     std::printf("%-44s %7.2f ms  %s\n", "first opening over 5000 rows (builds panel)", openings.firstMs,
                 openings.firstMs <= kOpenTargetMs ? "ok" : "ABOVE TARGET");
     report("opening over 5000 rows", openings.laterMs, kOpenTargetMs);
+    // Whether later openings drift: the two halves of them apart.
+    const auto half = openings.laterMs.begin() + (std::ptrdiff_t) openings.laterMs.size() / 2;
+    std::printf("%-44s p50 %7.2f  then %7.2f ms\n", "  openings 2-11, then 12-21",
+                percentile({ openings.laterMs.begin(), half }, 0.5), percentile({ half, openings.laterMs.end() }, 0.5));
     std::printf("targets: stepping p95 at most %.0f ms, opening at most %.0f ms\n", kStepTargetMs, kOpenTargetMs);
 
     home.deleteRecursively();
