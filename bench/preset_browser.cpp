@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -149,10 +150,18 @@ void writeLibrary(const juce::File& userFolder)
     }
 }
 
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
 struct Openings
 {
     double firstMs = 0.0;
     std::vector<double> laterMs;
+    std::vector<double> laterCpuMs; // the message thread's CPU time: near the wall time when nothing is waited for
 };
 
 Openings opening()
@@ -188,15 +197,20 @@ Openings opening()
     Openings result;
     for (int i = 0; i <= kOpenings; ++i)
     {
+        const auto cpuStart = threadCpuMs();
         const auto start = Clock::now();
         controller.show();
         const auto ms = msBetween(start, Clock::now());
+        const auto cpuMs = threadCpuMs() - cpuStart;
         if (controller.results.size() != (size_t) kLibraryRows)
             std::printf("  the library listed %zu rows, not %d\n", controller.results.size(), kLibraryRows);
         if (i == 0)
             result.firstMs = ms;
         else
+        {
             result.laterMs.push_back(ms);
+            result.laterCpuMs.push_back(cpuMs);
+        }
         controller.hide();
         pumpFor(std::chrono::milliseconds(5));
     }
@@ -222,6 +236,8 @@ int main()
     std::printf("%-44s %7.2f ms  %s\n", "first opening over 5000 rows (builds panel)", openings.firstMs,
                 openings.firstMs <= kOpenTargetMs ? "ok" : "ABOVE TARGET");
     report("opening over 5000 rows", openings.laterMs, kOpenTargetMs);
+    std::printf("%-44s p50 %7.2f  p95 %7.2f ms\n", "  of which on the message thread's CPU",
+                percentile(openings.laterCpuMs, 0.5), percentile(openings.laterCpuMs, 0.95));
     // Whether later openings drift: the two halves of them apart.
     const auto half = openings.laterMs.begin() + (std::ptrdiff_t) openings.laterMs.size() / 2;
     std::printf("%-44s p50 %7.2f  then %7.2f ms\n", "  openings 2-11, then 12-21",

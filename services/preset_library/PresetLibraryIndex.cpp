@@ -1,6 +1,7 @@
 #include "services/preset_library/PresetLibraryIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -9,6 +10,23 @@
 
 namespace Service
 {
+namespace
+{
+// The byte length of the folder's path with its separator when the path lies below it,
+// else 0: File::isAChildOf's answer for Linux (names compared exactly), from the two
+// texts alone rather than by building every parent of the file.
+size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
+{
+    if (folderPath.isEmpty() || ! path.startsWith(folderPath))
+        return 0;
+    const auto bytes = folderPath.getNumBytesAsUTF8();
+    const auto* raw = path.toRawUTF8();
+    if (folderPath.endsWithChar('/')) // the file-system root
+        return raw[bytes] != 0 ? bytes : 0;
+    return raw[bytes] == '/' && raw[bytes + 1] != 0 ? bytes + 1 : 0;
+}
+} // namespace
+
 PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, PresetManager* curveManagerToUse,
                                        MetadataReader reader, juce::String presetLabel, juce::String curveLabel)
     : presetManager(presetManagerToUse),
@@ -36,12 +54,13 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
         User,
         Custom
     } kind = Root::Factory;
+    const auto& path = file.getFullPathName();
     juce::File root;
     if (isFactory)
     {
         root = manager->factoryFolder;
     }
-    else if (manager->userFolder != juce::File() && file.isAChildOf(manager->userFolder))
+    else if (manager->userFolder != juce::File() && prefixBelow(path, manager->userFolder.getFullPathName()) > 0)
     {
         root = manager->userFolder;
         kind = Root::User;
@@ -49,7 +68,9 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
     else
     {
         const auto custom = std::find_if(manager->customFolders.begin(), manager->customFolders.end(),
-                                         [&](const juce::File& folder) { return file.isAChildOf(folder); });
+                                         [&](const juce::File& folder) {
+            return prefixBelow(path, folder.getFullPathName()) > 0;
+        });
         if (custom == manager->customFolders.end())
             return {};
         root = *custom;
@@ -60,18 +81,22 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
     if (rootPath.isEmpty())
         return {};
 
-    // For a file below the root its folder's path past the root's is the relative path:
-    // no need to ask the file system what the root is, once per row.
-    const auto parent = file.getParentDirectory().getFullPathName();
-    const auto rootPrefix = juce::File::addTrailingSeparator(rootPath);
+    // For a file below the root, the text between the root's path and the file's name is
+    // the relative path: no need to ask the file system what the root is, once per row.
     juce::String rel;
-    if (parent.startsWith(rootPrefix))
-        rel = parent.substring(rootPrefix.length());
-    else if (parent != rootPath)
-        rel = file.getParentDirectory().getRelativePathFrom(root);
-    rel = rel.replaceCharacter('\\', '/');
-    if (rel == ".")
-        rel = {};
+    if (const auto start = prefixBelow(path, rootPath); start > 0)
+    {
+        const auto* raw = path.toRawUTF8();
+        const auto* end = std::strrchr(raw, '/');
+        if (end > raw + start)
+            rel = juce::String(juce::CharPointer_UTF8(raw + start), juce::CharPointer_UTF8(end));
+    }
+    else
+    {
+        rel = file.getParentDirectory().getRelativePathFrom(root).replaceCharacter('\\', '/');
+        if (rel == ".")
+            rel = {};
+    }
 
     switch (kind)
     {

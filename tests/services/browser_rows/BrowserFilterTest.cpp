@@ -138,10 +138,19 @@ TEST(BrowserFilter, NameOrderIsThatOfComparingIgnoringCase)
 {
     // Shared beginnings, digits, case pairs and letters outside ASCII, whose upper case
     // differs in its UTF-8 length.
-    const juce::StringArray shuffled = { "preset 9",  "Zebra", juce::CharPointer_UTF8("\xc3\xa4rger"),
-                                         "Preset 10", "apfel", juce::CharPointer_UTF8("\xc3\x84b"),
-                                         "B",         "b",     juce::CharPointer_UTF8("\xc3\xbf"),
-                                         "",          "_x",    "Preset 1" };
+    const juce::StringArray shuffled = { "preset 9",
+                                         "Zebra",
+                                         juce::CharPointer_UTF8("\xc3\xa4rger"),
+                                         "Preset 10",
+                                         "apfel",
+                                         juce::CharPointer_UTF8("\xc3\x84"
+                                                                "b"),
+                                         "B",
+                                         "b",
+                                         juce::CharPointer_UTF8("\xc3\xbf"),
+                                         "",
+                                         "_x",
+                                         "Preset 1" };
     std::vector<BrowserItem> rows;
     for (const auto& name : shuffled)
         rows.push_back(makeRow(name));

@@ -171,6 +171,14 @@ TEST_F(LibraryIndexTest, FolderPathsPerRoot)
           "User/Bass/Heavy" },
         { writePreset(factoryPresets.getChildFile("a.grspreset")), PresetType::WholePreset, true, "" },
         { writePreset(factoryPresets.getChildFile("Drive/a.grspreset")), PresetType::WholePreset, true, "Drive" },
+        { writePreset(userPresets.getChildFile(juce::CharPointer_UTF8("B\xc3\xa4sse/T\xc3\xad"
+                                                                      "efe/a.grspreset"))),
+          PresetType::WholePreset, false,
+          juce::CharPointer_UTF8("User/B\xc3\xa4sse/T\xc3\xad"
+                                 "efe") },
+        // A folder whose name begins with the user folder's is not inside it.
+        { writePreset(userPresets.getSiblingFile(userPresets.getFileName() + " Old/a.grspreset")),
+          PresetType::WholePreset, false, "" },
         { writeCurve(custom.getChildFile("Dirt/c.tfunc")), PresetType::Curve, false, "Mine/Dirt" },
         { writeCurve(custom.getChildFile("c.tfunc")), PresetType::Curve, false, "Mine" },
         { writeCurve(home.folder().getChildFile("elsewhere/c.tfunc")), PresetType::Curve, false, "" },
