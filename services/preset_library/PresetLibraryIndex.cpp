@@ -93,10 +93,11 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
     }
     else
     {
-        rel = file.getParentDirectory().getRelativePathFrom(root).replaceCharacter('\\', '/');
+        rel = file.getParentDirectory().getRelativePathFrom(root);
         if (rel == ".")
             rel = {};
     }
+    rel = rel.replaceCharacter('\\', '/');
 
     switch (kind)
     {

@@ -176,6 +176,8 @@ TEST_F(LibraryIndexTest, FolderPathsPerRoot)
           PresetType::WholePreset, false,
           juce::CharPointer_UTF8("User/B\xc3\xa4sse/T\xc3\xad"
                                  "efe") },
+        { writePreset(userPresets.getChildFile("Back\\slash/a.grspreset")), PresetType::WholePreset, false,
+          "User/Back/slash" },
         // A folder whose name begins with the user folder's is not inside it.
         { writePreset(userPresets.getSiblingFile(userPresets.getFileName() + " Old/a.grspreset")),
           PresetType::WholePreset, false, "" },
