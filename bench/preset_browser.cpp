@@ -4,7 +4,9 @@
 //     adopted by the audio thread, which plays 512-sample blocks at 48 kHz in real time;
 //   - opening: the time to open the browser over a library of 5000 whole presets (the
 //     library rescanned, the rows listed, the panel refreshed) with the panel built, and the
-//     first opening, which builds it.
+//     first opening, which builds it and reads every file (later ones read only the files
+//     added or changed since the one before); the medians of the two halves of the later
+//     openings show whether openings grow slower over time.
 //
 // Targets: stepping p95 at most 50 ms; opening at most 100 ms. Not a Google Benchmark: it
 // prints its own summary. Run in Release.
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -147,10 +150,18 @@ void writeLibrary(const juce::File& userFolder)
     }
 }
 
+double threadCpuMs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
 struct Openings
 {
     double firstMs = 0.0;
     std::vector<double> laterMs;
+    std::vector<double> laterCpuMs; // the message thread's CPU time: near the wall time when nothing is waited for
 };
 
 Openings opening()
@@ -158,6 +169,10 @@ Openings opening()
     const auto user = Service::LibraryFolders::getUserPresetFolder(Service::PresetType::WholePreset)
                           .getSiblingFile("Bench Library");
     writeLibrary(user);
+    // As a library the user has had for a while: the index reads a file written in the
+    // second it reads it again at every opening until that second is over (whole-second
+    // file times cannot show a later write within it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     auto manager = Service::PresetManager([](juce::MemoryBlock&) {}, [](const void*, int, const juce::File&) {},
                                           [] { return juce::String(); }, [](const juce::String&) {}, ".grspreset",
                                           user.getSiblingFile("Bench Factory"), user);
@@ -182,15 +197,20 @@ Openings opening()
     Openings result;
     for (int i = 0; i <= kOpenings; ++i)
     {
+        const auto cpuStart = threadCpuMs();
         const auto start = Clock::now();
         controller.show();
         const auto ms = msBetween(start, Clock::now());
+        const auto cpuMs = threadCpuMs() - cpuStart;
         if (controller.results.size() != (size_t) kLibraryRows)
             std::printf("  the library listed %zu rows, not %d\n", controller.results.size(), kLibraryRows);
         if (i == 0)
             result.firstMs = ms;
         else
+        {
             result.laterMs.push_back(ms);
+            result.laterCpuMs.push_back(cpuMs);
+        }
         controller.hide();
         pumpFor(std::chrono::milliseconds(5));
     }
@@ -216,6 +236,12 @@ int main()
     std::printf("%-44s %7.2f ms  %s\n", "first opening over 5000 rows (builds panel)", openings.firstMs,
                 openings.firstMs <= kOpenTargetMs ? "ok" : "ABOVE TARGET");
     report("opening over 5000 rows", openings.laterMs, kOpenTargetMs);
+    std::printf("%-44s p50 %7.2f  p95 %7.2f ms\n", "  of which on the message thread's CPU",
+                percentile(openings.laterCpuMs, 0.5), percentile(openings.laterCpuMs, 0.95));
+    // Whether later openings drift: the two halves of them apart.
+    const auto half = openings.laterMs.begin() + (std::ptrdiff_t) openings.laterMs.size() / 2;
+    std::printf("%-44s p50 %7.2f  then %7.2f ms\n", "  openings 2-11, then 12-21",
+                percentile({ openings.laterMs.begin(), half }, 0.5), percentile({ half, openings.laterMs.end() }, 0.5));
     std::printf("targets: stepping p95 at most %.0f ms, opening at most %.0f ms\n", kStepTargetMs, kOpenTargetMs);
 
     home.deleteRecursively();

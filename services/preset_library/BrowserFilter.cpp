@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "services/common/SortIgnoringCase.h"
+
 namespace Service
 {
 juce::String sortOrderLabel(SortOrder order)
@@ -72,14 +74,32 @@ bool BrowserFilter::itemMatches(const BrowserItem& item, const BrowserQuery& que
     return true;
 }
 
+namespace
+{
+// Rows already in order (the index keeps its rows A-Z) are left as they are; a sort
+// compares each pair ignoring case, which costs far more than one pass.
+template <typename Less>
+void sortUnlessSorted(std::vector<BrowserItem>& rows, Less less)
+{
+    if (! std::is_sorted(rows.begin(), rows.end(), less))
+        std::sort(rows.begin(), rows.end(), less);
+}
+
+void sortByName(std::vector<BrowserItem>& rows)
+{
+    if (! std::is_sorted(rows.begin(), rows.end(), nameBefore))
+        sortIgnoringCase(rows, [](const BrowserItem& row) { return row.name; });
+}
+} // namespace
+
 void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
 {
     switch (order)
     {
-        case SortOrder::AToZ: std::sort(rows.begin(), rows.end(), nameBefore); break;
+        case SortOrder::AToZ: sortByName(rows); break;
 
         case SortOrder::Logical:
-            std::sort(rows.begin(), rows.end(), [](const BrowserItem& a, const BrowserItem& b) {
+            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
                 if (a.presetType != b.presetType)
                     return static_cast<int>(a.presetType) < static_cast<int>(b.presetType);
                 if (const auto c = a.folderPath.compareIgnoreCase(b.folderPath); c != 0)
@@ -89,7 +109,7 @@ void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
             break;
 
         case SortOrder::Newest:
-            std::sort(rows.begin(), rows.end(), [](const BrowserItem& a, const BrowserItem& b) {
+            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
                 if (a.timestamp != b.timestamp)
                     return a.timestamp > b.timestamp;
                 return nameBefore(a, b);
@@ -97,7 +117,7 @@ void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
             break;
 
         case SortOrder::Oldest:
-            std::sort(rows.begin(), rows.end(), [](const BrowserItem& a, const BrowserItem& b) {
+            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
                 if (a.timestamp != b.timestamp)
                     return a.timestamp < b.timestamp;
                 return nameBefore(a, b);
@@ -105,7 +125,7 @@ void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
             break;
 
         case SortOrder::MostDownloaded:
-            std::sort(rows.begin(), rows.end(), [](const BrowserItem& a, const BrowserItem& b) {
+            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
                 if (a.downloadCount != b.downloadCount)
                     return a.downloadCount > b.downloadCount;
                 return nameBefore(a, b);

@@ -1,6 +1,7 @@
 #include "services/preset_library/DirectoryNode.h"
 
 #include <algorithm>
+#include <map>
 
 namespace Service
 {
@@ -53,18 +54,37 @@ void sortTreeChildren(DirectoryNode& node)
         sortTreeChildren(child);
 }
 
-int computeTreeCounts(DirectoryNode& node, const std::vector<BrowserItem>& rows)
+namespace
 {
-    int total = 0;
-    for (const auto& row : rows)
-        if (row.presetType == node.type && row.folderPath.equalsIgnoreCase(node.path))
-            ++total;
+// The number of rows per preset type and folder path, the path in upper case so that
+// paths differing only in case share one entry.
+using FolderCounts = std::map<std::pair<PresetType, juce::String>, int>;
+
+int countBelow(DirectoryNode& node, const FolderCounts& counts)
+{
+    const auto own = counts.find({ node.type, node.path.toUpperCase() });
+    int total = own != counts.end() ? own->second : 0;
 
     for (auto& child : node.children)
-        total += computeTreeCounts(child, rows);
+        total += countBelow(child, counts);
 
     node.count = total;
     return total;
+}
+} // namespace
+
+int computeTreeCounts(DirectoryNode& node, const std::vector<BrowserItem>& rows)
+{
+    // Counted once per folder rather than once per node and row: a library of many
+    // folders would otherwise cost nodes times rows comparisons.
+    // Rows share few folder paths: count by exact path first, then fold each path once.
+    std::map<std::pair<PresetType, juce::String>, int> exact;
+    for (const auto& row : rows)
+        ++exact[{ row.presetType, row.folderPath }];
+    FolderCounts counts;
+    for (const auto& [key, count] : exact)
+        counts[{ key.first, key.second.toUpperCase() }] += count;
+    return countBelow(node, counts);
 }
 
 void pruneEmptyNodes(DirectoryNode& node)

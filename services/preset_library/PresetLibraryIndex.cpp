@@ -1,13 +1,32 @@
 #include "services/preset_library/PresetLibraryIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <optional>
 
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetManager.h"
 
 namespace Service
 {
+namespace
+{
+// The byte length of the folder's path with its separator when the path lies below it,
+// else 0: File::isAChildOf's answer for Linux (names compared exactly), from the two
+// texts alone rather than by building every parent of the file.
+size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
+{
+    if (folderPath.isEmpty() || ! path.startsWith(folderPath))
+        return 0;
+    const auto bytes = folderPath.getNumBytesAsUTF8();
+    const auto* raw = path.toRawUTF8();
+    if (folderPath.endsWithChar('/')) // the file-system root
+        return raw[bytes] != 0 ? bytes : 0;
+    return raw[bytes] == '/' && raw[bytes + 1] != 0 ? bytes + 1 : 0;
+}
+} // namespace
+
 PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, PresetManager* curveManagerToUse,
                                        MetadataReader reader, juce::String presetLabel, juce::String curveLabel)
     : presetManager(presetManagerToUse),
@@ -35,12 +54,13 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
         User,
         Custom
     } kind = Root::Factory;
+    const auto& path = file.getFullPathName();
     juce::File root;
     if (isFactory)
     {
         root = manager->factoryFolder;
     }
-    else if (manager->userFolder != juce::File() && file.isAChildOf(manager->userFolder))
+    else if (manager->userFolder != juce::File() && prefixBelow(path, manager->userFolder.getFullPathName()) > 0)
     {
         root = manager->userFolder;
         kind = Root::User;
@@ -48,19 +68,36 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
     else
     {
         const auto custom = std::find_if(manager->customFolders.begin(), manager->customFolders.end(),
-                                         [&](const juce::File& folder) { return file.isAChildOf(folder); });
+                                         [&](const juce::File& folder) {
+            return prefixBelow(path, folder.getFullPathName()) > 0;
+        });
         if (custom == manager->customFolders.end())
             return {};
         root = *custom;
         kind = Root::Custom;
     }
 
-    if (root.getFullPathName().isEmpty())
+    const auto& rootPath = root.getFullPathName();
+    if (rootPath.isEmpty())
         return {};
 
-    auto rel = file.getParentDirectory().getRelativePathFrom(root).replaceCharacter('\\', '/');
-    if (rel == ".")
-        rel = {};
+    // For a file below the root, the text between the root's path and the file's name is
+    // the relative path: no need to ask the file system what the root is, once per row.
+    juce::String rel;
+    if (const auto start = prefixBelow(path, rootPath); start > 0)
+    {
+        const auto* raw = path.toRawUTF8();
+        const auto* end = std::strrchr(raw, '/');
+        if (end > raw + start)
+            rel = juce::String(juce::CharPointer_UTF8(raw + start), juce::CharPointer_UTF8(end));
+    }
+    else
+    {
+        rel = file.getParentDirectory().getRelativePathFrom(root);
+        if (rel == ".")
+            rel = {};
+    }
+    rel = rel.replaceCharacter('\\', '/');
 
     switch (kind)
     {
@@ -73,12 +110,17 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
 
 BrowserItem PresetLibraryIndex::buildItem(const juce::File& file, PresetType type, bool isFactory) const
 {
+    return buildItemFrom(file, type, isFactory, metadataReader ? metadataReader(file) : BrowserMetadata {}, {});
+}
+
+BrowserItem PresetLibraryIndex::buildItemFrom(const juce::File& file, PresetType type, bool isFactory,
+                                              BrowserMetadata metadata, std::optional<juce::int64> fileCreatedAt) const
+{
     BrowserItem item;
     item.file = file;
     item.presetType = type;
     item.isFactory = isFactory;
 
-    auto metadata = metadataReader ? metadataReader(file) : BrowserMetadata {};
     const auto* manager = managerFor(type);
 
     if (isFactory && manager != nullptr)
@@ -133,8 +175,14 @@ BrowserItem PresetLibraryIndex::buildItem(const juce::File& file, PresetType typ
     }
 
     item.timestamp = metadata.createdAt;
-    if (item.timestamp == 0 && file.getFullPathName().isNotEmpty() && file.exists())
-        item.timestamp = file.getCreationTime().toMilliseconds() / 1000 * 1000;
+    if (item.timestamp == 0)
+    {
+        // From the scan's reading of the file's status when there was one.
+        if (fileCreatedAt.has_value())
+            item.timestamp = *fileCreatedAt / 1000 * 1000;
+        else if (file.getFullPathName().isNotEmpty() && file.exists())
+            item.timestamp = file.getCreationTime().toMilliseconds() / 1000 * 1000;
+    }
 
     item.folderPath = folderPathOf(file, manager, isFactory);
     item.searchText = makeSearchText(item);
@@ -146,9 +194,33 @@ bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item)
     return item.isFactory && item.overrideKey.isNotEmpty() && FactoryOverrideService::isHidden(item.overrideKey);
 }
 
+PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(const PresetInfo& entry)
+{
+    auto [slot, added] = readMetadata.try_emplace(entry.file.getFullPathName());
+    auto& read = slot->second;
+    if (! added && read.seenIn == rebuilds)
+        return read; // listed twice by this rebuild
+
+    // Kept only while the file's status is the same and the file was last modified before
+    // the second in which it was read: the times have whole seconds, and a write later in
+    // that second would not change them.
+    const bool unchanged = ! added && entry.modifiedAt != 0 && read.fileSize == entry.fileSize
+                           && read.modifiedAt == entry.modifiedAt && read.createdAt == entry.createdAt
+                           && entry.modifiedAt < read.readAt / 1000 * 1000;
+    if (! unchanged)
+    {
+        read = { entry.fileSize, entry.modifiedAt, entry.createdAt, juce::Time::currentTimeMillis(), {}, {}, 0 };
+        if (metadataReader)
+            read.metadata = metadataReader(entry.file);
+    }
+    read.seenIn = rebuilds;
+    return read;
+}
+
 void PresetLibraryIndex::rebuild()
 {
     rows.clear();
+    ++rebuilds;
 
     const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
                                                                 { curveManager, PresetType::Curve } };
@@ -158,8 +230,28 @@ void PresetLibraryIndex::rebuild()
             continue;
         manager->updatePresetFiles();
         for (const auto& entry : manager->getAllPresets())
-            rows.push_back(buildItem(entry.file, type, entry.isFactory));
+        {
+            auto& read = metadataOf(entry);
+
+            // A factory row also depends on the user's overrides, which may have changed.
+            if (! entry.isFactory && read.row.has_value() && read.row->presetType == type && ! read.row->isFactory)
+            {
+                rows.push_back(*read.row);
+                // The folders may have changed since (a custom folder added or removed).
+                rows.back().folderPath = folderPathOf(entry.file, manager, false);
+                continue;
+            }
+
+            const auto scanned = entry.modifiedAt != 0 ? std::optional<juce::int64>(entry.createdAt) : std::nullopt;
+            rows.push_back(buildItemFrom(entry.file, type, entry.isFactory, read.metadata, scanned));
+            if (! entry.isFactory)
+                read.row = rows.back();
+            else
+                read.row.reset();
+        }
     }
+    // Only the files listed now are remembered: a file that went is forgotten.
+    std::erase_if(readMetadata, [this](const auto& file) { return file.second.seenIn != rebuilds; });
 
     rows.erase(std::remove_if(rows.begin(), rows.end(), isHiddenFactoryRow), rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);
@@ -168,6 +260,8 @@ void PresetLibraryIndex::rebuild()
 void PresetLibraryIndex::invalidate(const juce::File& file)
 {
     const auto path = file.getFullPathName();
+    // Read again at the next rebuild too: the caller knows it changed.
+    readMetadata.erase(path);
     auto found = std::find_if(rows.begin(), rows.end(),
                               [&](const BrowserItem& row) { return row.file.getFullPathName() == path; });
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 namespace Service
 {
 class PresetManager;
+struct PresetInfo;
 
 /** What a metadata reader extracts from one preset or curve file. */
 struct BrowserMetadata
@@ -38,7 +41,10 @@ public:
     /** The row of one file, from its metadata, its factory override and its folder. */
     BrowserItem buildItem(const juce::File& file, PresetType type, bool isFactory) const;
 
-    /** Rescans both libraries and replaces every row; hidden factory rows are dropped. */
+    /** Rescans both libraries and replaces every row; hidden factory rows are dropped.
+        A file whose size, modification and status-change times are those it had when its
+        metadata was last read (and that was not modified within that same second) keeps
+        that metadata instead of being read again. */
     void rebuild();
 
     /** Refreshes, adds or removes the row of one file after it was written or deleted. */
@@ -56,6 +62,25 @@ public:
     const juce::String& getCurveRootLabel() const noexcept { return curveRootLabel; }
 
 private:
+    /** The metadata read from one file, with the file's status at that time, and the
+        row built from it for a file outside the factory folder. */
+    struct ReadMetadata
+    {
+        juce::int64 fileSize = 0;
+        juce::int64 modifiedAt = 0;
+        juce::int64 createdAt = 0;
+        juce::int64 readAt = 0; // wall-clock milliseconds taken just before reading
+        BrowserMetadata metadata;
+        std::optional<BrowserItem> row;
+        juce::uint32 seenIn = 0; // the last rebuild that listed the file
+    };
+
+    /** fileCreatedAt: the file's status-change time as a scan read it; without one the
+        file is asked. */
+    BrowserItem buildItemFrom(const juce::File& file, PresetType type, bool isFactory, BrowserMetadata metadata,
+                              std::optional<juce::int64> fileCreatedAt) const;
+    /** The file's entry, kept from the last rebuild while the file is unchanged, else read anew. */
+    ReadMetadata& metadataOf(const PresetInfo& entry);
     PresetManager* managerFor(PresetType type) const noexcept;
     juce::String folderPathOf(const juce::File& file, const PresetManager* manager, bool isFactory) const;
     static bool isHiddenFactoryRow(const BrowserItem& item);
@@ -66,5 +91,8 @@ private:
     juce::String presetRootLabel;
     juce::String curveRootLabel;
     std::vector<BrowserItem> rows;
+    // By full path: the files listed by the last rebuild (a file gone since is forgotten).
+    std::unordered_map<juce::String, ReadMetadata> readMetadata;
+    juce::uint32 rebuilds = 0;
 };
 } // namespace Service

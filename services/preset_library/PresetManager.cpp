@@ -4,6 +4,7 @@
 #include <set>
 
 #include "services/common/AtomicFileWriter.h"
+#include "services/common/SortIgnoringCase.h"
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetFileReader.h"
 #include "services/preset_library/PresetSaveTarget.h"
@@ -30,13 +31,19 @@ void PresetManager::appendFilesOf(const juce::File& folder, bool isFactory, std:
 {
     // "*" directly followed by the extension: no dot is inserted, and names are matched
     // case-sensitively. Symbolic links are followed except into cycles, which would
-    // never end.
-    const auto found = folder.findChildFiles(juce::File::findFiles, true, "*" + extension,
-                                             juce::File::FollowSymlinks::noCycles);
-
+    // never end. Each file's status is read once, by the iterator, and kept in its entry;
+    // the older iterator is used because it can leave out the write-access check, a
+    // second system call per file that the ranged one always makes.
     const auto factoryName = factoryFolder.getFileName();
-    for (const auto& file : found)
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+    juce::DirectoryIterator iterator(folder, true, "*" + extension, juce::File::findFiles,
+                                     juce::File::FollowSymlinks::noCycles);
+    bool isDirectory = false;
+    juce::int64 size = 0;
+    juce::Time modified, created;
+    while (iterator.next(&isDirectory, nullptr, &size, &modified, &created, nullptr))
     {
+        const auto file = iterator.getFile();
         if (isFactory)
         {
             const auto key = FactoryOverrideService::computeKey(file, factoryFolder, factoryName);
@@ -47,8 +54,9 @@ void PresetManager::appendFilesOf(const juce::File& folder, bool isFactory, std:
         {
             continue;
         }
-        presets.push_back({ file, isFactory });
+        presets.push_back({ file, isFactory, size, modified.toMilliseconds(), created.toMilliseconds() });
     }
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 void PresetManager::updatePresetFiles()
@@ -61,16 +69,17 @@ void PresetManager::updatePresetFiles()
         appendFilesOf(userFolder, false, nullptr);
 
     // A custom file is skipped when exactly its path (case-sensitive) is listed already.
-    std::set<juce::String> knownPaths;
-    for (const auto& info : presets)
-        knownPaths.insert(info.file.getFullPathName());
-    for (const auto& folder : customFolders)
-        if (folder.isDirectory())
-            appendFilesOf(folder, false, &knownPaths);
+    if (! customFolders.empty())
+    {
+        std::set<juce::String> knownPaths;
+        for (const auto& info : presets)
+            knownPaths.insert(info.file.getFullPathName());
+        for (const auto& folder : customFolders)
+            if (folder.isDirectory())
+                appendFilesOf(folder, false, &knownPaths);
+    }
 
-    std::sort(presets.begin(), presets.end(), [](const PresetInfo& a, const PresetInfo& b) {
-        return a.file.getFullPathName().compareIgnoreCase(b.file.getFullPathName()) < 0;
-    });
+    sortIgnoringCase(presets, [](const PresetInfo& info) { return info.file.getFullPathName(); });
 }
 
 std::vector<PresetInfo> PresetManager::getAllPresets()

@@ -13,6 +13,12 @@ struct PresetInfo
 {
     juce::File file;
     bool isFactory = false;
+    // The file's status as the scan read it, so that readers of the list need not ask
+    // again: size in bytes, modification and status-change times in milliseconds (whole
+    // seconds on Linux). All 0 for an entry that did not come from a scan.
+    juce::int64 fileSize = 0;
+    juce::int64 modifiedAt = 0;
+    juce::int64 createdAt = 0;
 };
 
 /** Lists, loads and saves the preset files of one kind (one extension) found in a

@@ -134,6 +134,46 @@ TEST(BrowserFilter, SortOrders)
     }
 }
 
+TEST(BrowserFilter, NameOrderIsThatOfComparingIgnoringCase)
+{
+    // Shared beginnings, digits, case pairs and letters outside ASCII, whose upper case
+    // differs in its UTF-8 length.
+    const juce::StringArray shuffled = { "preset 9",
+                                         "Zebra",
+                                         juce::CharPointer_UTF8("\xc3\xa4rger"),
+                                         "Preset 10",
+                                         "apfel",
+                                         juce::CharPointer_UTF8("\xc3\x84"
+                                                                "b"),
+                                         "B",
+                                         "b",
+                                         juce::CharPointer_UTF8("\xc3\xbf"),
+                                         "",
+                                         "_x",
+                                         "Preset 1" };
+    std::vector<BrowserItem> rows;
+    for (const auto& name : shuffled)
+        rows.push_back(makeRow(name));
+
+    BrowserFilter::sortResults(rows, SortOrder::AToZ);
+    ASSERT_EQ(rows.size(), (size_t) shuffled.size());
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LE(rows[i - 1].name.compareIgnoreCase(rows[i].name), 0)
+            << rows[i - 1].name << " before " << rows[i].name;
+    auto sortedNames = names(rows);
+    sortedNames.sort(false);
+    auto expected = shuffled;
+    expected.sort(false);
+    EXPECT_EQ(sortedNames, expected); // the same rows
+
+    // Rows already in order stay as they are, rows of equal names included.
+    const std::vector<BrowserItem> ordered = { makeRow("a", PresetType::Curve), makeRow("A"), makeRow("b") };
+    auto again = ordered;
+    BrowserFilter::sortResults(again, SortOrder::AToZ);
+    EXPECT_EQ(again[0].presetType, PresetType::Curve);
+    EXPECT_EQ(names(again), names(ordered));
+}
+
 TEST(BrowserFilter, SortOrderLabels)
 {
     EXPECT_EQ(sortOrderLabel(SortOrder::AToZ), "A-Z");

@@ -33,7 +33,9 @@ protected:
     PresetManager presets = makeManager(".grspreset", factoryPresets, userPresets);
     PresetManager curves = makeManager(".tfunc", factoryCurves, userCurves);
     std::map<juce::String, BrowserMetadata> metadata; // by full path
+    std::map<juce::String, int> reads;                // by file name
     PresetLibraryIndex index { &presets, &curves, [this](const juce::File& file) {
+                                  ++reads[file.getFileName()];
                                   const auto found = metadata.find(file.getFullPathName());
                                   return found != metadata.end() ? found->second : BrowserMetadata {};
                               } };
@@ -58,6 +60,13 @@ protected:
         const auto written = PresetSerializationService::serializeV5(std::vector<double>(16384, 0.25), 16384, artist);
         EXPECT_TRUE(written.success);
         file.replaceWithData(written.data.getData(), written.data.getSize());
+        return file;
+    }
+
+    /** Written long ago, as a library the user has had for a while. */
+    static juce::File aged(const juce::File& file)
+    {
+        EXPECT_TRUE(file.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::hours(1)));
         return file;
     }
 
@@ -162,6 +171,16 @@ TEST_F(LibraryIndexTest, FolderPathsPerRoot)
           "User/Bass/Heavy" },
         { writePreset(factoryPresets.getChildFile("a.grspreset")), PresetType::WholePreset, true, "" },
         { writePreset(factoryPresets.getChildFile("Drive/a.grspreset")), PresetType::WholePreset, true, "Drive" },
+        { writePreset(userPresets.getChildFile(juce::CharPointer_UTF8("B\xc3\xa4sse/T\xc3\xad"
+                                                                      "efe/a.grspreset"))),
+          PresetType::WholePreset, false,
+          juce::CharPointer_UTF8("User/B\xc3\xa4sse/T\xc3\xad"
+                                 "efe") },
+        { writePreset(userPresets.getChildFile("Back\\slash/a.grspreset")), PresetType::WholePreset, false,
+          "User/Back/slash" },
+        // A folder whose name begins with the user folder's is not inside it.
+        { writePreset(userPresets.getSiblingFile(userPresets.getFileName() + " Old/a.grspreset")),
+          PresetType::WholePreset, false, "" },
         { writeCurve(custom.getChildFile("Dirt/c.tfunc")), PresetType::Curve, false, "Mine/Dirt" },
         { writeCurve(custom.getChildFile("c.tfunc")), PresetType::Curve, false, "Mine" },
         { writeCurve(home.folder().getChildFile("elsewhere/c.tfunc")), PresetType::Curve, false, "" },
@@ -254,6 +273,109 @@ TEST_F(LibraryIndexTest, InvalidateAddsReplacesAndRemovesRows)
     override.hidden = true;
     FactoryOverrideService::setOverride(rowOf(factoryFile)->overrideKey, override);
     index.invalidate(factoryFile);
+    EXPECT_EQ(rowOf(factoryFile), nullptr);
+}
+
+TEST_F(LibraryIndexTest, RebuildReadsOnlyFilesAddedOrChangedSinceTheLastOne)
+{
+    BrowserMetadata kept;
+    kept.name = "Kept";
+    const auto keptFile = aged(writePreset(userPresets.getChildFile("kept.grspreset"), kept));
+    const auto changed = aged(writePreset(userPresets.getChildFile("Sub/changed.grspreset")));
+    const auto removed = aged(writePreset(userPresets.getChildFile("removed.grspreset")));
+    const auto curve = aged(writeCurve(userCurves.getChildFile("curve.tfunc")));
+    index.rebuild();
+    ASSERT_EQ(index.getRows().size(), 4u);
+    const auto keptRow = *rowOf(keptFile);
+
+    index.rebuild();
+    EXPECT_EQ(
+        reads,
+        (std::map<juce::String, int> {
+            { "kept.grspreset", 1 }, { "changed.grspreset", 1 }, { "removed.grspreset", 1 }, { "curve.tfunc", 1 } }));
+    EXPECT_EQ(rowOf(keptFile)->name, "Kept");
+    EXPECT_EQ(rowOf(keptFile)->searchText, keptRow.searchText);
+    EXPECT_EQ(rowOf(keptFile)->timestamp, keptRow.timestamp);
+    EXPECT_EQ(rowOf(keptFile)->folderPath, "User");
+
+    // Rewritten (the same size: the modification time tells), deleted, and a new file.
+    BrowserMetadata renamed;
+    renamed.name = "Renamed";
+    writePreset(changed, renamed);
+    removed.deleteFile();
+    const auto added = writePreset(userPresets.getChildFile("added.grspreset"));
+    index.rebuild();
+
+    EXPECT_EQ(reads["changed.grspreset"], 2);
+    EXPECT_EQ(rowOf(changed)->name, "Renamed");
+    EXPECT_EQ(rowOf(changed)->folderPath, "User/Sub");
+    EXPECT_EQ(rowOf(removed), nullptr);
+    EXPECT_EQ(reads["added.grspreset"], 1);
+    ASSERT_NE(rowOf(added), nullptr);
+    EXPECT_EQ(reads["kept.grspreset"], 1);
+    EXPECT_EQ(reads["curve.tfunc"], 1);
+    EXPECT_EQ(index.getRows().size(), 4u);
+
+    // A file that went and came back is read again, whatever its status.
+    aged(writePreset(removed));
+    index.rebuild();
+    EXPECT_EQ(reads["removed.grspreset"], 2);
+}
+
+TEST_F(LibraryIndexTest, RebuildReadsAgainAFileModifiedInTheSecondItWasRead)
+{
+    // A modification time at or after the read may hide a later write in the same second
+    // (the times have whole seconds): such a file is read at every rebuild.
+    const auto racy = writePreset(userPresets.getChildFile("racy.grspreset"));
+    ASSERT_TRUE(racy.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::hours(1)));
+    index.rebuild();
+    index.rebuild();
+    EXPECT_EQ(reads["racy.grspreset"], 2);
+}
+
+TEST_F(LibraryIndexTest, RebuildAfterInvalidateKeepsTheFreshRow)
+{
+    const auto file = aged(writePreset(userPresets.getChildFile("p.grspreset")));
+    index.rebuild();
+
+    // The caller wrote the file (its status may look unchanged) and says so.
+    BrowserMetadata edited;
+    edited.name = "Edited";
+    metadata[file.getFullPathName()] = edited;
+    index.invalidate(file);
+    EXPECT_EQ(rowOf(file)->name, "Edited");
+
+    index.rebuild();
+    EXPECT_EQ(rowOf(file)->name, "Edited");
+}
+
+TEST_F(LibraryIndexTest, RebuildAppliesTheCurrentOverridesAndFoldersToUnchangedFiles)
+{
+    BrowserMetadata meta;
+    meta.name = "Factory Name";
+    const auto factoryFile = aged(writePreset(factoryPresets.getChildFile("f.grspreset"), meta));
+    const auto custom = home.folder().getChildFile("data/Mine");
+    const auto inner = custom.getChildFile("Inner");
+    const auto customCurve = aged(writeCurve(inner.getChildFile("c.tfunc")));
+    curves.customFolders = { inner };
+    index.rebuild();
+    EXPECT_EQ(rowOf(customCurve)->folderPath, "Inner");
+
+    FactoryOverrideService::Override override;
+    override.name = "Renamed";
+    const auto key = FactoryOverrideService::computeKey(factoryFile, factoryPresets, factoryPresets.getFileName());
+    FactoryOverrideService::setOverride(key, override);
+    curves.customFolders = { custom };
+    index.rebuild();
+
+    EXPECT_EQ(rowOf(factoryFile)->name, "Renamed");
+    EXPECT_EQ(rowOf(customCurve)->folderPath, "Mine/Inner");
+    EXPECT_EQ(reads["f.grspreset"], 1);
+    EXPECT_EQ(reads["c.tfunc"], 1);
+
+    override.hidden = true;
+    FactoryOverrideService::setOverride(key, override);
+    index.rebuild();
     EXPECT_EQ(rowOf(factoryFile), nullptr);
 }
 

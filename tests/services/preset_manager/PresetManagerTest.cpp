@@ -191,6 +191,27 @@ TEST_F(PresetManagerTest, CustomFoldersAddNoDuplicatesAndSkipMissingOnes)
         EXPECT_FALSE(info.isFactory);
 }
 
+TEST_F(PresetManagerTest, EntriesCarryTheStatusTheScanRead)
+{
+    const auto small = touch(user.getChildFile("small.tfunc"));
+    const auto large = touch(user.getChildFile("Deep/large.tfunc"), juce::MemoryBlock(300, true));
+    ASSERT_TRUE(large.setLastModificationTime(juce::Time(1700000000000)));
+
+    auto manager = owner.makeManager("tfunc", factory, user);
+    const auto presets = manager.getAllPresets();
+    ASSERT_EQ(presets.size(), 2u);
+    for (const auto& info : presets)
+    {
+        EXPECT_EQ(info.fileSize, info.file.getSize()) << info.file.getFullPathName();
+        EXPECT_EQ(info.modifiedAt, info.file.getLastModificationTime().toMilliseconds());
+        EXPECT_EQ(info.createdAt, info.file.getCreationTime().toMilliseconds());
+    }
+    EXPECT_EQ(presets[0].file, large);
+    EXPECT_EQ(presets[0].fileSize, 300);
+    EXPECT_EQ(presets[0].modifiedAt, 1700000000000);
+    EXPECT_EQ(presets[1].file, small);
+}
+
 TEST_F(PresetManagerTest, ASymbolicLinkCycleInACustomFolderEndsTheScan)
 {
     const auto custom = home.folder().getChildFile("loop");
