@@ -200,6 +200,35 @@ void PresetBrowserPanel::rebuildFolderTree()
     using Service::PresetType;
     const auto& query = controller.query;
 
+    const TreeInputs inputs { controller.index.getRowsVersion(), query.searchText, query.tags, query.scope };
+    if (treeBuiltFrom != inputs)
+    {
+        buildFolderTreeRows();
+        treeBuiltFrom = inputs;
+    }
+
+    if (query.folder.isEmpty())
+        return;
+    for (const auto& row : treeView->getRows())
+        if (row.path == query.folder)
+            return;
+
+    // The folder went (deleted, or pruned by the search): back to the whole library.
+    if (controller.querySource != Service::PresetBrowserController::QuerySource::Online
+        && (controller.query.folder.isNotEmpty() || controller.query.presetType != PresetType::Any))
+    {
+        controller.query.folder = {};
+        controller.query.presetType = PresetType::Any;
+        controller.recomputeResults();
+    }
+    treeView->setSelectedRow(kLocalTreeRow);
+}
+
+void PresetBrowserPanel::buildFolderTreeRows()
+{
+    using Service::PresetType;
+    const auto& query = controller.query;
+
     auto counting = query;
     counting.folder = {};
     counting.presetType = PresetType::Any;
@@ -233,22 +262,6 @@ void PresetBrowserPanel::rebuildFolderTree()
             roots.push_back(root);
     }
     treeView->rebuildRows(roots, (int) rows.size());
-
-    if (query.folder.isEmpty())
-        return;
-    for (const auto& row : treeView->getRows())
-        if (row.path == query.folder)
-            return;
-
-    // The folder went (deleted, or pruned by the search): back to the whole library.
-    if (controller.querySource != Service::PresetBrowserController::QuerySource::Online
-        && (controller.query.folder.isNotEmpty() || controller.query.presetType != PresetType::Any))
-    {
-        controller.query.folder = {};
-        controller.query.presetType = PresetType::Any;
-        controller.recomputeResults();
-    }
-    treeView->setSelectedRow(kLocalTreeRow);
 }
 
 void PresetBrowserPanel::setResultsFooter()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DeleteConfirmDialogOverlay;
 
@@ -123,6 +124,8 @@ private:
     void wireChildren();
     void wireController();
     void rebuildFolderTree();
+    // The tree's rows and counts from the index's rows and the query.
+    void buildFolderTreeRows();
     void handleTreeRowClicked(int row);
     void handleSearchTextChanged();
     void handleSearchEscape();
@@ -148,6 +151,20 @@ private:
     std::unique_ptr<DeleteConfirmDialogOverlay> deleteOverlay;
     std::unique_ptr<juce::FileChooser> folderChooser;
     std::unique_ptr<PresetBrowserOkButton> okButton;
+
+    // What the folder tree was last built from: the same rows and the same query (but for
+    // folder, type and order, which the tree ignores) give the same tree, so a refresh that
+    // follows another one, as at every opening, leaves it as it is.
+    struct TreeInputs
+    {
+        juce::uint32 rowsVersion = 0;
+        juce::String searchText;
+        juce::StringArray tags;
+        int scope = 0;
+
+        bool operator==(const TreeInputs&) const = default;
+    };
+    std::optional<TreeInputs> treeBuiltFrom;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PresetBrowserPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowserPanel)

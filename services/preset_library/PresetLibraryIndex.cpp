@@ -221,6 +221,7 @@ void PresetLibraryIndex::rebuild()
 {
     rows.clear();
     ++rebuilds;
+    ++rowsVersion;
 
     const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
                                                                 { curveManager, PresetType::Curve } };
@@ -260,6 +261,7 @@ void PresetLibraryIndex::rebuild()
 void PresetLibraryIndex::invalidate(const juce::File& file)
 {
     const auto path = file.getFullPathName();
+    ++rowsVersion;
     // Read again at the next rebuild too: the caller knows it changed.
     readMetadata.erase(path);
     auto found = std::find_if(rows.begin(), rows.end(),

@@ -58,6 +58,9 @@ public:
     std::vector<std::pair<juce::String, int>> visibleTagsByCount(const BrowserQuery& query) const;
 
     const std::vector<BrowserItem>& getRows() const noexcept { return rows; }
+    /** Changes whenever the rows may have changed (every rebuild and invalidation), so a
+        reader can tell that what it built from them is still current. */
+    juce::uint32 getRowsVersion() const noexcept { return rowsVersion; }
     const juce::String& getPresetRootLabel() const noexcept { return presetRootLabel; }
     const juce::String& getCurveRootLabel() const noexcept { return curveRootLabel; }
 
@@ -94,5 +97,6 @@ private:
     // By full path: the files listed by the last rebuild (a file gone since is forgotten).
     std::unordered_map<juce::String, ReadMetadata> readMetadata;
     juce::uint32 rebuilds = 0;
+    juce::uint32 rowsVersion = 0;
 };
 } // namespace Service

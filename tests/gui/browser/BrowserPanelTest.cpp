@@ -351,6 +351,56 @@ TEST_F(BrowserPanelTest, AFolderFilterWhoseFolderWentIsResetToTheWholeLibrary)
     EXPECT_EQ(treeRowOf("User/Drive"), -1);
 }
 
+TEST_F(BrowserPanelTest, TheFolderTreeFollowsEveryChangeOfTheLibraryAndTheQuery)
+{
+    writePreset({ "Alpha", {}, "Warm" }, "Drive");
+    writeCurve({ "Bend" }, "Shapes");
+    auto& p = openPanel();
+    const auto countOf = [this](const juce::String& path) {
+        const int row = treeRowOf(path);
+        return row < 0 ? -1 : panel->getTreeView().getRows()[(size_t) row].count;
+    };
+    EXPECT_EQ(countOf("User/Drive"), 1);
+    EXPECT_EQ(countOf("User/Shapes"), 1);
+
+    // As at every opening: a second refresh over the same rows and query shows the same tree.
+    const auto before = p.getTreeView().getRows().size();
+    p.refreshFromController();
+    EXPECT_EQ(p.getTreeView().getRows().size(), before);
+    EXPECT_EQ(countOf("User/Drive"), 1);
+
+    // A file added between two openings, and one changed, show at the next opening.
+    writePreset({ "Beta", {}, "Warm" }, "Fuzz");
+    writePreset({ "Alpha", {}, "Cold" }, "Drive");
+    showLocal();
+    p.refreshFromController();
+    EXPECT_EQ(countOf("User/Fuzz"), 1);
+    EXPECT_EQ(p.getTreeView().getRows()[1].count, 3);
+
+    // The search, the tags and the scope each count and prune the tree anew.
+    controller->setSearchText("beta");
+    EXPECT_EQ(countOf("User/Fuzz"), 1);
+    EXPECT_EQ(countOf("User/Drive"), -1);
+    controller->setSearchText({});
+    EXPECT_EQ(countOf("User/Drive"), 1);
+    controller->toggleTag("Warm");
+    EXPECT_EQ(countOf("User/Drive"), -1); // its preset is tagged "Cold" now
+    EXPECT_EQ(countOf("User/Fuzz"), 1);
+    controller->toggleTag("Warm");
+    controller->query.scope = 2;
+    controller->recomputeResults();
+    EXPECT_EQ(countOf("User/Fuzz"), -1);
+    EXPECT_EQ(countOf("User/Shapes"), 1);
+    controller->query.scope = 0;
+    controller->recomputeResults();
+
+    // A row re-read on its own (a saved or downloaded file) is counted too.
+    const auto saved = writePreset({ "Gamma" }, "Saved");
+    controller->refreshAndSelect(saved);
+    EXPECT_EQ(countOf("User/Saved"), 1);
+    EXPECT_EQ(p.getTreeView().getRows()[1].count, 4);
+}
+
 TEST_F(BrowserPanelTest, ThePublishIconOpensThePaneOnlyForLocalUserPresets)
 {
     writePreset({ "Mine" });
