@@ -99,10 +99,16 @@ protected:
     Gui::PresetPanel& bar() { return *h().find<Gui::PresetPanel>("presetPanel"); }
     ui_core::TextEditor& barSearch() { return *bar().getPresetMenu().searchBox; }
 
-    // The curve area's animation runs on its own timer.
+    // The curve area's animation to its end, ticked here: on a loaded machine under a sanitizer
+    // the window's paints can keep the panel's own timer from firing twelve times in seconds.
     void settle()
     {
-        ASSERT_TRUE(grs_test::pumpUntil([this] { return ! curveArea().isLayoutAnimating(); }, 3000));
+        for (int tick = 0; tick < 24 && curveArea().isLayoutAnimating(); ++tick)
+        {
+            curveArea().timerCallback();
+            h().pump(1);
+        }
+        ASSERT_FALSE(curveArea().isLayoutAnimating());
         h().pump(20);
     }
 
