@@ -19,6 +19,12 @@ class WindowContent : public juce::Component
 {
 public:
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    void focusGained(FocusChangeType) override
+    {
+        if (onFocusGained)
+            onFocusGained();
+    }
+    std::function<void()> onFocusGained;
 };
 } // namespace
 
@@ -43,10 +49,19 @@ TestWindow::TestWindow(int width, int height) : window(std::make_unique<WindowCo
     // at once in a background one).
     window->setWantsKeyboardFocus(true);
     focus(*window);
+    static_cast<WindowContent&>(*window).onFocusGained = [this] {
+        // Back to what the test focused, after the call that moved the focus here returns.
+        if (focusedByTest != nullptr && focusedByTest != window.get())
+            juce::MessageManager::callAsync([safe = focusedByTest] {
+                if (safe != nullptr && safe->isShowing() && ! safe->hasKeyboardFocus(true))
+                    safe->grabKeyboardFocus();
+            });
+    };
 }
 
 TestWindow::~TestWindow()
 {
+    static_cast<WindowContent&>(*window).onFocusGained = nullptr;
     if (held.isAnyMouseButtonDown())
         mouse({ (float) window->getWidth() - 1.0f, (float) window->getHeight() - 1.0f }, {});
     window->removeFromDesktop();
@@ -134,6 +149,7 @@ bool TestWindow::key(const juce::KeyPress& key)
 
 bool TestWindow::focus(juce::Component& component)
 {
+    focusedByTest = &component;
     component.grabKeyboardFocus();
     return pumpUntil(
         [&] {

@@ -60,6 +60,10 @@ private:
 
     std::unique_ptr<juce::Component> window;
     juce::ModifierKeys held;
+    // The component a test last focused. The X server's FocusIn for a focus the window asked
+    // for can arrive after the framework has already moved the focus into the window; the
+    // framework then gives the focus to the window itself, as a window manager would not.
+    juce::Component::SafePointer<juce::Component> focusedByTest;
 };
 
 // The first descendant of `root` with this component name, depth first; null when none.

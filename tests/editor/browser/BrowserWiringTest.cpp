@@ -399,17 +399,19 @@ TEST_F(BrowserWiring, ThePresetNameOpensTheBrowserAndTheBarsSearchBoxDrivesIt)
     h().key(kDown);
     EXPECT_EQ(controller().selectedIndex, 0);
 
-    // Emptying the box shows every row again; Down steps from Bravo to Charlie, the last row,
-    // and no further.
-    barSearch().setText({}, true);
-    h().pump(30);
+    // Emptying the box shows every row again; Down reaches Charlie, the last row, and goes no
+    // further.
+    const juce::KeyPress backspace(juce::KeyPress::backspaceKey);
+    h().key(backspace);
+    h().key(backspace);
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return controller().results.size() == 3u; }, 5000));
     EXPECT_EQ(controller().query.searchText, "");
-    EXPECT_EQ(controller().results.size(), 3u);
-    h().key(kDown);
-    h().key(kDown);
+    for (int i = 0; i < 4; ++i)
+        h().key(kDown);
     h().pump(50);
     EXPECT_EQ(controller().selectedIndex, 2);
     EXPECT_EQ(EditorHarness::tooltipOf(*h().find("undo")), "Undo: Load Plugin Preset: Charlie");
+    EXPECT_TRUE(barSearch().hasKeyboardFocus(false));
 
     // Escape in the bar's search box closes the browser.
     h().key(kEscape);
