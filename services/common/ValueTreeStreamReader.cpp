@@ -1,5 +1,7 @@
 #include "services/common/ValueTreeStreamReader.h"
 
+#include <unordered_map>
+
 namespace Service
 {
 namespace
@@ -16,6 +18,21 @@ enum VarMarker : char
     kMarkerArray = 7,
     kMarkerBinary = 8
 };
+
+// The framework's pool of identifiers takes one process-wide lock per name, which threads
+// reading many files at once queue on: each thread keeps the names it has met (a bounded
+// number, so that files with ever new names cannot grow it) and asks the pool only once.
+juce::Identifier identifierFor(const juce::String& name)
+{
+    constexpr size_t kMaxKeptNames = 512;
+    thread_local std::unordered_map<juce::String, juce::Identifier> kept;
+    if (const auto found = kept.find(name); found != kept.end())
+        return found->second;
+    juce::Identifier id(name);
+    if (kept.size() < kMaxKeptNames)
+        kept.emplace(name, id);
+    return id;
+}
 
 class BoundedTreeReader
 {
@@ -96,7 +113,7 @@ private:
         if (type.isEmpty())
             return {};
 
-        juce::ValueTree tree(type);
+        juce::ValueTree tree(identifierFor(type));
 
         const int numProperties = input.readCompressedInt();
         if (numProperties < 0)
@@ -109,7 +126,7 @@ private:
             const auto name = input.readString();
             if (name.isEmpty())
                 continue;
-            const juce::Identifier id(name);
+            const auto id = identifierFor(name);
             auto value = readVar(depth);
             // A repeated name replaces the earlier value. Removing it first avoids the
             // framework's comparison of the two values, which is undefined for two empty

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetManager.h"
@@ -25,6 +27,15 @@ size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
         return raw[bytes] != 0 ? bytes : 0;
     return raw[bytes] == '/' && raw[bytes + 1] != 0 ? bytes + 1 : 0;
 }
+
+// Below this many files to read, starting threads costs more than it saves.
+constexpr size_t kParallelReadFrom = 48;
+
+int defaultReadThreads()
+{
+    const auto cores = (int) std::thread::hardware_concurrency();
+    return juce::jlimit(1, 6, cores - 1);
+}
 } // namespace
 
 PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, PresetManager* curveManagerToUse,
@@ -33,7 +44,8 @@ PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, Preset
       curveManager(curveManagerToUse),
       metadataReader(std::move(reader)),
       presetRootLabel(std::move(presetLabel)),
-      curveRootLabel(std::move(curveLabel))
+      curveRootLabel(std::move(curveLabel)),
+      maxReadThreads(defaultReadThreads())
 {
 }
 
@@ -194,7 +206,8 @@ bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item)
     return item.isFactory && item.overrideKey.isNotEmpty() && FactoryOverrideService::isHidden(item.overrideKey);
 }
 
-PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(const PresetInfo& entry)
+PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(
+    const PresetInfo& entry, std::vector<std::pair<ReadMetadata*, juce::File>>& toRead)
 {
     auto [slot, added] = readMetadata.try_emplace(entry.file.getFullPathName());
     auto& read = slot->second;
@@ -211,10 +224,43 @@ PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(const PresetInf
     {
         read = { entry.fileSize, entry.modifiedAt, entry.createdAt, juce::Time::currentTimeMillis(), {}, {}, 0 };
         if (metadataReader)
-            read.metadata = metadataReader(entry.file);
+            toRead.emplace_back(&read, entry.file);
     }
     read.seenIn = rebuilds;
     return read;
+}
+
+void PresetLibraryIndex::readAll(const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead)
+{
+    // Each worker reads its own slice into its own slots; only the finished results are
+    // handed over, after every worker has been joined.
+    std::vector<BrowserMetadata> results(toRead.size());
+    const auto readSlice = [&](size_t begin, size_t end) {
+        for (auto i = begin; i < end; ++i)
+            results[i] = metadataReader(toRead[i].second);
+    };
+
+    const auto threads = toRead.size() < kParallelReadFrom ? size_t(1) : (size_t) maxReadThreads;
+    const auto sliceSize = (toRead.size() + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (size_t begin = sliceSize; begin < toRead.size(); begin += sliceSize)
+    {
+        const auto end = std::min(begin + sliceSize, toRead.size());
+        try
+        {
+            workers.emplace_back(readSlice, begin, end);
+        }
+        catch (const std::system_error&)
+        {
+            readSlice(begin, end); // no thread to be had: read it here
+        }
+    }
+    readSlice(0, std::min(sliceSize, toRead.size()));
+    for (auto& worker : workers)
+        worker.join();
+
+    for (size_t i = 0; i < toRead.size(); ++i)
+        toRead[i].first->metadata = std::move(results[i]);
 }
 
 void PresetLibraryIndex::rebuild()
@@ -230,9 +276,20 @@ void PresetLibraryIndex::rebuild()
         if (manager == nullptr)
             continue;
         manager->updatePresetFiles();
-        for (const auto& entry : manager->getAllPresets())
+        const auto entries = manager->getAllPresets();
+
+        // The entries first, so that the files to read can be read together.
+        std::vector<ReadMetadata*> reads;
+        reads.reserve(entries.size());
+        std::vector<std::pair<ReadMetadata*, juce::File>> toRead;
+        for (const auto& entry : entries)
+            reads.push_back(&metadataOf(entry, toRead));
+        readAll(toRead);
+
+        for (size_t i = 0; i < entries.size(); ++i)
         {
-            auto& read = metadataOf(entry);
+            const auto& entry = entries[i];
+            auto& read = *reads[i];
 
             // A factory row also depends on the user's overrides, which may have changed.
             if (! entry.isFactory && read.row.has_value() && read.row->presetType == type && ! read.row->isFactory)

@@ -32,6 +32,8 @@ struct BrowserMetadata
 class PresetLibraryIndex
 {
 public:
+    /** Called from worker threads when a rebuild has many files to read: it must be safe to
+        call concurrently (or the owner sets one read thread). */
     using MetadataReader = std::function<BrowserMetadata(const juce::File&)>;
 
     PresetLibraryIndex(PresetManager* presetManager, PresetManager* curveManager, MetadataReader metadataReader,
@@ -46,6 +48,10 @@ public:
         metadata was last read (and that was not modified within that same second) keeps
         that metadata instead of being read again. */
     void rebuild();
+
+    /** At most this many threads read metadata during a rebuild (1: all on the calling
+        thread); by default a few, fewer on a machine with few cores. */
+    void setMaxReadThreads(int count) noexcept { maxReadThreads = juce::jmax(1, count); }
 
     /** Refreshes, adds or removes the row of one file after it was written or deleted. */
     void invalidate(const juce::File& file);
@@ -82,8 +88,11 @@ private:
         file is asked. */
     BrowserItem buildItemFrom(const juce::File& file, PresetType type, bool isFactory, BrowserMetadata metadata,
                               std::optional<juce::int64> fileCreatedAt) const;
-    /** The file's entry, kept from the last rebuild while the file is unchanged, else read anew. */
-    ReadMetadata& metadataOf(const PresetInfo& entry);
+    /** The file's entry, kept from the last rebuild while the file is unchanged; else its
+        status is taken anew and the file is added to those to read. */
+    ReadMetadata& metadataOf(const PresetInfo& entry, std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
+    /** Reads the files' metadata into their entries, on several threads when there are many. */
+    void readAll(const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
     PresetManager* managerFor(PresetType type) const noexcept;
     juce::String folderPathOf(const juce::File& file, const PresetManager* manager, bool isFactory) const;
     static bool isHiddenFactoryRow(const BrowserItem& item);
@@ -98,5 +107,6 @@ private:
     std::unordered_map<juce::String, ReadMetadata> readMetadata;
     juce::uint32 rebuilds = 0;
     juce::uint32 rowsVersion = 0;
+    int maxReadThreads;
 };
 } // namespace Service

@@ -1,4 +1,9 @@
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -439,4 +444,111 @@ TEST_F(LibraryIndexTest, VisibleTagsByCount)
     EXPECT_EQ(counts[3], expected[3]);
     EXPECT_EQ(counts[4], expected[4]);
     EXPECT_EQ(counts[5], expected[5]);
+}
+
+namespace
+{
+void expectSameRows(const std::vector<BrowserItem>& actual, const std::vector<BrowserItem>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        const auto& a = actual[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.file.getFullPathName());
+        EXPECT_EQ(a.file, e.file);
+        EXPECT_EQ(a.presetType, e.presetType);
+        EXPECT_EQ(a.isFactory, e.isFactory);
+        EXPECT_EQ(a.name, e.name);
+        EXPECT_EQ(a.author, e.author);
+        EXPECT_EQ(a.description, e.description);
+        EXPECT_EQ(a.tags, e.tags);
+        EXPECT_EQ(a.implicitTags, e.implicitTags);
+        EXPECT_EQ(a.timestamp, e.timestamp);
+        EXPECT_EQ(a.overrideKey, e.overrideKey);
+        EXPECT_EQ(a.folderPath, e.folderPath);
+        EXPECT_EQ(a.searchText, e.searchText);
+        EXPECT_EQ(a.remoteSlug, e.remoteSlug);
+    }
+}
+} // namespace
+
+TEST_F(LibraryIndexTest, RebuildOverManyFilesReadOnSeveralThreadsGivesTheRowsOfOneThread)
+{
+    // The metadata is the file's text: "name|tags|lanes|mix"; any other text gives the defaults.
+    std::mutex mutex;
+    std::set<std::thread::id> readers;
+    const auto reader = [&](const juce::File& file) {
+        {
+            const std::lock_guard lock(mutex);
+            readers.insert(std::this_thread::get_id());
+        }
+        BrowserMetadata meta;
+        juce::StringArray fields;
+        fields.addTokens(file.loadFileAsString(), "|", "");
+        if (fields.size() != 4)
+            return meta;
+        meta.name = fields[0];
+        meta.tags = fields[1];
+        meta.laneCount = fields[2].getIntValue();
+        meta.mixMode = fields[3].getIntValue();
+        return meta;
+    };
+    const auto write = [](const juce::File& file, const juce::String& text) {
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(file.replaceWithText(text));
+        return aged(file);
+    };
+
+    std::vector<juce::File> files;
+    for (int i = 0; i < 400; ++i)
+    {
+        const auto folder = i % 40 == 0 ? factoryPresets : userPresets.getChildFile("Folder " + juce::String(i % 7));
+        const auto text = i % 23 == 0 ? juce::String("\x01garbage") // corrupt
+                                      : "Preset " + juce::String(i % 50) + "|Fuzz, Tape," + juce::String(i % 5) + "|"
+                                            + juce::String(i % 4) + "|" + juce::String(i % 3);
+        files.push_back(write(folder.getChildFile("p" + juce::String(i) + ".grspreset"), text));
+    }
+    for (int i = 0; i < 120; ++i)
+        write(userCurves.getChildFile("c" + juce::String(i) + ".tfunc"), "Curve " + juce::String(i) + "|Soft|1|0");
+    // Unreadable (unless the tests run with the rights to read anything).
+    const auto locked = write(userPresets.getChildFile("locked.grspreset"), "Locked|x|1|0");
+    ASSERT_TRUE(locked.setReadOnly(true));
+    ::chmod(locked.getFullPathName().toRawUTF8(), 0);
+
+    PresetLibraryIndex serial { &presets, &curves, reader };
+    serial.setMaxReadThreads(1);
+    PresetLibraryIndex parallel { &presets, &curves, reader };
+    parallel.setMaxReadThreads(4);
+
+    serial.rebuild();
+    readers.clear();
+    parallel.rebuild();
+    ASSERT_EQ(parallel.getRows().size(), 521u);
+    expectSameRows(parallel.getRows(), serial.getRows());
+    if (std::thread::hardware_concurrency() > 1)
+    {
+        EXPECT_GT(readers.size(), 1u);
+    }
+
+    // Some changed (their modification time tells), some gone, some new, one made corrupt.
+    for (int i = 0; i < 400; i += 9)
+    {
+        write(files[(size_t) i], "Changed " + juce::String(i) + "|Tube|2|1");
+        ASSERT_TRUE(
+            files[(size_t) i].setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::minutes(10)));
+    }
+    for (int i = 5; i < 400; i += 97)
+        files[(size_t) i].deleteFile();
+    for (int i = 0; i < 60; ++i)
+        write(userPresets.getChildFile("New/n" + juce::String(i) + ".grspreset"), "New|Amp|1|0");
+    write(files[1], "broken|");
+    ASSERT_TRUE(files[1].setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::minutes(10)));
+
+    serial.rebuild();
+    parallel.rebuild();
+    EXPECT_EQ(parallel.getRows().size(), 521u - 5u + 60u);
+    expectSameRows(parallel.getRows(), serial.getRows());
+
+    ::chmod(locked.getFullPathName().toRawUTF8(), 0644);
 }
