@@ -387,7 +387,8 @@ TEST_F(BrowserWiring, ThePresetNameOpensTheBrowserAndTheBarsSearchBoxDrivesIt)
     // Typing filters; Down loads the first match and names it in the bar.
     ASSERT_TRUE(h().window().focus(barSearch()));
     type("br");
-    EXPECT_EQ(controller().query.searchText, "br");
+    // The box reports its text change on a later turn of the message loop.
+    EXPECT_TRUE(grs_test::pumpUntil([this] { return controller().query.searchText == "br"; }, 5000));
     ASSERT_EQ(controller().results.size(), 1u);
     EXPECT_EQ(panel.statusText, "1 result");
     h().key(kDown);
@@ -438,7 +439,7 @@ TEST_F(BrowserWiring, LettersTypedIntoTheListLandInTheBarsSearchBox)
     EXPECT_TRUE(barSearch().hasKeyboardFocus(true));
     type("h");
     EXPECT_EQ(barSearch().getText(), "ch");
-    EXPECT_EQ(controller().query.searchText, "ch");
+    EXPECT_TRUE(grs_test::pumpUntil([this] { return controller().query.searchText == "ch"; }, 5000));
 
     // Outside search mode the text is dropped.
     controller().hide();
@@ -489,8 +490,9 @@ TEST_F(BrowserWiring, TheCurveBrowserLoadsIntoTheSelectedLaneFromTheToolArea)
     saveToGallery("editor-curve-browser-open.png");
 
     // The Preset tool's search field filters; a row click loads the curve into lane 0.
+    ASSERT_TRUE(h().window().focus(tool.searchField));
     type("mi");
-    ASSERT_EQ(laneController().results.size(), 1u);
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return laneController().results.size() == 1u; }, 5000));
     auto& content = panel->getListView().getContent();
     h().window().click(content, content.layoutRow(0).name.getCentre().toFloat());
     h().pump(50);
