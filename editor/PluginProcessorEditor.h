@@ -329,9 +329,6 @@ private:
     void loadPreviewedCurveIntoSelectedLane(const juce::MemoryBlock& bytes, const Service::BrowserItem& row);
     // A browser's publish icon: the outcome in its status line.
     void publishFromBrowser(Service::PresetBrowserController& controller, Gui::PresetBrowserPanel& panel);
-    // Selects and loads the row above (-1) or below (+1), without wrapping.
-    static void stepBrowserSelection(Service::PresetBrowserController& controller, Gui::PresetBrowserPanel* panel,
-                                     int delta);
     void loadPreviewedPreset(const juce::MemoryBlock& bytes, const Service::BrowserItem& row);
     void recordDownloadedFile(const juce::File& file);
     // Whether a key comes from a browser or its delete confirmation: the lane keys leave

@@ -44,18 +44,6 @@ HeightsRecord recordOf(transfer_function_editor::TransferFunctionPanel& p, bool 
 } // namespace
 
 //==============================================================================
-void PluginProcessorEditor::stepBrowserSelection(Service::PresetBrowserController& controller,
-                                                 Gui::PresetBrowserPanel* panel, int delta)
-{
-    const int next = controller.selectedIndex + delta;
-    if (next < 0 || next >= (int) controller.results.size())
-        return;
-    controller.selectIndex(next);
-    controller.loadSelected();
-    if (panel != nullptr)
-        panel->scrollSelectedIntoView();
-}
-
 void PluginProcessorEditor::rememberCurveAreaHeights(bool laneBrowser)
 {
     if (transferFunctionPanel == nullptr)
@@ -235,9 +223,8 @@ void PluginProcessorEditor::wireTopLevelBrowserPresetPanelSearch()
     menu.onSearchTextChanged = [&controller](const juce::String& text) { controller.setSearchText(text); };
     if (! menu.searchActive)
         presetPanel->enterSearchMode();
-    presetPanel->setSearchArrowCallbacks(
-        [this, &controller] { stepBrowserSelection(controller, topBrowserPanel.get(), -1); },
-        [this, &controller] { stepBrowserSelection(controller, topBrowserPanel.get(), +1); });
+    presetPanel->setSearchArrowCallbacks([this] { topBrowserPanel->stepSelection(-1); },
+                                         [this] { topBrowserPanel->stepSelection(+1); });
 }
 
 void PluginProcessorEditor::unwirePresetPanelSearch()

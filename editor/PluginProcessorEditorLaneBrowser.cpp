@@ -104,10 +104,8 @@ void PluginProcessorEditor::wireLaneBrowserPresetToolSearch()
         return;
     auto& controller = *laneBrowserController;
     tool->onSearchTextChanged = [&controller](const juce::String& text) { controller.setSearchText(text); };
-    tool->searchField.onArrowUp = [this, &controller] { stepBrowserSelection(controller, laneBrowserPanel.get(), -1); };
-    tool->searchField.onArrowDown = [this, &controller] {
-        stepBrowserSelection(controller, laneBrowserPanel.get(), +1);
-    };
+    tool->searchField.onArrowUp = [this] { laneBrowserPanel->stepSelection(-1); };
+    tool->searchField.onArrowDown = [this] { laneBrowserPanel->stepSelection(+1); };
     tool->searchField.onCancel = [this] { closeLaneBrowserLater(); };
     tool->setSearchMode(true);
 }

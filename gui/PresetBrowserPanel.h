@@ -98,6 +98,10 @@ public:
 
     // Scrolls the list so that the selected row is fully visible.
     void scrollSelectedIntoView();
+    // Selects and loads the row above (-1) or below (+1), without wrapping: the list's Up and
+    // Down, also when typed into a search field that serves in place of the panel's own. False
+    // (nothing done) in edit mode.
+    bool stepSelection(int delta);
 
     void resized() override;
     void paint(juce::Graphics& g) override;
@@ -129,8 +133,6 @@ private:
     void handleTreeRowClicked(int row);
     void handleSearchTextChanged();
     void handleSearchEscape();
-    // The list-mode Up and Down actions; false in edit mode.
-    bool stepSelection(int delta);
     void launchFolderChooser(Service::PresetType kind);
     void confirmDelete(const Service::BrowserItem& item);
     void resetSelectionAndRebuild();
