@@ -289,7 +289,8 @@ void TransferFunctionPanel::startLayoutAnimation(int mixerTarget, int toolAreaTa
 
 void TransferFunctionPanel::finishLayoutAnimation()
 {
-    if (isLayoutAnimating())
+    const bool wasAnimating = isLayoutAnimating();
+    if (wasAnimating)
     {
         mixerPanelHeight = mixerTargetHeight;
         toolAreaHeight = toolAreaTargetHeight;
@@ -297,6 +298,9 @@ void TransferFunctionPanel::finishLayoutAnimation()
     }
     stopTimer();
     resized();
+    // The jump is the animation's last step: what the owner lays over the area follows it.
+    if (wasAnimating && onLayoutChanged)
+        onLayoutChanged();
 }
 
 void TransferFunctionPanel::timerCallback()

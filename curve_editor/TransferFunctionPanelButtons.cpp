@@ -294,13 +294,7 @@ void TransferFunctionPanel::setupHarmonicResizeHandle()
 
 void TransferFunctionPanel::handleResizeDragStart()
 {
-    if (isLayoutAnimating())
-    {
-        mixerPanelHeight = mixerTargetHeight;
-        toolAreaHeight = toolAreaTargetHeight;
-        progress = 1.0;
-    }
-    stopTimer();
+    finishLayoutAnimation();
     // A later deselection gives the tool area's height to the mixer.
     laneLayoutActive = false;
     browserSavedToolAreaHeightValid = false;

@@ -113,11 +113,17 @@ TEST_F(PanelLayout, AHandlePressFinishesARunningAnimationAndLeavesTheToolAreaToT
     controller.selectLane(0);
     panel->timerCallback();
     ASSERT_TRUE(panel->isLayoutAnimating());
+    int layoutCalls = 0;
+    panel->onLayoutChanged = [&] { ++layoutCalls; };
     grs_test::mouseAt(*window, panel->getResizeHandle(), { 450.0f, 3.0f }, true);
     grs_test::mouseAt(*window, panel->getResizeHandle(), { 450.0f, 3.0f }, false);
     EXPECT_FALSE(panel->isLayoutAnimating());
     EXPECT_EQ(panel->mixerPanelHeight, 70);
     EXPECT_EQ(panel->toolAreaHeight, 62);
+    // Laid out at the end, and the owner told once, without a drag.
+    EXPECT_EQ(mixerBounds(), Bounds(2, 2, 896, 70));
+    EXPECT_EQ(toolBounds(), Bounds(2, 76, 896, 56));
+    EXPECT_EQ(layoutCalls, 1);
     controller.selectLane(-1);
     settle();
     EXPECT_EQ(panel->mixerPanelHeight, 132); // 70 + 62: no saved height after the press

@@ -3,6 +3,7 @@
 #include "support/ThemeScope.h"
 #include "support/XDisplay.h"
 
+#include "curve_editor/TransferFunctionPanel.h"
 #include "editor/ThemeSettings.h"
 #include "ui_core/ThemeOverlayPanel.h"
 
@@ -81,8 +82,15 @@ protected:
         return image;
     }
 
-    // Long enough for the plot's glow trail (about 30 frames) to fade after a change.
-    void settle() { harness.pump(1000); }
+    // The curve area's animation (the open browser's heights) ends here: on a loaded machine
+    // under a sanitizer the window's paints can keep its timer from firing twelve times in the
+    // wait. The wait is long enough for the plot's glow trail (about 30 frames) to fade.
+    void settle()
+    {
+        if (auto* area = harness.find<transfer_function_editor::TransferFunctionPanel>("curveArea"))
+            area->finishLayoutAnimation();
+        harness.pump(1000);
+    }
 
     grs_test::ThemeScope theme;
     EditorHarness harness;
