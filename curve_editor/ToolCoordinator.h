@@ -68,6 +68,11 @@ public:
     SplineTool* getSplineTool() const noexcept { return splineTool.get(); }
     EquationTool* getEquationTool() const noexcept { return equationTool.get(); }
     PresetTool* getPresetTool() const noexcept { return presetTool.get(); }
+    // The Preset tool while Preset is the current mode, else null.
+    PresetTool* getActivePresetTool() const noexcept
+    {
+        return currentMode == EditingTool::Preset ? presetTool.get() : nullptr;
+    }
     HarmonicTool* getHarmonicTool() const noexcept { return harmonicTool.get(); }
     ui_core::WaveformVisualizer* getVisualizer() const noexcept { return visualiser; }
     bool isTransitioningNow() const noexcept { return isTransitioning; }

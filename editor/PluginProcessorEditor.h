@@ -64,6 +64,7 @@ class KorvelAuthStore;
 }
 
 class LaneMixerPanel;
+class PresetTool;
 namespace Gui
 {
 class PresetPanel;
@@ -225,6 +226,8 @@ private:
     // Curve-area steps.
     void wireToolCoordinator();
     void wireTransferFunctionMixerPanel();
+    // The Preset tool while it is the active tool, else null.
+    PresetTool* activePresetTool() const;
     // The Preset tool's callbacks, when it is the active tool.
     void wirePresetToolIfActive();
     void wirePresetToolNavCallbacks();

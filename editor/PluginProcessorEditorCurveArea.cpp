@@ -148,13 +148,15 @@ void PluginProcessorEditor::wireTransferFunctionMixerPanel()
 }
 
 //==============================================================================
+PresetTool* PluginProcessorEditor::activePresetTool() const
+{
+    return transferFunctionPanel != nullptr ? transferFunctionPanel->getToolCoordinator().getActivePresetTool()
+                                            : nullptr;
+}
+
 void PluginProcessorEditor::wirePresetToolIfActive()
 {
-    if (transferFunctionPanel == nullptr)
-        return;
-    auto& coordinator = transferFunctionPanel->getToolCoordinator();
-    if (coordinator.getCurrentMode() != EditingTool::Preset
-        || dynamic_cast<PresetTool*>(coordinator.getEditingToolComponent()) == nullptr)
+    if (activePresetTool() == nullptr)
         return;
     wirePresetToolNavCallbacks();
     wirePresetToolSaveCallback();
@@ -256,14 +258,12 @@ void PluginProcessorEditor::saveLaneAsCurvePreset(juce::File file, int laneId)
         return;
     }
     mixer->setLanePresetSourcePath(index, file.getFullPathName());
-    auto* coordinator = transferFunctionPanel != nullptr ? &transferFunctionPanel->getToolCoordinator() : nullptr;
-    if (coordinator != nullptr && coordinator->getCurrentMode() == EditingTool::Preset)
-        if (auto* tool = coordinator->getPresetTool())
-        {
-            tool->setPresetName(file.getFileNameWithoutExtension());
-            tool->presetAuthor = artist;
-            tool->updateTooltip();
-        }
+    if (auto* tool = activePresetTool())
+    {
+        tool->setPresetName(file.getFileNameWithoutExtension());
+        tool->presetAuthor = artist;
+        tool->updateTooltip();
+    }
 }
 
 void PluginProcessorEditor::showCurveAreaError(const juce::String& title, const juce::String& message)
@@ -289,15 +289,10 @@ bool PluginProcessorEditor::loadPresetIntoSelectedLaneFromData(const void* data,
         mixer != nullptr && mixer->getNumLanes() > 0 && ! decoded.table.empty())
         curveController.loadCurveDataIntoSelectedLane(decoded.table, sourcePath);
     const auto metadata = Service::PresetSerializationService::extractMetadata(data, size);
-    if (transferFunctionPanel != nullptr)
+    if (auto* tool = activePresetTool())
     {
-        auto& coordinator = transferFunctionPanel->getToolCoordinator();
-        if (coordinator.getCurrentMode() == EditingTool::Preset)
-            if (auto* tool = coordinator.getPresetTool())
-            {
-                tool->presetAuthor = metadata.artist;
-                tool->updateTooltip();
-            }
+        tool->presetAuthor = metadata.artist;
+        tool->updateTooltip();
     }
     return true;
 }

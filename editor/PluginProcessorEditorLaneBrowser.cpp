@@ -9,23 +9,6 @@
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/DesignTokens.h"
 
-namespace
-{
-using transfer_function_editor::EditingTool;
-
-// The Preset tool while it is the active tool, else null.
-PresetTool* activePresetTool(transfer_function_editor::TransferFunctionPanel* panel)
-{
-    if (panel == nullptr)
-        return nullptr;
-    auto& coordinator = panel->getToolCoordinator();
-    if (coordinator.getCurrentMode() != EditingTool::Preset)
-        return nullptr;
-    auto* tool = coordinator.getPresetTool();
-    return tool != nullptr && coordinator.getEditingToolComponent() == tool ? tool : nullptr;
-}
-} // namespace
-
 void PluginProcessorEditor::installLaneBrowserCallbacks()
 {
     auto& controller = *laneBrowserController;
@@ -99,7 +82,7 @@ void PluginProcessorEditor::openLaneBrowser()
 
 void PluginProcessorEditor::wireLaneBrowserPresetToolSearch()
 {
-    auto* tool = activePresetTool(transferFunctionPanel.get());
+    auto* tool = activePresetTool();
     if (tool == nullptr)
         return;
     auto& controller = *laneBrowserController;
@@ -112,7 +95,7 @@ void PluginProcessorEditor::wireLaneBrowserPresetToolSearch()
 
 void PluginProcessorEditor::closeLaneBrowser()
 {
-    if (auto* tool = activePresetTool(transferFunctionPanel.get()))
+    if (auto* tool = activePresetTool())
     {
         tool->setSearchMode(false);
         tool->onSearchTextChanged = nullptr;
@@ -162,7 +145,7 @@ void PluginProcessorEditor::loadCurveFileIntoSelectedLane(const juce::File& file
         return;
     if (! loadPresetIntoSelectedLaneFromData(bytes.getData(), (int) bytes.getSize(), file.getFullPathName()))
         return;
-    if (auto* tool = activePresetTool(transferFunctionPanel.get()))
+    if (auto* tool = activePresetTool())
     {
         tool->setPresetName(file.getFileNameWithoutExtension());
         const auto& rows = laneBrowserController->results;
@@ -180,7 +163,7 @@ void PluginProcessorEditor::loadPreviewedCurveIntoSelectedLane(const juce::Memor
         return;
     if (! loadPresetIntoSelectedLaneFromData(bytes.getData(), (int) bytes.getSize(), {}))
         return;
-    if (auto* tool = activePresetTool(transferFunctionPanel.get()))
+    if (auto* tool = activePresetTool())
     {
         tool->setPresetName(row.name);
         tool->presetAuthor = row.author;
