@@ -7,7 +7,7 @@
 
 #include "gui/PresetBrowserListView.h"
 #include "gui/TagCheckboxSource.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetBrowserController.h"
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/PresetManager.h"

@@ -10,6 +10,7 @@
 // Target: the 95th percentile at most 30 ms. Not a Google Benchmark: it
 // prints its own summary. Run in Release.
 #include "RealtimeAudio.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -26,6 +27,8 @@
 
 namespace
 {
+namespace ids = plugin_core::param_ids;
+
 using namespace realtime_audio;
 
 constexpr int kEditsPerGesture = 20;
@@ -114,7 +117,7 @@ Latencies recalls(PluginAudioProcessor& p, const AudioThread& audio)
     for (int s = 0; s < 2; ++s)
     {
         PluginAudioProcessor source;
-        source.getValueTreeState().getParameter("morph")->setValueNotifyingHost(s == 0 ? 0.2f : 0.9f);
+        source.getValueTreeState().getParameter(ids::kMorph)->setValueNotifyingHost(s == 0 ? 0.2f : 0.9f);
         source.getLaneMixer().setLaneAmplitude(3, s == 0 ? 0.1 : 0.7);
         source.getLaneMixer().setMixerMode(s == 0 ? dsp_core::LaneMixer::MixerMode::Blend
                                                   : dsp_core::LaneMixer::MixerMode::Scan);

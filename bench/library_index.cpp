@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/PresetManager.h"
 #include "services/preset_library/PresetSerializationService.h"

@@ -17,7 +17,7 @@
 #include "plugin/presets/PluginPresetSerializer.h"
 
 #include "gui/PresetBrowserPanel.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/PresetManager.h"
 

@@ -101,6 +101,7 @@ PluginProcessorEditor::~PluginProcessorEditor()
     if (redoButton != nullptr)
         redoButton->onClick = nullptr;
     clearPresetPanelCallbacks();
+    mixerReadoutFeed.reset();
     if (mixerDisplay != nullptr)
     {
         // The readout outlives the cards it shows (the strip owns it).

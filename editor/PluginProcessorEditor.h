@@ -3,6 +3,7 @@
 #include "editor/BrowserLayoutRules.h"
 #include "editor/InputLevelMeter.h"
 #include "editor/LogoMenu.h"
+#include "editor/MixerReadoutFeed.h"
 #include "editor/StatusLine.h"
 #include "editor/ThemeSettings.h"
 #include "editor/UpdateCheck.h"
@@ -441,6 +442,8 @@ private:
     int openSlot = -1;
     bool slotPressLatch = false;
     ui_core::MixerDisplay* mixerDisplay = nullptr;
+    // Gone before the readout (the strip owns that).
+    std::unique_ptr<MixerReadoutFeed> mixerReadoutFeed;
     std::unique_ptr<ui_panels::MixerControlsPanel> mixerControlsPanel;
     std::unique_ptr<juce::SliderParameterAttachment> inputGainAttachment;
     std::unique_ptr<juce::SliderParameterAttachment> outputGainAttachment;

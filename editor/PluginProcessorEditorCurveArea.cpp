@@ -7,6 +7,7 @@
 #include "curve_editor/SplineTool.h"
 #include "curve_editor/TransferFunctionPanel.h"
 #include "editor/EditorStyles.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "services/common/AtomicFileWriter.h"
 #include "services/preset_library/ArtistSettingsService.h"
@@ -21,7 +22,7 @@ namespace
 {
 using transfer_function_editor::EditingTool;
 using transfer_function_editor::TransferFunctionPanel;
-constexpr const char* kMorphParameter = "morph";
+constexpr const char* kMorphParameter = plugin_core::param_ids::kMorph;
 } // namespace
 
 void PluginProcessorEditor::createTransferFunctionPanel()

@@ -3,6 +3,7 @@
 // the processor's settings operations or the parameter tree, each change one undo step.
 #include "editor/EditorStyles.h"
 #include "editor/PluginProcessorEditor.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/FontCatalog.h"
@@ -15,6 +16,8 @@
 
 namespace
 {
+namespace ids = plugin_core::param_ids;
+
 int textWidth(const juce::Font& font, const juce::String& text)
 {
     return (int) std::ceil(font.getStringWidthFloat(text));
@@ -176,11 +179,12 @@ void PluginProcessorEditor::createSettingsPanel()
     createSettingsCards();
     createModulatorSlots();
 
-    auto display = std::make_unique<ui_core::MixerDisplay>(pluginProcessor.getValueTreeState());
+    auto display = std::make_unique<ui_core::MixerDisplay>();
     display->setName("mixerDisplay");
     display->setStyle(MixerDisplayRoles::NeutralDark());
     display->setTooltip("Mixer controls.");
     mixerDisplay = display.get();
+    mixerReadoutFeed = std::make_unique<MixerReadoutFeed>(pluginProcessor.getValueTreeState(), *mixerDisplay);
     settingsStrip->addItem(std::move(display), false, true, ui_core::GroupAlignment::Right, false);
 
     wireMixerReadout();
@@ -206,9 +210,9 @@ void PluginProcessorEditor::createSettingsCards()
     hysteresisPanel->setHysteresisActive(pluginProcessor.getSettings().hysteresis.load());
     hysteresisKnob = &hysteresisPanel->getWidthKnob();
     hysteresisKnob->setName("hysteresisWidthKnob");
-    hysteresisAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter("hysteresisWidth"),
+    hysteresisAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter(ids::kHysteresisWidth),
                                                                              *hysteresisKnob, nullptr);
-    addDragListener(*hysteresisKnob, "hysteresisWidth", "Adjust Hysteresis Width");
+    addDragListener(*hysteresisKnob, ids::kHysteresisWidth, "Adjust Hysteresis Width");
 
     surgePanel = std::make_unique<ui_panels::SurgeControlsPanel>();
     surgePanel->setName("surgePanel");
@@ -217,9 +221,9 @@ void PluginProcessorEditor::createSettingsCards()
     addChildComponent(*surgePanel);
     surgeKnob = &surgePanel->getDurationKnob();
     surgeKnob->setName("surgeDurationKnob");
-    surgeAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter("surgeDuration"), *surgeKnob,
-                                                                        nullptr);
-    addDragListener(*surgeKnob, "surgeDuration", "Adjust Surge Duration");
+    surgeAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter(ids::kSurgeDuration),
+                                                                        *surgeKnob, nullptr);
+    addDragListener(*surgeKnob, ids::kSurgeDuration, "Adjust Surge Duration");
 
     mixerControlsPanel = std::make_unique<ui_panels::MixerControlsPanel>();
     mixerControlsPanel->setName("mixerControlsPanel");
@@ -232,15 +236,15 @@ void PluginProcessorEditor::createSettingsCards()
     inputGainKnob->setName("inputGainKnob");
     outputGainKnob->setName("outputGainKnob");
     mixKnob->setName("mixKnob");
-    inputGainAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter("inputGain"),
+    inputGainAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter(ids::kInputGain),
                                                                             *inputGainKnob, nullptr);
-    outputGainAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter("outputGain"),
+    outputGainAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter(ids::kOutputGain),
                                                                              *outputGainKnob, nullptr);
-    mixAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter("dry_wet_mix"), *mixKnob,
+    mixAttachment = std::make_unique<juce::SliderParameterAttachment>(*tree.getParameter(ids::kDryWetMix), *mixKnob,
                                                                       nullptr);
-    addDragListener(*inputGainKnob, "inputGain", "Adjust Input Gain");
-    addDragListener(*outputGainKnob, "outputGain", "Adjust Output Gain");
-    addDragListener(*mixKnob, "dry_wet_mix", "Adjust Dry/Wet Mix");
+    addDragListener(*inputGainKnob, ids::kInputGain, "Adjust Input Gain");
+    addDragListener(*outputGainKnob, ids::kOutputGain, "Adjust Output Gain");
+    addDragListener(*mixKnob, ids::kDryWetMix, "Adjust Dry/Wet Mix");
     for (auto* knob : { hysteresisKnob, surgeKnob, inputGainKnob, outputGainKnob, mixKnob })
         knob->setDepthRingStyle(ModDepthRingRoles::AccentSecondary());
 

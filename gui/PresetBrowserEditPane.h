@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/PresetBrowserFilterButton.h"
-#include "services/preset_library/BrowserItem.h"
+#include "services/common/BrowserItem.h"
 #include "ui_core/TextButton.h"
 #include "ui_core/TextEditor.h"
 

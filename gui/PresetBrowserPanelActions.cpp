@@ -7,7 +7,7 @@
 #include "gui/DesktopActions.h"
 #include "services/preset_library/CustomScanPathsService.h"
 #include "services/preset_library/FactoryOverrideService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/PresetManager.h"
 #include "services/preset_library/PresetMetadataService.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/preset_library/PresetType.h"
+#include "services/common/PresetType.h"
 
 #include <juce_core/juce_core.h>
 

@@ -4,7 +4,7 @@
 #include "plugin/presets/ReattachOrphanedApvtsAdapters.h"
 #include "services/common/ValueTreeStreamReader.h"
 #include "services/preset_library/ArtistSettingsService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetFileReader.h"
 #include "services/preset_library/PresetSerializationService.h"
 

@@ -4,24 +4,8 @@
 
 namespace ui_core
 {
-namespace
+MixerDisplay::MixerDisplay()
 {
-const char* const inputGainId = "inputGain";
-const char* const outputGainId = "outputGain";
-const char* const mixId = "dry_wet_mix";
-} // namespace
-
-MixerDisplay::MixerDisplay(juce::AudioProcessorValueTreeState& tree) : state(tree)
-{
-    const std::pair<const char*, std::atomic<float>*> params[] = { { inputGainId, &inputGainDb },
-                                                                   { outputGainId, &outputGainDb },
-                                                                   { mixId, &mixPercent } };
-    for (const auto& [id, store] : params)
-    {
-        if (auto* raw = state.getRawParameterValue(id))
-            store->store(raw->load());
-        state.addParameterListener(id, this);
-    }
     setBounds(getX(), getY(), 152, 40);
     poll.startTimer(33);
 }
@@ -30,8 +14,27 @@ MixerDisplay::~MixerDisplay()
 {
     stopTimer();
     poll.stopTimer();
-    for (const auto* id : { inputGainId, outputGainId, mixId })
-        state.removeParameterListener(id, this);
+}
+
+void MixerDisplay::setInputGainDb(float decibels)
+{
+    store(inputGainDb, decibels);
+}
+
+void MixerDisplay::setOutputGainDb(float decibels)
+{
+    store(outputGainDb, decibels);
+}
+
+void MixerDisplay::setMixPercent(float percent)
+{
+    store(mixPercent, percent);
+}
+
+void MixerDisplay::store(std::atomic<float>& value, float newValue)
+{
+    value.store(newValue);
+    changed.store(true);
 }
 
 void MixerDisplay::setStyle(const MixerDisplayStyle& newStyle)
@@ -55,19 +58,6 @@ juce::String MixerDisplay::mixText(float percent)
 {
     // Halves to the even neighbour, as the mix is shown everywhere else.
     return juce::String((juce::int64) std::nearbyint((double) percent));
-}
-
-void MixerDisplay::parameterChanged(const juce::String& parameterID, float newValue)
-{
-    if (parameterID == inputGainId)
-        inputGainDb.store(newValue);
-    else if (parameterID == outputGainId)
-        outputGainDb.store(newValue);
-    else if (parameterID == mixId)
-        mixPercent.store(newValue);
-    else
-        return;
-    changed.store(true);
 }
 
 bool MixerDisplay::pickUpParameterChanges()

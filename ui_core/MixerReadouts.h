@@ -1,6 +1,5 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -35,12 +34,10 @@ struct MixerDisplayStyle
     bool operator==(const MixerDisplayStyle&) const = default;
 };
 
-// The IN / OUT / MIX readout of the settings strip. It follows the three gain parameters
-// live and, while hovered, asks its owner to show the mixer controls.
-class MixerDisplay : public juce::Component,
-                     public juce::SettableTooltipClient,
-                     private juce::AudioProcessorValueTreeState::Listener,
-                     public juce::Timer
+// The IN / OUT / MIX readout of the settings strip. Its owner feeds it the three gain
+// values (from any thread, as the parameters move) and, while hovered, it asks its owner
+// to show the mixer controls.
+class MixerDisplay : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
     struct NumberUnit
@@ -48,8 +45,15 @@ public:
         juce::String value, unit, widthReference;
     };
 
-    explicit MixerDisplay(juce::AudioProcessorValueTreeState& state);
+    // 0 dB in, 0 dB out and 100 % mix until the owner sets them.
+    MixerDisplay();
     ~MixerDisplay() override;
+
+    // Any thread, the audio thread under host automation: stores and flags, nothing more;
+    // the readout repaints on the message thread (pickUpParameterChanges).
+    void setInputGainDb(float decibels);
+    void setOutputGainDb(float decibels);
+    void setMixPercent(float percent);
 
     void setStyle(const MixerDisplayStyle& newStyle);
     const MixerDisplayStyle& getStyle() const noexcept { return style; }
@@ -82,8 +86,7 @@ public:
     void timerCallback() override;
 
 private:
-    // Any thread, the audio thread under host automation: stores and flags, nothing more.
-    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void store(std::atomic<float>& value, float newValue);
 
     struct ChangePoll : juce::Timer
     {
@@ -92,7 +95,6 @@ private:
         MixerDisplay& display;
     };
 
-    juce::AudioProcessorValueTreeState& state;
     MixerDisplayStyle style;
     std::atomic<float> inputGainDb { 0.0f }, outputGainDb { 0.0f }, mixPercent { 100.0f };
     std::atomic<bool> changed { false };

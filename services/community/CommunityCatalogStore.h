@@ -5,8 +5,8 @@
 
 #include "services/common/LivenessToken.h"
 #include "services/community/CommunityPreset.h"
-#include "services/preset_library/BrowserItem.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/BrowserItem.h"
+#include "services/common/LibraryFolders.h"
 
 #include <atomic>
 #include <functional>

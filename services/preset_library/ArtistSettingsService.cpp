@@ -1,6 +1,6 @@
 #include "services/preset_library/ArtistSettingsService.h"
 
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 
 namespace Service
 {

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "services/common/LivenessToken.h"
-#include "services/preset_library/BrowserItem.h"
+#include "services/common/BrowserItem.h"
 
 #include <atomic>
 #include <functional>

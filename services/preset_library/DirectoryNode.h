@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "services/preset_library/BrowserItem.h"
+#include "services/common/BrowserItem.h"
 
 namespace Service
 {

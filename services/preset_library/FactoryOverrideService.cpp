@@ -1,7 +1,7 @@
 #include "services/preset_library/FactoryOverrideService.h"
 
 #include "services/common/AtomicFileWriter.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 
 namespace Service
 {

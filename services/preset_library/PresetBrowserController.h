@@ -4,7 +4,7 @@
 
 #include "services/common/LivenessToken.h"
 #include "services/community/CommunityCatalogStore.h"
-#include "services/preset_library/BrowserItem.h"
+#include "services/common/BrowserItem.h"
 
 #include <functional>
 #include <vector>

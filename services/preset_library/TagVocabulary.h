@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "services/preset_library/PresetType.h"
+#include "services/common/PresetType.h"
 
 namespace Service
 {

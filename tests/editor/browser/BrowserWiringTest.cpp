@@ -18,7 +18,7 @@
 #include "services/preset_library/PresetSerializationService.h"
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "services/preset_library/CustomScanPathsService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include "curve_editor/PlotMouseRouter.h"
 #include "curve_editor/PresetTool.h"
 #include "curve_editor/TransferFunctionPanel.h"
+#include "plugin/ParameterIds.h"
 #include "services/preset_library/PresetSerializationService.h"
 #include "ui_core/ErrorOverlayPanel.h"
 
@@ -18,6 +19,8 @@
 
 namespace
 {
+namespace ids = plugin_core::param_ids;
+
 using grs_test::EditorHarness;
 using grs_test::EditorProbe;
 using transfer_function_editor::EditingTool;
@@ -355,7 +358,7 @@ TEST_F(CurveArea, APlotDragWithNoLaneSelectedMovesMorphAsOneGesture)
 {
     EditorHarness h;
     auto& display = panelOf(h).getVisualizer();
-    auto* morph = h.processor().getValueTreeState().getParameter("morph");
+    auto* morph = h.processor().getValueTreeState().getParameter(ids::kMorph);
     ASSERT_NE(morph, nullptr);
     morph->setValueNotifyingHost(0.2f);
     GestureCounter gestures;
@@ -369,7 +372,7 @@ TEST_F(CurveArea, APlotDragWithNoLaneSelectedMovesMorphAsOneGesture)
     EXPECT_EQ(gestures.begins, 1);
     EXPECT_EQ(gestures.ends, 1);
     EXPECT_NEAR(morph->getValue(), 0.2f + 50.0f / (float) display.getHeight(), 1e-3f);
-    EXPECT_NEAR((float) h.savedTree("PARAMETERS").getChildWithProperty("id", "morph").getProperty("value"),
+    EXPECT_NEAR((float) h.savedTree("PARAMETERS").getChildWithProperty("id", ids::kMorph).getProperty("value"),
                 morph->getValue(), 1e-3f);
 }
 

@@ -3,6 +3,7 @@
 #include "support/XDisplay.h"
 
 #include "panels/SettingsCards.h"
+#include "plugin/ParameterIds.h"
 #include "ui_core/InlineComboBox.h"
 #include "ui_core/InlineToggleButton.h"
 #include "ui_core/MixerReadouts.h"
@@ -12,6 +13,8 @@
 
 namespace
 {
+namespace ids = plugin_core::param_ids;
+
 using grs_test::EditorHarness;
 
 class SettingsStrip : public grs_test::EditorTest
@@ -106,7 +109,7 @@ TEST_F(SettingsStrip, OversamplingIsOneUndoStepThatChangesTheLatency)
 
 TEST_F(SettingsStrip, AKnobDragIsOneStepWhoseUndoRestoresTheStartValue)
 {
-    auto& input = parameter("inputGain");
+    auto& input = parameter(ids::kInputGain);
     input.setValueNotifyingHost(0.2f);
     hover(named("mixerDisplay"));
     auto& card = named("mixerControlsPanel");
@@ -187,11 +190,28 @@ TEST_F(SettingsStrip, ClickingNTurnsNormaliseOnAsOneStep)
     EXPECT_TRUE(dynamic_cast<ui_core::MixerIndicatorPillbox&>(pill).isNormalizeActive());
 }
 
+TEST_F(SettingsStrip, TheReadoutShowsTheProcessorsGainsAsTheyMove)
+{
+    auto& display = dynamic_cast<ui_core::MixerDisplay&>(named("mixerDisplay"));
+    EXPECT_EQ(display.getInputText(), "0.0");
+    EXPECT_EQ(display.getMixText(), "100");
+    auto set = [this](const char* id, float value) {
+        auto& p = parameter(id);
+        p.setValueNotifyingHost(p.convertTo0to1(value));
+    };
+    set(ids::kInputGain, -6.0f);
+    set(ids::kOutputGain, 4.5f);
+    set(ids::kDryWetMix, 25.0f);
+    EXPECT_EQ(display.getInputText(), "-6.0");
+    EXPECT_EQ(display.getOutputText(), "4.5");
+    EXPECT_EQ(display.getMixText(), "25");
+}
+
 TEST_F(SettingsStrip, HostChangesShowWithinOneTickAndWriteNothingBack)
 {
     const auto steps = countSteps();
-    parameter("dry_wet_mix").setValueNotifyingHost(0.25f);
-    parameter("hysteresisWidth").setValueNotifyingHost(0.375f);
+    parameter(ids::kDryWetMix).setValueNotifyingHost(0.25f);
+    parameter(ids::kHysteresisWidth).setValueNotifyingHost(0.375f);
     harness.tick();
     harness.pump(20);
     EXPECT_NEAR(dynamic_cast<juce::Slider&>(named("mixKnob")).getValue(), 25.0, 1e-3);

@@ -4,7 +4,6 @@
 #include "editor_model/SubscriptionToken.h"
 
 #include <gtest/gtest.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 #include <string>
@@ -245,16 +244,22 @@ TEST(SubscriptionToken, TokensInAContainerSurviveReallocation)
 
 namespace
 {
-using AnchorCallback = std::function<void(int, juce::Point<double>)>;
-using Holder = tfe::ScopedCallback<void(int, juce::Point<double>)>;
+// A callback shaped like the anchor callbacks of the screens, on a position of its own:
+// this layer's tests link no drawing code.
+struct AnchorPosition
+{
+    double x = 0.0, y = 0.0;
+};
+using AnchorCallback = std::function<void(int, AnchorPosition)>;
+using Holder = tfe::ScopedCallback<void(int, AnchorPosition)>;
 } // namespace
 
 TEST(ScopedCallback, InstallsAndRestoresThePreviousCallback)
 {
     std::vector<std::string> calls;
-    AnchorCallback slot = [&](int i, juce::Point<double>) { calls.push_back("old" + std::to_string(i)); };
+    AnchorCallback slot = [&](int i, AnchorPosition) { calls.push_back("old" + std::to_string(i)); };
     {
-        Holder holder(slot, [&](int i, juce::Point<double>) { calls.push_back("new" + std::to_string(i)); });
+        Holder holder(slot, [&](int i, AnchorPosition) { calls.push_back("new" + std::to_string(i)); });
         EXPECT_TRUE(holder.isActive());
         slot(1, {});
     }
@@ -266,7 +271,7 @@ TEST(ScopedCallback, RestoresAnEmptyPreviousValue)
 {
     AnchorCallback slot;
     {
-        Holder holder(slot, [](int, juce::Point<double>) {});
+        Holder holder(slot, [](int, AnchorPosition) {});
         EXPECT_TRUE(static_cast<bool>(slot));
     }
     EXPECT_FALSE(static_cast<bool>(slot));
@@ -275,12 +280,12 @@ TEST(ScopedCallback, RestoresAnEmptyPreviousValue)
 TEST(ScopedCallback, MoveAssignmentRestoresOwnSlotThenTakesOverTheOther)
 {
     std::vector<std::string> calls;
-    AnchorCallback first = [&](int, juce::Point<double>) { calls.push_back("first-old"); };
-    AnchorCallback second = [&](int, juce::Point<double>) { calls.push_back("second-old"); };
+    AnchorCallback first = [&](int, AnchorPosition) { calls.push_back("first-old"); };
+    AnchorCallback second = [&](int, AnchorPosition) { calls.push_back("second-old"); };
 
-    Holder a(first, [&](int, juce::Point<double>) { calls.push_back("first-new"); });
+    Holder a(first, [&](int, AnchorPosition) { calls.push_back("first-new"); });
     {
-        Holder b(second, [&](int, juce::Point<double>) { calls.push_back("second-new"); });
+        Holder b(second, [&](int, AnchorPosition) { calls.push_back("second-new"); });
         a = std::move(b);
         EXPECT_FALSE(b.isActive());
         first(0, {});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/LaneMixer.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "plugin/presets/ReattachOrphanedApvtsAdapters.h"
 #include "services/preset_library/PresetSerializationService.h"
@@ -15,6 +16,8 @@ using MixerMode = dsp_core::LaneMixer::MixerMode;
 
 namespace
 {
+namespace ids = plugin_core::param_ids;
+
 constexpr int kN = dsp_core::LaneMixer::kCurveSize;
 
 std::vector<double> curveOf(const std::function<double(double)>& f)
@@ -106,7 +109,7 @@ TEST_F(PresetFile, WritesTheChildrenInOrderWithVersionThree)
     settings.gainLink = true;
     settings.hysteresis = true;
     settings.autoNormalize = false;
-    processor.apvts.getParameter("inputGain")->setValueNotifyingHost(0.8f);
+    processor.apvts.getParameter(ids::kInputGain)->setValueNotifyingHost(0.8f);
 
     const auto before = juce::Time::getCurrentTime();
     const auto file = write("Nova", "Warm and round", "Bass, Soft");
@@ -411,20 +414,20 @@ TEST(ReattachOrphanedAdapters, GivesAMissingParameterItsDefaultChildAndAdapterBa
 {
     PresetTestProcessor processor;
     auto& apvts = processor.apvts;
-    auto* inputGain = apvts.getParameter("inputGain");
+    auto* inputGain = apvts.getParameter(ids::kInputGain);
     ASSERT_NE(inputGain, nullptr);
-    apvts.getParameter("outputGain")->setValueNotifyingHost(0.9f);
+    apvts.getParameter(ids::kOutputGain)->setValueNotifyingHost(0.9f);
 
     // A parameter tree without "inputGain", as an older preset would hold.
     auto copied = apvts.copyState();
-    copied.removeChild(copied.getChildWithProperty("id", "inputGain"), nullptr);
+    copied.removeChild(copied.getChildWithProperty("id", ids::kInputGain), nullptr);
     apvts.state.copyPropertiesAndChildrenFrom(copied, nullptr);
-    ASSERT_FALSE(apvts.state.getChildWithProperty("id", "inputGain").isValid());
+    ASSERT_FALSE(apvts.state.getChildWithProperty("id", ids::kInputGain).isValid());
     const auto othersBefore = apvts.state.createCopy();
 
     plugin_undo::reattachOrphanedApvtsAdapters(processor, apvts);
 
-    const auto child = apvts.state.getChildWithProperty("id", "inputGain");
+    const auto child = apvts.state.getChildWithProperty("id", ids::kInputGain);
     ASSERT_TRUE(child.isValid());
     EXPECT_TRUE(child.hasType("PARAM"));
     EXPECT_EQ(apvts.state.indexOf(child), apvts.state.getNumChildren() - 1);
@@ -433,7 +436,7 @@ TEST(ReattachOrphanedAdapters, GivesAMissingParameterItsDefaultChildAndAdapterBa
 
     // The parameter follows the new child again.
     const float target = inputGain->convertFrom0to1(0.25f);
-    apvts.state.getChildWithProperty("id", "inputGain").setProperty("value", target, nullptr);
+    apvts.state.getChildWithProperty("id", ids::kInputGain).setProperty("value", target, nullptr);
     EXPECT_NEAR(inputGain->getValue(), 0.25f, 1e-6f);
 
     // The other children are as they were; the processor-owned slot got none.

@@ -1,6 +1,6 @@
 #include "PresetLoadingFixture.h"
 
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 
 using namespace preset_loading;
 using MixerMode = dsp_core::LaneMixer::MixerMode;

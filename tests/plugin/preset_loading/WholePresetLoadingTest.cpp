@@ -1,6 +1,6 @@
 #include "PresetLoadingFixture.h"
 
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "support/ProcessorProbe.h"
 
 using grs_test::ProcessorProbe;

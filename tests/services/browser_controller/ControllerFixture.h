@@ -4,7 +4,7 @@
 
 #include "services/community/CommunityCatalogStore.h"
 #include "services/preset_library/CommunityBrowserSource.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetBrowserController.h"
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/PresetManager.h"

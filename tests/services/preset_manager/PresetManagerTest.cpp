@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "services/preset_library/FactoryOverrideService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetManager.h"
 #include "services/preset_library/PresetSaveTarget.h"
 #include "services/preset_library/PresetSerializationService.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "support/TempHome.h"
 
 using Service::LibraryFolders;

@@ -2,7 +2,7 @@
 
 #include "services/preset_library/ArtistSettingsService.h"
 #include "services/preset_library/CustomScanPathsService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "support/TempHome.h"
 
 using Service::ArtistSettingsService;

@@ -16,7 +16,6 @@
 #include "ui_core/VerticalSlider.h"
 #include "ui_core/WidgetFactories.h"
 
-#include "support/BareProcessor.h"
 #include "support/MessagePump.h"
 #include "support/PointerAt.h"
 #include "support/ThemeScope.h"
@@ -285,13 +284,10 @@ GRS_GALLERY_PAGES(choice_combos)
 GRS_GALLERY_PAGES(mixer_readouts)
 {
     pages.emplace_back("value-mixer", 3);
-    grs_test::BareProcessor processor;
-    juce::AudioProcessorValueTreeState state(
-        processor, nullptr, "state",
-        { std::make_unique<juce::AudioParameterFloat>("inputGain", "Input", -24.0f, 24.0f, -3.5f),
-          std::make_unique<juce::AudioParameterFloat>("outputGain", "Output", -24.0f, 24.0f, 12.0f),
-          std::make_unique<juce::AudioParameterFloat>("dry_wet_mix", "Mix", 0.0f, 100.0f, 98.5f) });
-    ui_core::MixerDisplay display(state);
+    ui_core::MixerDisplay display;
+    display.setInputGainDb(-3.5f);
+    display.setOutputGainDb(12.0f);
+    display.setMixPercent(98.5f);
     display.setStyle(MixerDisplayRoles::NeutralDark());
     window.add(display, { 10, 10, 152, 40 });
     pages.back().add("readout", display);

@@ -1,6 +1,6 @@
 // The mixer readout, its N/L pillbox and the harmonic-balance holder: texts and their
-// rounding, a host-style thread automating the gains while the readout is shown, the
-// hover road to the mixer controls, the pillbox's halves and size.
+// rounding, a host-style thread feeding the gains while the readout is shown, the hover
+// road to the mixer controls, the pillbox's halves and size.
 #define GRS_ALLOCATION_PROBE_DEFINITIONS
 #include "support/AllocationProbe.h"
 
@@ -8,7 +8,6 @@
 
 #include "support/PointerAt.h"
 
-#include "support/BareProcessor.h"
 #include "support/MessagePump.h"
 #include "support/Screen.h"
 
@@ -19,23 +18,6 @@ namespace
 {
 class MixerReadoutsTest : public grs_test::ScreenTest
 {
-};
-
-struct GainTree
-{
-    GainTree()
-        : state(processor, nullptr, "state",
-                { std::make_unique<juce::AudioParameterFloat>("inputGain", "Input", -24.0f, 24.0f, 0.0f),
-                  std::make_unique<juce::AudioParameterFloat>("outputGain", "Output", -24.0f, 24.0f, 0.0f),
-                  std::make_unique<juce::AudioParameterFloat>("dry_wet_mix", "Mix", 0.0f, 100.0f, 100.0f) })
-    {
-    }
-
-    juce::RangedAudioParameter& param(const char* id) { return *state.getParameter(id); }
-    void set(const char* id, float value) { param(id).setValueNotifyingHost(param(id).convertTo0to1(value)); }
-
-    grs_test::BareProcessor processor;
-    juce::AudioProcessorValueTreeState state;
 };
 
 TEST_F(MixerReadoutsTest, Texts)
@@ -59,31 +41,26 @@ TEST_F(MixerReadoutsTest, Texts)
         EXPECT_EQ(ui_core::MixerDisplay::mixText(c.percent), c.text) << c.percent;
 }
 
-TEST_F(MixerReadoutsTest, ReadsTheTreeAndKeepsDefaultsForMissingParameters)
+TEST_F(MixerReadoutsTest, ShowsWhatItsOwnerSetsAndDefaultsUntilThen)
 {
-    GainTree tree;
-    tree.set("inputGain", 6.0f);
-    tree.set("dry_wet_mix", 40.0f);
-    ui_core::MixerDisplay display(tree.state);
-    EXPECT_EQ(display.getInputText(), "6.0");
+    ui_core::MixerDisplay display;
+    EXPECT_EQ(display.getInputText(), "0.0");
     EXPECT_EQ(display.getOutputText(), "0.0");
-    EXPECT_EQ(display.getMixText(), "40");
+    EXPECT_EQ(display.getMixText(), "100");
     EXPECT_EQ(display.getWidth(), 152);
     EXPECT_EQ(display.getHeight(), 40);
 
-    grs_test::BareProcessor bare;
-    juce::AudioProcessorValueTreeState empty(
-        bare, nullptr, "state", { std::make_unique<juce::AudioParameterFloat>("other", "Other", 0.0f, 1.0f, 0.5f) });
-    ui_core::MixerDisplay lonely(empty);
-    EXPECT_EQ(lonely.getInputText(), "0.0");
-    EXPECT_EQ(lonely.getMixText(), "100");
+    display.setInputGainDb(6.0f);
+    display.setMixPercent(40.0f);
+    EXPECT_EQ(display.getInputText(), "6.0");
+    EXPECT_EQ(display.getOutputText(), "0.0");
+    EXPECT_EQ(display.getMixText(), "40");
 }
 
 TEST_F(MixerReadoutsTest, HostThreadAutomationReachesThePaintWithoutAllocating)
 {
-    GainTree tree;
     grs_test::TestWindow window;
-    ui_core::MixerDisplay display(tree.state);
+    ui_core::MixerDisplay display;
     window.add(display, { 20, 20, 152, 40 });
     grs_test::pumpMessages(20);
     display.pickUpParameterChanges();
@@ -94,9 +71,9 @@ TEST_F(MixerReadoutsTest, HostThreadAutomationReachesThePaintWithoutAllocating)
         grs_test::ThreadAllocationProbe probe;
         for (int i = 0; i <= 200; ++i)
         {
-            tree.set("inputGain", -12.0f + (float) i * 0.05f);
-            tree.set("outputGain", 3.0f - (float) i * 0.01f);
-            tree.set("dry_wet_mix", (float) (i % 101));
+            display.setInputGainDb(-12.0f + (float) i * 0.05f);
+            display.setOutputGainDb(3.0f - (float) i * 0.01f);
+            display.setMixPercent((float) (i % 101));
         }
         largest = probe.largestBlock();
         hostDone = true;
@@ -109,13 +86,13 @@ TEST_F(MixerReadoutsTest, HostThreadAutomationReachesThePaintWithoutAllocating)
         grs_test::snapshot(display);
     host.join();
 
-    EXPECT_EQ(largest, 0u) << "the parameter listener allocated on the host thread";
+    EXPECT_EQ(largest, 0u) << "a setter allocated on the host thread";
     EXPECT_TRUE(grs_test::pumpUntil([&] { return ! display.pickUpParameterChanges(); }, 1000));
     EXPECT_EQ(display.getInputText(), "-2.0");
     EXPECT_EQ(display.getOutputText(), "1.0");
     EXPECT_EQ(display.getMixText(), "99");
     // The readout's own poll repaints after a change without anyone asking.
-    tree.set("inputGain", 5.0f);
+    display.setInputGainDb(5.0f);
     EXPECT_TRUE(
         grs_test::pumpUntil([&] { return ! display.pickUpParameterChanges() && display.getInputText() == "5.0"; }));
 }
@@ -131,9 +108,7 @@ TEST_F(MixerReadoutsTest, UnitsStayInPlaceAsNumbersChange)
 
     // The leftmost green column of the area, where the unit starts.
     auto unitLeft = [&](const char* value, const char* unit, const char* reference, bool anchored) {
-        grs_test::BareProcessor bare;
-        juce::AudioProcessorValueTreeState empty(bare, nullptr, "state", {});
-        ui_core::MixerDisplay display(empty);
+        ui_core::MixerDisplay display;
         display.setStyle(style);
         juce::Image image(juce::Image::ARGB, 60, 30, true);
         juce::Graphics g(image);
@@ -157,9 +132,8 @@ TEST_F(MixerReadoutsTest, UnitsStayInPlaceAsNumbersChange)
 
 TEST_F(MixerReadoutsTest, HoverShowsControlsAndThePollHidesThem)
 {
-    GainTree tree;
     grs_test::TestWindow window;
-    ui_core::MixerDisplay display(tree.state);
+    ui_core::MixerDisplay display;
     juce::Component other;
     window.add(display, { 20, 20, 152, 40 });
     window.add(other, { 20, 200, 100, 40 });

@@ -1,4 +1,4 @@
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 
 #include <mutex>
 
