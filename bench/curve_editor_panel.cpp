@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -67,25 +66,15 @@ double fullPaintMs(juce::AudioProcessorEditor& editor, int width, int height)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C");
     const int strokes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    const char* home = prepareEditorBenchEnvironment("bench_curve_editor_panel");
-    if (home == nullptr)
-        return 1;
-    int status = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    return runEditorBench("bench_curve_editor_panel", [strokes] {
+        int status = 0;
         {
             PluginAudioProcessor processor;
             processor.setPlayConfigDetails(2, 2, kRate, kBlock);
             processor.prepareToPlay(kRate, kBlock);
             Window w;
-            w.editor.reset(processor.createEditorIfNeeded());
-            w.host.setBounds(8, 8, w.editor->getWidth(), w.editor->getHeight());
-            w.host.addAndMakeVisible(*w.editor);
-            w.host.addToDesktop(juce::ComponentPeer::windowIsTemporary);
-            w.host.setVisible(true);
+            w.editor = openEditorIn(w.host, processor);
             pumpFor(std::chrono::milliseconds(300));
 
             transfer_function_editor::TransferFunctionPanel* panel = nullptr;
@@ -149,12 +138,9 @@ int main(int argc, char** argv)
                 if (latencies.empty())
                     status = 1;
             }
-            processor.editorBeingDeleted(w.editor.get());
-            w.editor = nullptr;
-            w.host.removeFromDesktop();
+            closeEditorIn(w.host, processor, w.editor);
             pumpFor(std::chrono::milliseconds(20));
         }
-    }
-    juce::File(home).deleteRecursively();
-    return status;
+        return status;
+    });
 }

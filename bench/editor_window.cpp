@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -72,11 +71,7 @@ Opened open(PluginAudioProcessor& processor)
     Opened o;
     o.window = std::make_unique<HostWindow>();
     const double start = nowMs();
-    o.editor.reset(processor.createEditorIfNeeded());
-    o.window->setBounds(8, 8, o.editor->getWidth(), o.editor->getHeight());
-    o.window->addAndMakeVisible(*o.editor);
-    o.window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    o.window->setVisible(true);
+    o.editor = openEditorIn(*o.window, processor);
     const double deadline = start + 5000.0;
     while (o.window->firstFrameMs < 0.0 && nowMs() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
@@ -87,9 +82,7 @@ Opened open(PluginAudioProcessor& processor)
 
 void close(PluginAudioProcessor& processor, Opened& o)
 {
-    processor.editorBeingDeleted(o.editor.get());
-    o.editor = nullptr;
-    o.window->removeFromDesktop();
+    closeEditorIn(*o.window, processor, o.editor);
     o.window = nullptr;
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
@@ -97,15 +90,9 @@ void close(PluginAudioProcessor& processor, Opened& o)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C");
     const double idleSeconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
-    const char* home = prepareEditorBenchEnvironment("bench_editor_window");
-    if (home == nullptr)
-        return 1;
-    int status = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    return runEditorBench("bench_editor_window", [idleSeconds] {
+        int status = 0;
         {
             PluginAudioProcessor processor;
             processor.prepareToPlay(48000.0, 512);
@@ -160,7 +147,6 @@ int main(int argc, char** argv)
             if (coldMs < 0.0 || warm.front() < 0.0)
                 status = 1;
         }
-    }
-    juce::File(home).deleteRecursively();
-    return status;
+        return status;
+    });
 }

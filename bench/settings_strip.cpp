@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -56,24 +55,14 @@ void modulateEverything(PluginAudioProcessor& processor)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C");
     const int ticks = argc > 1 ? std::max(10, std::atoi(argv[1])) : 2000;
-    const char* home = prepareEditorBenchEnvironment("bench_settings_strip");
-    if (home == nullptr)
-        return 1;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
-        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    return runEditorBench("bench_settings_strip", [ticks] {
         PluginAudioProcessor processor;
         processor.prepareToPlay(48000.0, 512);
         modulateEverything(processor);
 
         juce::Component window;
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-        window.setBounds(8, 8, editor->getWidth(), editor->getHeight());
-        window.addAndMakeVisible(*editor);
-        window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        window.setVisible(true);
+        auto editor = openEditorIn(window, processor);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
 
         // Audio on its own thread, as a host runs it.
@@ -121,10 +110,7 @@ int main(int argc, char** argv)
             "us, max %.1f us (target: at most 1000 us)\n",
             ticks, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.back());
 
-        processor.editorBeingDeleted(editor.get());
-        editor = nullptr;
-        window.removeFromDesktop();
-    }
-    juce::File(home).deleteRecursively();
-    return 0;
+        closeEditorIn(window, processor, editor);
+        return 0;
+    });
 }

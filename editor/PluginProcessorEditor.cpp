@@ -206,24 +206,27 @@ void PluginProcessorEditor::buildKorvelCommunityClient()
 
 void PluginProcessorEditor::wireTopLevelBrowserController()
 {
-    topBrowserController = std::make_unique<Service::PresetBrowserController>(
-        *libraryIndex, &pluginProcessor.getPluginPresetManager(), &pluginProcessor.getCurvePresetManager(),
-        Service::PresetBrowserController::Mode::TopLevel);
-    topBrowserController->client = communityClient.get();
-    topBrowserController->browserSource = topBrowserSource.get();
-    topBrowserController->catalogStore = catalogStore.get();
+    topBrowserController = makeBrowserController(Service::PresetBrowserController::Mode::TopLevel,
+                                                 topBrowserSource.get());
     installTopLevelBrowserCallbacks();
 }
 
 void PluginProcessorEditor::wireLaneBrowserController()
 {
-    laneBrowserController = std::make_unique<Service::PresetBrowserController>(
-        *libraryIndex, &pluginProcessor.getPluginPresetManager(), &pluginProcessor.getCurvePresetManager(),
-        Service::PresetBrowserController::Mode::Lane);
-    laneBrowserController->client = communityClient.get();
-    laneBrowserController->browserSource = laneBrowserSource.get();
-    laneBrowserController->catalogStore = catalogStore.get();
+    laneBrowserController = makeBrowserController(Service::PresetBrowserController::Mode::Lane,
+                                                  laneBrowserSource.get());
     installLaneBrowserCallbacks();
+}
+
+std::unique_ptr<Service::PresetBrowserController> PluginProcessorEditor::makeBrowserController(
+    Service::PresetBrowserController::Mode mode, Service::CommunityBrowserSource* source)
+{
+    auto controller = std::make_unique<Service::PresetBrowserController>(
+        *libraryIndex, &pluginProcessor.getPluginPresetManager(), &pluginProcessor.getCurvePresetManager(), mode);
+    controller->client = communityClient.get();
+    controller->browserSource = source;
+    controller->catalogStore = catalogStore.get();
+    return controller;
 }
 
 void PluginProcessorEditor::createOverlaysAndTooltip()

@@ -217,6 +217,9 @@ private:
     void buildKorvelCommunityClient();
     void wireTopLevelBrowserController();
     void wireLaneBrowserController();
+    // A browser controller of the given mode over the library, the community client and the catalog.
+    std::unique_ptr<Service::PresetBrowserController> makeBrowserController(Service::PresetBrowserController::Mode mode,
+                                                                            Service::CommunityBrowserSource* source);
     void createTopPanel();
     void createTransferFunctionPanel();
     void createSettingsPanel();

@@ -3,6 +3,7 @@
 #include "editor_model/controllers/CurveEditorController.h"
 #include "ui_core/DesignTokens.h"
 #include "ui_core/FontCatalog.h"
+#include "ui_core/RetireComponent.h"
 #include "ui_core/RolePresets.h"
 #include "ui_core/WidgetFactories.h"
 
@@ -465,13 +466,11 @@ void LaneMixerPanel::SliderContainer::finishRename(bool apply)
         return;
     const auto text = renameEditor->getText().trim().substring(0, 32);
     const int lane = renameLane;
-    // The editor may be the caller: take it out now, delete it once its call has returned.
-    auto editor = std::move(renameEditor);
-    editor->onFocusLost = nullptr;
-    editor->onReturnKey = nullptr;
-    editor->onEscapeKey = nullptr;
-    removeChildComponent(editor.get());
-    juce::MessageManager::callAsync([e = std::shared_ptr<juce::TextEditor>(std::move(editor))] {});
+    // The editor may be the caller: it goes at once and is deleted once its call has returned.
+    renameEditor->onFocusLost = nullptr;
+    renameEditor->onReturnKey = nullptr;
+    renameEditor->onEscapeKey = nullptr;
+    ui_core::retireComponent(renameEditor);
     renameLane = -1;
     if (auto* label = getLabel(lane))
         label->setVisible(true);

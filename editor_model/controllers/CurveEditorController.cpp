@@ -100,11 +100,15 @@ void CurveEditorController::followSelectedLaneWithTool()
 {
     if (toolCoordinator == nullptr)
         return;
-    const auto mode = getEditingModeForLane(selectedLane);
-    if (mode == toolCoordinator->getCurrentMode())
-        toolCoordinator->refreshActiveEditingTool();
-    else
-        toolCoordinator->transitionToMode(mode);
+    // Without a selected lane the active tool stays; it only refreshes.
+    if (isValidLane(selectedLane))
+    {
+        const auto mode = getEditingModeForLane(selectedLane);
+        if (mode == toolCoordinator->getCurrentMode())
+            toolCoordinator->refreshActiveEditingTool();
+        else
+            toolCoordinator->transitionToMode(mode);
+    }
     // A tool switch can close the editor: test the link again.
     if (toolCoordinator != nullptr)
         toolCoordinator->refreshActiveEditingTool();
@@ -131,17 +135,7 @@ void CurveEditorController::selectLane(int index)
         return;
 
     selectedLane = index;
-
-    if (toolCoordinator != nullptr && laneMixer != nullptr && index != -1)
-    {
-        const auto mode = getEditingModeForLane(selectedLane);
-        if (mode == toolCoordinator->getCurrentMode())
-            toolCoordinator->refreshActiveEditingTool();
-        else
-            toolCoordinator->transitionToMode(mode);
-    }
-    if (toolCoordinator != nullptr)
-        toolCoordinator->refreshActiveEditingTool();
+    followSelectedLaneWithTool();
 
     emit(tfe::events::LaneSelectionChanged { selectedLane, index == -1 ? 0 : laneIdAt(selectedLane) });
 }

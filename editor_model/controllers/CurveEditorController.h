@@ -281,7 +281,8 @@ private:
     bool isValidLane(int index) const noexcept;
     int laneIdAt(int index) const noexcept;
     bool oddSymmetryAt(int index) const;
-    // Puts the editing tool that fits the selected lane in front (coordinator attached only).
+    // Puts the editing tool that fits the selected lane in front and refreshes it (coordinator
+    // attached only; without a selected lane the active tool only refreshes).
     void followSelectedLaneWithTool();
     // Under the structure lock: copies source into a new slot after it; the new index or -1.
     int duplicateLaneInModel(int source, int& newId);

@@ -52,5 +52,27 @@ double gaussianWeight(int index, int centre, int radius, double sigma) noexcept;
 
 // Clamp to the curve range [-1, 1].
 double clampSample(double value) noexcept;
+
+// The edit loop of the footprint brushes: one edit for every index of editRange whose
+// Gaussian weight reaches kMinWeight, its value given by valueAt(index, weight).
+template <typename ValueAt>
+std::vector<WeightedEdit> gaussianEdits(int centre, const BrushConfig& config, int tableSize, std::optional<int> pinned,
+                                        ValueAt&& valueAt)
+{
+    const auto range = editRange(centre, config.radius, tableSize, pinned);
+    std::vector<WeightedEdit> edits;
+    if (range.end < range.start)
+        return edits;
+    edits.reserve(static_cast<size_t>(range.end - range.start + 1));
+
+    for (int i = range.start; i <= range.end; ++i)
+    {
+        const double w = gaussianWeight(i, centre, config.radius, config.sigma);
+        if (! (w >= kMinWeight))
+            continue;
+        edits.push_back({ i, valueAt(i, w), w });
+    }
+    return edits;
+}
 } // namespace BrushMath
 } // namespace transfer_function_editor::Services

@@ -73,20 +73,8 @@ std::vector<WeightedEdit> NoiseBrushStrategy::generateEdits(int centre, double, 
         cachedSize = n;
     }
 
-    const auto range = BrushMath::editRange(centre, config.radius, n, pinned);
-    std::vector<WeightedEdit> edits;
-    if (range.end < range.start)
-        return edits;
-    edits.reserve(static_cast<size_t>(range.end - range.start + 1));
-
-    for (int i = range.start; i <= range.end; ++i)
-    {
-        const double w = BrushMath::gaussianWeight(i, centre, config.radius, config.sigma);
-        if (! (w >= BrushMath::kMinWeight))
-            continue;
-        const double value = sampleAt(i) + intensity * w * noiseCache[static_cast<size_t>(i)];
-        edits.push_back({ i, BrushMath::clampSample(value), w });
-    }
-    return edits;
+    return BrushMath::gaussianEdits(centre, config, n, pinned, [&](int i, double w) {
+        return BrushMath::clampSample(sampleAt(i) + intensity * w * noiseCache[static_cast<size_t>(i)]);
+    });
 }
 } // namespace transfer_function_editor::Services

@@ -70,26 +70,14 @@ std::vector<WeightedEdit> RollerBrushStrategy::generateEdits(int centre, double,
     if (smoothed.empty() || cachedSize != n)
         computeSmoothedCurve(sampleAt, config.radius, n);
 
-    const auto range = BrushMath::editRange(centre, config.radius, n, pinned);
-    std::vector<WeightedEdit> edits;
-    if (range.end < range.start)
-        return edits;
-    edits.reserve(static_cast<size_t>(range.end - range.start + 1));
-
     const int taperWidth = config.radius / 2;
-    for (int i = range.start; i <= range.end; ++i)
-    {
-        const double w = BrushMath::gaussianWeight(i, centre, config.radius, config.sigma);
-        if (! (w >= BrushMath::kMinWeight))
-            continue;
+    return BrushMath::gaussianEdits(centre, config, n, pinned, [&](int i, double w) {
         // Fade the pull out toward the table ends so the end points are kept.
         const double u = config.radius > 1 ? std::min(std::min(i, n - 1 - i) / static_cast<double>(taperWidth), 1.0)
                                            : 1.0;
         const double current = sampleAt(i);
-        const double value = config.rollerAmount * strength * w * u * (smoothed[static_cast<size_t>(i)] - current)
-                             + current;
-        edits.push_back({ i, BrushMath::clampSample(value), w });
-    }
-    return edits;
+        return BrushMath::clampSample(
+            config.rollerAmount * strength * w * u * (smoothed[static_cast<size_t>(i)] - current) + current);
+    });
 }
 } // namespace transfer_function_editor::Services

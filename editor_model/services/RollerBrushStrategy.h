@@ -14,15 +14,17 @@ public:
     static constexpr double kStrokeStartStrength = 0.5;
     static constexpr double kTimerGrowth = 0.03;
 
-    std::vector<WeightedEdit> generateEdits(int centre, double target, const SampleFunction& sampleAt,
-                                            const SampleFunction& xOf, const BrushConfig& config, int tableSize,
-                                            std::optional<int> pinned) override;
-    bool usesTargetValue() const override { return false; }
+    // The stroke's strength grows with every drag point and every timer tick.
     void onBeginStroke() override;
     void onDragUpdate() override;
     bool supportsTimerUpdates() const override { return true; }
     void onTimerTick(double seconds) override;
     void invalidateCache() override;
+
+    std::vector<WeightedEdit> generateEdits(int centre, double target, const SampleFunction& sampleAt,
+                                            const SampleFunction& xOf, const BrushConfig& config, int tableSize,
+                                            std::optional<int> pinned) override;
+    bool usesTargetValue() const override { return false; }
 
     double getStrength() const noexcept { return strength; }
     double getGrowth() const noexcept { return growth; }

@@ -7,19 +7,7 @@ std::vector<WeightedEdit> StandardBrushStrategy::generateEdits(int centre, doubl
                                                                const BrushConfig& config, int tableSize,
                                                                std::optional<int> pinned)
 {
-    const auto range = BrushMath::editRange(centre, config.radius, tableSize, pinned);
-    std::vector<WeightedEdit> edits;
-    if (range.end < range.start)
-        return edits;
-    edits.reserve(static_cast<size_t>(range.end - range.start + 1));
-
-    for (int i = range.start; i <= range.end; ++i)
-    {
-        const double w = BrushMath::gaussianWeight(i, centre, config.radius, config.sigma);
-        if (! (w >= BrushMath::kMinWeight))
-            continue;
-        edits.push_back({ i, (1.0 - w) * sampleAt(i) + target * w, w });
-    }
-    return edits;
+    return BrushMath::gaussianEdits(centre, config, tableSize, pinned,
+                                    [&](int i, double w) { return (1.0 - w) * sampleAt(i) + target * w; });
 }
 } // namespace transfer_function_editor::Services

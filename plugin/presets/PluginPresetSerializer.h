@@ -4,6 +4,7 @@
 
 #include "dsp/LaneMixer.h"
 #include "plugin/PluginSettings.h"
+#include "services/preset_library/PresetSerializationService.h"
 
 namespace Presets
 {
@@ -17,12 +18,8 @@ struct PluginPresetSerializer
     static constexpr int kThumbnailSamples = 128;
     static constexpr int kThumbnailMorphPositionCount = 5;
 
-    struct SerializeResult
-    {
-        bool success = false;
-        juce::MemoryBlock data;
-        juce::String error;
-    };
+    // The same record as the curve files' writer: success, the file bytes, an error text.
+    using SerializeResult = Service::PresetSerializationService::SerializeResult;
 
     struct DeserializeResult
     {

@@ -31,6 +31,17 @@ const juce::String kActive { "active" };
 const juce::String kSortPopular { "popular" };
 const juce::String kSortNewest { "newest" };
 
+// A listing from the first row on; since, when not empty, keeps only what changed after it.
+KorvelCommunityClient::ListQuery listQuery(const juce::String& sort, int limit, const juce::String& since = {})
+{
+    KorvelCommunityClient::ListQuery query;
+    query.sort = sort;
+    query.limit = limit;
+    query.offset = 0;
+    query.since = since;
+    return query;
+}
+
 juce::StringArray implicitTagsFor(PresetType type)
 {
     return { type == PresetType::Curve ? "Transfer Function" : "GRS" };
@@ -154,11 +165,7 @@ void CommunityCatalogStore::requestSync(SyncReason reason)
 
 void CommunityCatalogStore::dispatchColdSync()
 {
-    KorvelCommunityClient::ListQuery popular;
-    popular.sort = kSortPopular;
-    popular.limit = kColdPopularLimit;
-    popular.offset = 0;
-
+    const auto popular = listQuery(kSortPopular, kColdPopularLimit);
     client->listPresets(popular, liveness.bind([this](CommunityListResult result) {
         // The popular rows only fill the browser early: their failure does not end the sync.
         if (result.error.isEmpty())
@@ -167,11 +174,7 @@ void CommunityCatalogStore::dispatchColdSync()
             ingestSearchResults(result.presets);
         }
 
-        KorvelCommunityClient::ListQuery all;
-        all.sort = kSortNewest;
-        all.limit = kListingPageSize;
-        all.offset = 0;
-
+        const auto all = listQuery(kSortNewest, kListingPageSize);
         client->paginatedListPresets(all, liveness.bind([this](CommunityListResult listing) {
             if (listing.error.isNotEmpty())
             {
@@ -191,12 +194,7 @@ void CommunityCatalogStore::dispatchDeltaSync()
 {
     // All pages with the same "since" before anything is applied: one page alone would
     // move lastSyncIso past changes that did not fit in it.
-    KorvelCommunityClient::ListQuery delta;
-    delta.sort = kSortNewest;
-    delta.limit = kListingPageSize;
-    delta.offset = 0;
-    delta.since = lastSyncIso;
-
+    const auto delta = listQuery(kSortNewest, kListingPageSize, lastSyncIso);
     client->paginatedListPresets(delta, liveness.bind([this](CommunityListResult result) {
         if (result.error.isNotEmpty())
         {
@@ -221,11 +219,7 @@ void CommunityCatalogStore::dispatchDeltaSync()
 
 void CommunityCatalogStore::maybeRefreshPopular()
 {
-    KorvelCommunityClient::ListQuery popular;
-    popular.sort = kSortPopular;
-    popular.limit = kPopularRefreshLimit;
-    popular.offset = 0;
-
+    const auto popular = listQuery(kSortPopular, kPopularRefreshLimit);
     client->listPresets(popular, liveness.bind([this](CommunityListResult result) {
         syncInProgress = false;
         if (result.error.isEmpty())

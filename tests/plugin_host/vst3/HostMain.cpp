@@ -1,13 +1,5 @@
-// Entry of the host test program: pins the "C" locale, makes the framework usable without
-// a display and, when a display exists (a bare Xvfb has no window manager), installs a
-// tolerant X error handler as a full application would, so that an X error reported to
-// the host process does not end it.
-#include <clocale>
-
-#include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
-
-#include "support/XDisplay.h"
+// What the host test program adds to the entry point all test programs share
+// (tests/support/TestMain.cpp, built into this program with the host's framework build).
 
 #if defined(__SANITIZE_ADDRESS__)
 // LeakSanitizer's check at exit crashes in its own walk of the threads' dynamic TLS in this
@@ -18,13 +10,3 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_opt
     return "intercept_tls_get_addr=0";
 }
 #endif
-
-int main(int argc, char** argv)
-{
-    std::setlocale(LC_ALL, "C");
-    ::testing::InitGoogleTest(&argc, argv);
-    grs_test::prepareXDisplay();
-    juce::ScopedJuceInitialiser_GUI framework;
-    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    return RUN_ALL_TESTS();
-}

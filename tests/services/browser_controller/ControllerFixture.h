@@ -4,25 +4,16 @@
 
 #include "services/community/CommunityCatalogStore.h"
 #include "services/preset_library/CommunityBrowserSource.h"
-#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetBrowserController.h"
 #include "services/preset_library/PresetLibraryIndex.h"
-#include "services/preset_library/PresetManager.h"
+#include "support/LibraryFoldersFixture.h"
 #include "support/MessagePump.h"
-#include "support/TempHome.h"
 
 #include <map>
 #include <memory>
 
 namespace controller_test
 {
-inline Service::PresetManager makeManager(const juce::String& extension, const juce::File& factory,
-                                          const juce::File& user)
-{
-    return Service::PresetManager([](juce::MemoryBlock&) {}, [](const void*, int, const juce::File&) {},
-                                  [] { return juce::String(); }, [](const juce::String&) {}, extension, factory, user);
-}
-
 /** A catalog row as the service describes it. */
 inline Service::CommunityPreset onlinePreset(const juce::String& slug, const juce::String& title, int downloads,
                                              const juce::String& type = "preset")
@@ -41,7 +32,7 @@ inline Service::CommunityPreset onlinePreset(const juce::String& slug, const juc
 /** A local library in a temporary home (user and factory folders of both kinds, the
     metadata of every file kept by the test), an index over it, one controller of each
     mode, and an online source over a catalog store without a client. */
-class ControllerTest : public ::testing::Test
+class ControllerTest : public ::testing::Test, public grs_test::LibraryFoldersFixture
 {
 protected:
     /** A whole preset as a value tree, so that metadata can be stamped into it. */
@@ -99,13 +90,6 @@ protected:
     /** Lets posted deliveries arrive. */
     static void settle() { grs_test::pumpMessages(50); }
 
-    grs_test::TempHome home;
-    juce::File factoryPresets = home.folder().getChildFile("opt/Korvel/Grisan Vazododavi");
-    juce::File factoryCurves = home.folder().getChildFile("opt/Korvel/Transfer Functions");
-    juce::File userPresets = Service::LibraryFolders::getUserPresetFolder(Service::PresetType::WholePreset);
-    juce::File userCurves = Service::LibraryFolders::getUserPresetFolder(Service::PresetType::Curve);
-    Service::PresetManager presets = makeManager(".grspreset", factoryPresets, userPresets);
-    Service::PresetManager curves = makeManager(".tfunc", factoryCurves, userCurves);
     std::map<juce::String, Service::BrowserMetadata> metadata; // by full path
     Service::PresetLibraryIndex index { &presets, &curves, [this](const juce::File& file) {
                                            const auto found = metadata.find(file.getFullPathName());

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeCommunityService.h"
 #include "services/community/JuceHttpTransport.h"
-#include "services/community/KorvelCommunityClient.h"
+#include "support/FakeServiceFixture.h"
 #include "support/MessagePump.h"
-#include "support/ScopedBaseUrl.h"
 #include "support/TempHome.h"
 
 #include <cstdlib>
@@ -83,21 +81,9 @@ inline int entriesIn(const juce::File& folder)
 }
 
 /** A fresh fake service, a temporary home and a client on the real transport. */
-class CatalogClientTest : public ::testing::Test
+class CatalogClientTest : public grs_test::FakeServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(service.isRunning()) << "the fake community service did not start";
-        baseUrl.emplace(service.getBaseUrl());
-    }
-
-    void TearDown() override
-    {
-        client.reset();
-        baseUrl.reset();
-    }
-
     /** The client, built after the test scripted what it needs. Refresh back-off waits
         return at once. */
     Service::KorvelCommunityClient& makeClient()
@@ -121,21 +107,6 @@ protected:
         return result.value_or(Result {});
     }
 
-    /** Waits until the service has logged at least `count` requests. */
-    bool waitForRequests(int count)
-    {
-        for (int i = 0; i < 2000; ++i)
-        {
-            if (service.requests().size() >= count)
-                return true;
-            juce::Thread::sleep(5);
-        }
-        return false;
-    }
-
     grs_test::TempHome home;
-    grs_test::FakeCommunityService service;
-    std::optional<ScopedBaseUrl> baseUrl;
-    std::unique_ptr<Service::KorvelCommunityClient> client;
 };
 } // namespace catalog_test

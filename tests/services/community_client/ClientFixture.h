@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeCommunityService.h"
 #include "services/community/JuceHttpTransport.h"
-#include "services/community/KorvelCommunityClient.h"
+#include "support/FakeServiceFixture.h"
 #include "support/MessagePump.h"
-#include "support/ScopedBaseUrl.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -59,21 +57,9 @@ struct AuthedOutcome
 };
 
 /** A client on the real transport, talking to a fresh fake service. */
-class ClientTest : public ::testing::Test
+class ClientTest : public grs_test::FakeServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(service.isRunning()) << "the fake community service did not start";
-        baseUrl.emplace(service.getBaseUrl());
-    }
-
-    void TearDown() override
-    {
-        client.reset();
-        baseUrl.reset();
-    }
-
     /** The client, built after the test has scripted what it needs. */
     Service::KorvelCommunityClient& makeClient(bool fakeTime = true)
     {
@@ -116,29 +102,14 @@ protected:
         return outcome.value_or(AuthedOutcome {});
     }
 
-    /** Waits until the service has logged at least `count` requests. */
-    bool waitForRequests(int count)
-    {
-        for (int i = 0; i < 1000; ++i)
-        {
-            if (service.requests().size() >= count)
-                return true;
-            juce::Thread::sleep(10);
-        }
-        return false;
-    }
-
     std::vector<juce::String> rotated() const
     {
         const std::lock_guard<std::mutex> lock(rotatedMutex);
         return rotatedTokens;
     }
 
-    grs_test::FakeCommunityService service;
     grs_test::ClosedPort closedPort;
     FakeClock clock;
-    std::optional<ScopedBaseUrl> baseUrl;
-    std::unique_ptr<Service::KorvelCommunityClient> client;
 
     mutable std::mutex rotatedMutex;
     std::vector<juce::String> rotatedTokens;
