@@ -32,9 +32,11 @@ void PaintTool::deactivate()
 void PaintTool::handlePaint(double x, double y, bool isContinuation)
 {
     auto& brushes = controller.getBrushService();
+    if (isContinuation && ! controller.isGestureActive())
+        return; // an undo ended the stroke's gesture: the rest of the stroke paints nothing
     if (! isContinuation)
     {
-        controller.beginGesture();
+        controller.beginGesture(kStrokeStepName);
         controller.getPaintHandler().beginStroke();
         auto* strategy = brushes.getStrategy();
         if (strategy != nullptr)
