@@ -67,7 +67,7 @@ TEST_F(GesturesKeysAndOpening, CtrlZDuringANudgeUndoesTheNudgeAndKeepsTheRedo)
     tool.timerCallback();
     EXPECT_EQ(undo.getUndoDescription(), stepBefore);
     ASSERT_TRUE(undo.canRedo());
-    EXPECT_TRUE(h.processor().getUndoCoordinator().redo());
+    EXPECT_TRUE(undo.redo());
     EXPECT_NE(lane.splineAnchors[(size_t) k].y, before);
     EXPECT_EQ(undo.getUndoDescription(), "Nudge Anchors");
 }

@@ -64,7 +64,7 @@ TEST_F(GestureAcrossUndo, ARestoreLeavesNoGestureOpenAndTheRedoListWhole)
     ASSERT_TRUE(undo.canRedo());
 
     // A gesture opened and still open when a restore (a host's undo, a preset load) lands.
-    controller.beginGesture("Drag Anchor");
+    controller.beginGesture();
     mixer.setLaneAmplitude(5, 0.5);
     controller.restoreSnapshot(controller.captureSnapshot(), plugin_core::ApplyReason::UndoRedo);
     EXPECT_FALSE(controller.isGestureActive());
