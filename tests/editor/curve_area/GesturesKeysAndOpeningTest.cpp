@@ -57,8 +57,9 @@ TEST_F(GesturesKeysAndOpening, CtrlZDuringANudgeUndoesTheNudgeAndKeepsTheRedo)
 
     // The nudge is the step undone, not the step before it.
     EXPECT_TRUE(h.key(kUndo));
+    ASSERT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Spline);
+    ASSERT_GT(lane.splineAnchors.size(), (size_t) k);
     EXPECT_DOUBLE_EQ(lane.splineAnchors[(size_t) k].y, before);
-    EXPECT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Spline);
     EXPECT_EQ(undo.getUndoDescription(), stepBefore);
     EXPECT_EQ(undo.getRedoDescription(), "Nudge Anchors");
     EXPECT_FALSE(controller.isGestureActive());
@@ -68,6 +69,7 @@ TEST_F(GesturesKeysAndOpening, CtrlZDuringANudgeUndoesTheNudgeAndKeepsTheRedo)
     EXPECT_EQ(undo.getUndoDescription(), stepBefore);
     ASSERT_TRUE(undo.canRedo());
     EXPECT_TRUE(undo.redo());
+    ASSERT_GT(lane.splineAnchors.size(), (size_t) k);
     EXPECT_NE(lane.splineAnchors[(size_t) k].y, before);
     EXPECT_EQ(undo.getUndoDescription(), "Nudge Anchors");
 }
