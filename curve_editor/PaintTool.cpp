@@ -59,7 +59,8 @@ void PaintTool::paintAt(double x, double y, bool isContinuation)
 void PaintTool::timerCallback()
 {
     auto* strategy = controller.getBrushService().getStrategy();
-    if (strategy == nullptr || ! strategy->supportsTimerUpdates())
+    // An undo during the stroke closed its gesture: the roller rests until the next stroke.
+    if (strategy == nullptr || ! strategy->supportsTimerUpdates() || ! controller.isGestureActive())
     {
         stopTimer();
         return;

@@ -1,6 +1,6 @@
 // The window's undo and lane keys around open gestures and open cards: Ctrl+Z during the
 // Spline tool's nudge undoes the nudge and leaves no later step behind, the lane keys rest
-// while the lane value card is open, and the window opens at its final layout.
+// while the lane value card or a dialog is open, and the window opens at its final layout.
 #include "support/EditorHarness.h"
 #include "support/MessagePump.h"
 
@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -74,33 +76,52 @@ TEST_F(GesturesKeysAndOpening, CtrlZDuringANudgeUndoesTheNudgeAndKeepsTheRedo)
     EXPECT_EQ(undo.getUndoDescription(), "Nudge Anchors");
 }
 
-TEST_F(GesturesKeysAndOpening, TheLaneKeysRestWhileTheLaneValueCardIsOpen)
+TEST_F(GesturesKeysAndOpening, TheLaneKeysRestWhileTheLaneValueCardOrADialogIsOpen)
 {
     EditorHarness h;
-    auto& panel = panelOf(h);
-    auto& mixerPanel = panel.getLaneMixerPanel();
+    auto& mixerPanel = panelOf(h).getLaneMixerPanel();
     auto& mixer = h.processor().getLaneMixer();
-    const int lanes = mixer.getNumLanes();
-    auto* fader = mixerPanel.getSlider(1);
-    ASSERT_NE(fader, nullptr);
-    h.click(*fader);
-    h.click(*fader);
     auto& card = mixerPanel.getValueCard();
-    ASSERT_TRUE(grs_test::pumpUntil([&] { return card.isVisible(); }, 1000));
-
-    for (const auto& key : { juce::KeyPress(juce::KeyPress::backspaceKey), juce::KeyPress(juce::KeyPress::deleteKey),
-                             juce::KeyPress('+', {}, '+'), juce::KeyPress('=', {}, '=') })
+    struct Case
     {
-        ASSERT_TRUE(h.window().focus(h.editor()));
-        h.window().key(key);
-        EXPECT_EQ(mixer.getNumLanes(), lanes) << key.getTextDescription();
-    }
+        const char* what;
+        std::function<void()> open, close;
+    };
+    const std::vector<Case> cases {
+        { "value card",
+          [&] {
+              auto* fader = mixerPanel.getSlider(1);
+              ASSERT_NE(fader, nullptr);
+              h.click(*fader);
+              h.click(*fader);
+              ASSERT_TRUE(grs_test::pumpUntil([&] { return card.isVisible(); }, 1000));
+          },
+          [&] { card.dismiss(); } },
+        { "account dialog",
+          [&] {
+              h.editor().showManageAccountDialog();
+              ASSERT_NE(grs_test::EditorProbe::accountOverlay(h.editor()), nullptr);
+          },
+          [&] { grs_test::EditorProbe::accountOverlay(h.editor())->dialog.onClose(); } },
+    };
+    for (const auto& c : cases)
+    {
+        const int lanes = mixer.getNumLanes();
+        c.open();
+        for (const auto& key : { juce::KeyPress(juce::KeyPress::backspaceKey), juce::KeyPress(juce::KeyPress::deleteKey),
+                                 juce::KeyPress('+', {}, '+'), juce::KeyPress('=', {}, '=') })
+        {
+            ASSERT_TRUE(h.window().focus(h.editor()));
+            h.window().key(key);
+            EXPECT_EQ(mixer.getNumLanes(), lanes) << c.what << ": " << key.getTextDescription();
+        }
 
-    // Closed again, the keys work.
-    card.dismiss();
-    ASSERT_TRUE(h.window().focus(h.editor()));
-    EXPECT_TRUE(h.window().key(juce::KeyPress('+', {}, '+')));
-    EXPECT_EQ(mixer.getNumLanes(), lanes + 1);
+        // Closed again, the keys work.
+        c.close();
+        ASSERT_TRUE(h.window().focus(h.editor()));
+        EXPECT_TRUE(h.window().key(juce::KeyPress('+', {}, '+'))) << c.what;
+        EXPECT_EQ(mixer.getNumLanes(), lanes + 1) << c.what;
+    }
 }
 
 TEST_F(GesturesKeysAndOpening, TheWindowOpensAtItsFinalLayoutInEveryMode)
