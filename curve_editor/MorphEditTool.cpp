@@ -279,7 +279,7 @@ void MorphEditTool::mouseDown(const juce::MouseEvent& e)
     setHovered(-1);
     if (activeAnchor != anchor)
         setActive(anchor);
-    controller.beginGesture();
+    controller.beginGesture(kRecordMorphGesture);
     if (onRecordingChanged)
         onRecordingChanged(recordLane, recordAnchor, mirrorAnchor);
 }
@@ -288,6 +288,13 @@ void MorphEditTool::mouseDrag(const juce::MouseEvent& e)
 {
     if (! recording)
         return;
+    // An undo during the recording committed its gesture and went back before it: the
+    // recording is over.
+    if (! controller.isGestureActive())
+    {
+        abortRecording();
+        return;
+    }
     auto* mixer = controller.getLaneMixer();
     const auto* lane = mixer != nullptr ? mixer->getLane(recordLane) : nullptr;
     if (lane == nullptr || recordAnchor < 0 || recordAnchor >= (int) lane->splineAnchors.size())
@@ -329,7 +336,9 @@ void MorphEditTool::mouseDrag(const juce::MouseEvent& e)
 
 void MorphEditTool::mouseUp(const juce::MouseEvent& e)
 {
-    if (recording)
+    if (recording && ! controller.isGestureActive())
+        abortRecording();
+    else if (recording)
         finishRecording(e.position);
 }
 

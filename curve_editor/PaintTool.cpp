@@ -32,9 +32,11 @@ void PaintTool::deactivate()
 void PaintTool::handlePaint(double x, double y, bool isContinuation)
 {
     auto& brushes = controller.getBrushService();
+    if (isContinuation && ! controller.isGestureActive())
+        return; // an undo ended the stroke's gesture: the rest of the stroke paints nothing
     if (! isContinuation)
     {
-        controller.beginGesture();
+        controller.beginGesture(kStrokeStepName);
         controller.getPaintHandler().beginStroke();
         auto* strategy = brushes.getStrategy();
         if (strategy != nullptr)
@@ -57,7 +59,8 @@ void PaintTool::paintAt(double x, double y, bool isContinuation)
 void PaintTool::timerCallback()
 {
     auto* strategy = controller.getBrushService().getStrategy();
-    if (strategy == nullptr || ! strategy->supportsTimerUpdates())
+    // An undo during the stroke closed its gesture: the roller rests until the next stroke.
+    if (strategy == nullptr || ! strategy->supportsTimerUpdates() || ! controller.isGestureActive())
     {
         stopTimer();
         return;

@@ -10,6 +10,8 @@ class PaintTool : public EditingToolBase, public juce::Timer
 {
 public:
     static constexpr int kTickMs = 50;
+    // The undo step of one stroke, from the press to the release.
+    static constexpr const char* kStrokeStepName = "Paint Stroke";
 
     explicit PaintTool(transfer_function_editor::Controllers::CurveEditorController& controller);
     ~PaintTool() override;

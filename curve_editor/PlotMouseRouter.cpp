@@ -13,8 +13,6 @@ namespace
 {
 using DisplayScale = ui_core::WaveformVisualizer::DisplayScale;
 
-const juce::String kPaintStroke("Paint Stroke");
-
 bool isStandardBrush(const Controllers::CurveEditorController& controller)
 {
     return controller.getBrushService().getBrushType() == Services::BrushType::Standard;
@@ -102,28 +100,37 @@ void PlotMouseRouter::paintEvent(const juce::MouseEvent& e, const juce::String& 
 {
     const auto position = normalisedPosition(e.getPosition());
     auto& tool = *coordinator.getPaintTool();
+    // Only a press that began a stroke paints on and ends it: the release of a right-button
+    // press (the plot menu) must not turn the lane into a drawn one.
     if (name == "mouseDown")
+    {
+        strokeOpen = true;
         tool.handlePaint(position.x, position.y, false);
-    else if (name == "mouseDrag")
+    }
+    else if (name == "mouseDrag" && strokeOpen)
         tool.handlePaint(position.x, position.y, true);
-    else if (name == "mouseUp")
+    else if (name == "mouseUp" && strokeOpen)
         endStroke();
     moveBrushMarker(name, position);
 }
 
 void PlotMouseRouter::endStroke()
 {
+    strokeOpen = false;
     coordinator.getPaintTool()->stopTimer();
     auto& handler = controller.getPaintHandler();
     handler.endStroke();
+    controller.setPainting(false);
+    // An undo during the stroke committed it and restored the lane as it was before.
+    if (! controller.isGestureActive())
+        return;
     if (auto* mixer = controller.getLaneMixer())
     {
         const int lane = handler.getLaneIndex();
         if (lane >= 0 && lane < mixer->getNumLanes())
             mixer->setLaneContentType(lane, dsp_core::LaneContentType::Drawn);
     }
-    controller.setPainting(false);
-    controller.commitGesture(kPaintStroke);
+    controller.commitGesture(PaintTool::kStrokeStepName);
 }
 
 void PlotMouseRouter::moveBrushMarker(const juce::String& name, juce::Point<double> position)

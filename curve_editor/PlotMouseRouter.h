@@ -58,6 +58,7 @@ private:
     ToolCoordinator& coordinator;
     ui_core::WaveformVisualizer& visualiser;
     bool logDisplayScale = false;
+    bool strokeOpen = false; // from a left press in Paint mode to its release
 
     JUCE_DECLARE_NON_COPYABLE(PlotMouseRouter)
 };

@@ -354,7 +354,7 @@ void SplineTool::mouseDown(const juce::MouseEvent& e)
     dragMoved = false;
     dragAnchorId = idOf(f);
     dragPosition = positionOf(anchors[(std::size_t) f]);
-    controller.beginGesture();
+    controller.beginGesture(selectedAnchors.size() < 2 ? kDragAnchor : kDragAnchors);
 
     dragStartPositions.clear();
     dragStartHomes.clear();
@@ -397,8 +397,15 @@ void SplineTool::mouseDrag(const juce::MouseEvent& e)
         sendState(SplineStateUpdate::SelectionRectChanged, -1, -1, bandRect);
         return;
     }
-    if (! isDragging || dragIndex < 0)
+    if (! isDragging)
         return;
+    // An undo or a restore during the drag closed its gesture and may have shortened the
+    // anchors under it: the drag ends there, and the anchors stay as restored.
+    if (! controller.isGestureActive() || ! isValidIndex(dragIndex))
+    {
+        endDrag(e.position);
+        return;
+    }
 
     dragMoved = true;
     const double now = clock();
@@ -530,6 +537,11 @@ void SplineTool::mouseUp(const juce::MouseEvent& e)
     }
     if (! isDragging)
         return;
+    if (! controller.isGestureActive() || ! isValidIndex(dragIndex))
+    {
+        endDrag(e.position);
+        return;
+    }
 
     apply();
     if (! dragMoved)
@@ -547,15 +559,21 @@ void SplineTool::mouseUp(const juce::MouseEvent& e)
     }
     else if (controller.isGestureActive())
         controller.commitGesture(selectedAnchors.size() < 2 ? kDragAnchor : kDragAnchors);
+    endDrag(e.position);
+}
+
+void SplineTool::endDrag(juce::Point<float> pointer)
+{
     sendState(SplineStateUpdate::PressedChanged);
     setMouseCursor(juce::MouseCursor::NormalCursor);
     dragIndex = -1;
     isDragging = false;
     dragAnchorId = -1;
     dragStartPositions.clear();
+    dragStartHomes.clear();
     idealPositions.clear();
     dragStartSides.clear();
-    updateHover(e.position);
+    updateHover(pointer);
 }
 
 void SplineTool::updateHover(juce::Point<float> position)
@@ -740,7 +758,7 @@ bool SplineTool::deleteSelection()
 bool SplineTool::nudge(double dx, double dy)
 {
     if (! controller.isGestureActive())
-        controller.beginGesture();
+        controller.beginGesture(kNudgeAnchors);
 
     const auto moveBy = [this](int k, double ddx, double ddy) {
         auto& a = anchors[(std::size_t) k];

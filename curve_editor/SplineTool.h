@@ -103,6 +103,8 @@ private:
     void removeAnchorByDoubleClick(int index);
     bool deleteSelection();
     bool nudge(double dx, double dy);
+    // Leaves the drag state after a release, or when the drag's gesture was closed under it.
+    void endDrag(juce::Point<float> pointer);
     void commitPendingNudge();
     double snapToGrid(double v) const;
 

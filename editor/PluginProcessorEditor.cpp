@@ -58,6 +58,8 @@ PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& processor)
     setResizable(true, false);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
     setSize(kDefaultWidth, kDefaultHeight);
+    // The window opens at its final layout, in every mode: no opening animation.
+    transferFunctionPanel->finishLayoutAnimation();
 
     addKeyListener(this);
     setWantsKeyboardFocus(true);
@@ -264,16 +266,8 @@ void PluginProcessorEditor::wireCallbacks()
 
     pluginProcessor.setOnTransferFunctionRestored([this] { handlePresetLoaded(); });
 
-    undoButton->onClick = [this] {
-        if (auto* undoManager = curveController.getUndoManager())
-            if (undoManager->undo())
-                curveController.notifyUndoStateChanged();
-    };
-    redoButton->onClick = [this] {
-        if (auto* undoManager = curveController.getUndoManager())
-            if (undoManager->redo())
-                curveController.notifyUndoStateChanged();
-    };
+    undoButton->onClick = [this] { pluginProcessor.getUndoCoordinator().undo(); };
+    redoButton->onClick = [this] { pluginProcessor.getUndoCoordinator().redo(); };
     menuButton->onClick = [this] {
         if (menuPanel != nullptr)
             closeLogoMenu();

@@ -341,6 +341,10 @@ private:
     // Whether a key comes from a browser or its delete confirmation: the lane keys leave
     // those alone.
     bool isInsideBrowser(const juce::Component* component) const;
+    // Whether a card or dialog that takes its own keys is open over the window (the lane
+    // value card, the delete, update, account, sign-in and artist-name dialogs, the colour
+    // editor): the lane keys do nothing meanwhile, wherever the focus is.
+    bool isKeyTakingOverlayOpen() const;
 
     // Tick steps.
     void updateInputMeter();

@@ -4,6 +4,8 @@
 
 #include "curve_editor/KorvelSkiGameOverlay.h"
 #include "curve_editor/TransferFunctionPanel.h"
+#include "gui/PresetBrowserPanel.h"
+#include "gui/PresetPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "ui_core/DesignTokens.h"
 
@@ -145,25 +147,23 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
 {
     const auto modifiers = key.getModifiers();
     const auto letter = juce::CharacterFunctions::toLowerCase((juce::juce_wchar) key.getKeyCode());
-    auto* undoManager = curveController.getUndoManager();
+    auto& undo = pluginProcessor.getUndoCoordinator();
 
     if (modifiers.isCommandDown())
     {
         if (letter == 'z' && ! modifiers.isShiftDown())
         {
-            if (undoManager != nullptr && undoManager->canUndo())
+            if (undo.canUndo())
             {
-                if (undoManager->undo())
-                    curveController.notifyUndoStateChanged();
+                undo.undo();
                 return true;
             }
         }
         else if (letter == 'z' || letter == 'y')
         {
-            if (undoManager != nullptr && undoManager->canRedo())
+            if (undo.canRedo())
             {
-                if (undoManager->redo())
-                    curveController.notifyUndoStateChanged();
+                undo.redo();
                 return true;
             }
         }
@@ -182,7 +182,7 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
     // Lane keys: never for keys meant for a text field that let them pass.
     // Keys the browsers leave unused never edit the lanes beneath them.
     if (isTypingIntoTextField() || isInsideBrowser(originatingComponent)
-        || isInsideBrowser(juce::Component::getCurrentlyFocusedComponent()))
+        || isInsideBrowser(juce::Component::getCurrentlyFocusedComponent()) || isKeyTakingOverlayOpen())
         return false;
     auto* mixer = curveController.getLaneMixer();
     const int code = key.getKeyCode();
@@ -203,6 +203,17 @@ bool PluginProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Componen
         return true;
     }
     return false;
+}
+
+bool PluginProcessorEditor::isKeyTakingOverlayOpen() const
+{
+    for (auto* browser : { topBrowserPanel.get(), laneBrowserPanel.get() })
+        if (browser != nullptr && browser->getDeleteOverlay() != nullptr)
+            return true;
+    if (transferFunctionPanel != nullptr && transferFunctionPanel->getLaneMixerPanel().getValueCard().isVisible())
+        return true;
+    return updateOverlay != nullptr || accountOverlay != nullptr || deviceAuthOverlay != nullptr
+           || themeOverlay != nullptr || (presetPanel != nullptr && presetPanel->getArtistDialog() != nullptr);
 }
 
 void PluginProcessorEditor::toggleGridSnap()

@@ -10,7 +10,7 @@
 namespace transfer_function_editor
 {
 // One lane's description inside a Snapshot. The curve table itself lives in the content
-// store under contentId; the custom name and the amplitude are not part of it.
+// store under contentId; the amplitude is kept in the Snapshot's own list.
 struct LaneSnapshot
 {
     std::uint64_t contentId = 0;  // 0 for a harmonic lane with harmonic number >= 1 (rebuilt from it)
@@ -19,6 +19,7 @@ struct LaneSnapshot
     std::vector<dsp_core::SplineAnchor> anchors;
     juce::String equationText;
     juce::String presetSourcePath;
+    juce::String customName; // empty: the label shows the lane's index
     bool oddSymmetryEnabled = false;
     std::int32_t laneId = 0;
     double blendDepth = 0.0;

@@ -43,6 +43,7 @@ bool sameLane(const LaneSnapshot& a, const LaneSnapshot& b)
 {
     if (a.contentId != b.contentId || a.contentType != b.contentType || a.harmonicNumber != b.harmonicNumber
         || a.equationText != b.equationText || a.presetSourcePath != b.presetSourcePath
+        || a.customName != b.customName
         || a.oddSymmetryEnabled != b.oddSymmetryEnabled || a.laneId != b.laneId)
         return false;
     if (! within(a.blendDepth, b.blendDepth) || ! within(a.harmonicStrength, b.harmonicStrength)

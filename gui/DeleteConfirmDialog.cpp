@@ -24,6 +24,19 @@ DeleteConfirmDialog::DeleteConfirmDialog()
 
 DeleteConfirmDialog::~DeleteConfirmDialog() = default;
 
+bool DeleteConfirmDialog::keyPressed(const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    const int code = key.getKeyCode();
+    const auto& action = code == juce::KeyPress::returnKey ? onConfirm : onCancel;
+    if (code != juce::KeyPress::returnKey && code != juce::KeyPress::escapeKey)
+        return false;
+    if (action)
+        action();
+    return true;
+}
+
 void DeleteConfirmDialog::setMessage(const juce::String& text)
 {
     namespace card = Gui::dialog_card;

@@ -36,6 +36,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // Return deletes, Escape cancels, as the two buttons do.
+    bool keyPressed(const juce::KeyPress& key) override;
 
 private:
     juce::String message;

@@ -202,8 +202,13 @@ void PresetBrowserPanel::confirmDelete(const Service::BrowserItem& item)
 
 void PresetBrowserPanel::dismissDeleteDialog()
 {
+    if (deleteOverlay == nullptr)
+        return;
     // Deleted by a posted call: a dialog button may close its own dialog.
     ui_core::retireComponent(deleteOverlay);
+    // The keys come back to the browser, whose arrows step through the list.
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -24,6 +24,13 @@ juce::Colour semantic(std::size_t index)
 constexpr float kThumbHandle = 9.0f, kThumbBar = 2.0f, kThumbMargin = 2.5f;
 constexpr int kLabelHeight = 16;
 
+// The undo step of a depth-thumb drag: a modulation slot's lane depth, or the morph depth.
+juce::String depthStepName(bool depthMode, int modulationSlot)
+{
+    return depthMode ? "Adjust Slot " + juce::String(modulationSlot + 1) + " Lane Mod Depth"
+                     : juce::String("Adjust Lane Depth");
+}
+
 // Round to nearest, ties to even (the default floating-point rounding mode).
 int roundHalfEven(double v)
 {
@@ -1108,7 +1115,7 @@ void LaneMixerPanel::sliderDragStarted(juce::Slider* slider)
     for (int j = 0; j < laneColumnCount && j < (int) sliders.size(); ++j)
         if (sliders[(std::size_t) j].get() == slider)
             draggedSliderLane = j;
-    controller.beginGesture();
+    controller.beginGesture("Adjust Harmonics");
 }
 
 void LaneMixerPanel::sliderValueChanged(juce::Slider* slider)
@@ -1143,7 +1150,7 @@ void LaneMixerPanel::wireSliderDepthCallbacks()
         auto& thumb = *depthThumbs[(std::size_t) j];
         thumb.onDragStarted = [this, j] {
             draggedThumbLane = j;
-            controller.beginGesture();
+            controller.beginGesture(depthStepName(depthMode, modulationSlot));
         };
         thumb.onDepthChange = [this, j](double d) {
             if (! depthMode)
@@ -1159,8 +1166,7 @@ void LaneMixerPanel::wireSliderDepthCallbacks()
         };
         thumb.onDragEnded = [this] {
             draggedThumbLane = -1;
-            controller.commitGesture(depthMode ? "Adjust Slot " + juce::String(modulationSlot + 1) + " Lane Mod Depth"
-                                               : juce::String("Adjust Lane Depth"));
+            controller.commitGesture(depthStepName(depthMode, modulationSlot));
         };
         thumb.onHoverChange = [this](bool hovered) {
             if (scanMode || depthMode || morphKnob->externalHighlight == hovered)

@@ -266,7 +266,8 @@ void DepthThumb::mouseDown(const juce::MouseEvent& e)
 
 void DepthThumb::mouseDrag(const juce::MouseEvent& e)
 {
-    if (! isDragging)
+    // A track of no height has no level to follow (and would give a depth of NaN).
+    if (! isDragging || ! (trackBounds.getHeight() > 0.0f))
         return;
     const auto r = juce::jlimit(0.0, 1.0, 1.0 - (double) (e.position.y - trackBounds.getY()) / trackBounds.getHeight());
     const auto d = juce::jlimit(minimum - baseValue, maximum - baseValue,

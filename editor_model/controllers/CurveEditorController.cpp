@@ -173,7 +173,6 @@ void CurveEditorController::setLaneCustomName(int index, const juce::String& nam
 {
     if (! isValidLane(index))
         return;
-    // Names are not part of a snapshot, so this records no step; it still takes effect.
     perform("Rename Lane", [this, index, name] { laneMixer->setLaneCustomName(index, name); });
     emit(tfe::events::LaneRenamed { index, name });
 }
@@ -355,10 +354,20 @@ void CurveEditorController::pushStep(const juce::String& name, Snapshot before, 
     notifyUndoStateChanged();
 }
 
-void CurveEditorController::beginGesture()
+void CurveEditorController::beginGesture(const juce::String& nameIfCommittedEarly)
 {
     gestureActive = true;
     gestureStartSnapshot = captureSnapshot();
+    openGestureName = nameIfCommittedEarly;
+}
+
+void CurveEditorController::commitOpenGesture()
+{
+    if (gestureActive)
+    {
+        const auto name = openGestureName; // the commit clears the member
+        commitGesture(name);
+    }
 }
 
 void CurveEditorController::commitGesture(const juce::String& name)
@@ -368,6 +377,7 @@ void CurveEditorController::commitGesture(const juce::String& name)
         return;
 
     gestureActive = false;
+    openGestureName.clear();
     Snapshot before = std::move(gestureStartSnapshot);
     gestureStartSnapshot = Snapshot();
 
@@ -386,6 +396,7 @@ void CurveEditorController::cancelGesture()
         return;
 
     gestureActive = false;
+    openGestureName.clear();
     Snapshot start = std::move(gestureStartSnapshot);
     gestureStartSnapshot = Snapshot();
     restoreSnapshot(start, plugin_core::ApplyReason::UndoRedo);
@@ -448,6 +459,7 @@ Snapshot CurveEditorController::captureSnapshot() const
             record.harmonicNumber = lane.harmonicNumber;
             record.equationText = lane.equationText;
             record.presetSourcePath = lane.presetSourcePath;
+            record.customName = lane.customName;
             record.anchors = lane.splineAnchors;
             record.oddSymmetryEnabled = lane.oddSymmetryEnabled;
             record.blendDepth = laneMixer->getLaneBlendDepth(i);
@@ -476,15 +488,24 @@ Snapshot CurveEditorController::captureSnapshot() const
 
 void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_core::ApplyReason)
 {
+    // A gesture open across a restore would later record a step that spans the restored
+    // state; whoever restores has committed what it wanted kept.
+    gestureActive = false;
+    openGestureName.clear();
+    gestureStartSnapshot = Snapshot();
     restoringSnapshot = true;
 
     std::vector<int> idsBefore;
+    std::vector<juce::String> namesBefore;
     int countBefore = 0;
     if (laneMixer != nullptr)
     {
         countBefore = laneMixer->getNumLanes();
         for (int i = 0; i < countBefore; ++i)
+        {
             idsBefore.push_back(laneIdAt(i));
+            namesBefore.push_back(laneMixer->getLane(i)->customName);
+        }
 
         auto& mixer = *laneMixer;
         {
@@ -522,6 +543,7 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
                 mixer.setLaneSplineAnchors(k, record.anchors);
                 mixer.setLaneEquationText(k, record.equationText);
                 mixer.setLanePresetSourcePath(k, record.presetSourcePath);
+                mixer.getLane(k)->customName = record.customName;
                 mixer.setLaneOddSymmetryEnabled(k, record.oddSymmetryEnabled);
                 mixer.getLane(k)->harmonicStrength = record.harmonicStrength;
             }
@@ -595,6 +617,13 @@ void CurveEditorController::restoreSnapshot(const Snapshot& snapshot, plugin_cor
             structureChanged = idsBefore[static_cast<size_t>(i)] != laneIdAt(i);
         if (structureChanged)
             emit(tfe::events::LaneCountChanged { count });
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto& name = laneMixer->getLane(i)->customName;
+            if (i >= static_cast<int>(namesBefore.size()) || namesBefore[static_cast<size_t>(i)] != name)
+                emit(tfe::events::LaneRenamed { i, name });
+        }
 
         for (int i = 0; i < count; ++i)
         {

@@ -136,9 +136,18 @@ public:
     // ---- Undo ----------------------------------------------------------------------------
     // Runs edit as one undoable step named name; no step when the state did not change.
     void perform(const juce::String& name, std::function<void()> edit);
-    void beginGesture();
+    // A gesture spans model writes from its begin to its commit as one step. The rule that
+    // keeps the history whole: an undo or redo never splits an open gesture. It is committed
+    // first (commitOpenGesture, run by the plug-in undo coordinator's undo and redo, the only
+    // way in), so the user's last edit is the step undone, and restoreSnapshot leaves no
+    // gesture open, so a gesture's later commit or cancel finds it closed and does nothing.
+    // Owners of long gestures (drags, nudges, recordings) name the step an early commit
+    // records, and end their gesture when they find it closed.
+    void beginGesture(const juce::String& nameIfCommittedEarly = {});
     void commitGesture(const juce::String& name);
     void cancelGesture();
+    // Commits an open gesture under the name its owner gave at its begin; nothing without one.
+    void commitOpenGesture();
     void notifyUndoStateChanged() const;
 
     // ---- Snapshots -----------------------------------------------------------------------
@@ -296,6 +305,7 @@ private:
     bool restoringSnapshot = false;
     bool gestureActive = false;
     Snapshot gestureStartSnapshot;
+    juce::String openGestureName;
     std::unique_ptr<Services::BrushService> brushService;
     std::unique_ptr<Handlers::PaintOperationHandler> paintHandler;
     std::unique_ptr<Handlers::ExpressionOperationHandler> expressionHandler;

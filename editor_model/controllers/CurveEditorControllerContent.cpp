@@ -202,6 +202,8 @@ void CurveEditorController::mirrorSelectedLane()
         const std::size_t h = n / 2;
         for (std::size_t i = 0; i < h; ++i)
             samples[n - 1 - i] = -samples[i];
+        // The first sample right of x = 0 is the centre that the paint brushes of an odd lane
+        // pin and stop short of: it is the curve's zero crossing.
         samples[h] = 0.0;
     }
     laneMixer->incrementVersion();

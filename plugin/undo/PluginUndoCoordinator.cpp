@@ -29,6 +29,48 @@ PluginUndoCoordinator::~PluginUndoCoordinator()
     undoManager.clearUndoHistory();
 }
 
+bool PluginUndoCoordinator::undo()
+{
+    commitOpenGestures();
+    const bool undone = undoManager.undo();
+    if (undone)
+        announceUndoState();
+    return undone;
+}
+
+bool PluginUndoCoordinator::redo()
+{
+    commitOpenGestures();
+    const bool redone = undoManager.redo();
+    if (redone)
+        announceUndoState();
+    return redone;
+}
+
+bool PluginUndoCoordinator::canUndo() const
+{
+    if (undoManager.canUndo())
+        return true;
+    for (const auto& [name, registration] : controllers)
+        if (registration.controller != nullptr && registration.controller->isGestureActive())
+            return true;
+    return false;
+}
+
+void PluginUndoCoordinator::commitOpenGestures()
+{
+    for (const auto& [name, registration] : controllers)
+        if (registration.controller != nullptr)
+            registration.controller->commitOpenGesture();
+}
+
+void PluginUndoCoordinator::announceUndoState() const
+{
+    for (const auto& [name, registration] : controllers)
+        if (registration.controller != nullptr)
+            registration.controller->notifyUndoStateChanged();
+}
+
 PluginUndoCoordinator::CompositeSnapshot PluginUndoCoordinator::captureCompositeSnapshot() const
 {
     CompositeSnapshot composite;

@@ -63,6 +63,16 @@ public:
     PluginUndoCoordinator(const PluginUndoCoordinator&) = delete;
     PluginUndoCoordinator& operator=(const PluginUndoCoordinator&) = delete;
 
+    // The one way into undo and redo for the editor's keys and buttons and for a host. Every
+    // registered controller's open gesture is committed first, so the user's last edit is
+    // the step undone and no later commit spans the restored state; then the controllers
+    // announce the new undo state. True when the undo manager undid or redid a step.
+    bool undo();
+    bool redo();
+    // A step to undo, counting an open gesture that an undo would commit first.
+    bool canUndo() const;
+    bool canRedo() const { return undoManager.canRedo(); }
+
     CompositeSnapshot captureCompositeSnapshot() const;
     // The reason is accepted for symmetry with the controller and not used.
     void restoreCompositeSnapshot(const CompositeSnapshot& composite, plugin_core::ApplyReason reason);
@@ -79,6 +89,10 @@ public:
     // Sent after settings were restored; the processor's settings broadcaster.
     juce::ChangeBroadcaster* settingsBroadcaster = nullptr;
     dsp_core::LaneMixer* laneMixer = nullptr;
+
+private:
+    void commitOpenGestures();
+    void announceUndoState() const;
 };
 
 // A whole-state step (preset load, curve file, initial preset). Pushed after the change has

@@ -53,6 +53,32 @@ TEST_F(PlotMouseRouterTest, RightButtonOpensThePlotMenuWithoutAStroke)
     EXPECT_TRUE(undoNames().empty());
 }
 
+// The release of the menu's press ends no stroke: the lane keeps what it is made of.
+TEST_F(PlotMouseRouterTest, ARightClickInPaintModeLeavesAHarmonicOrEquationLaneAsItWas)
+{
+    using dsp_core::LaneContentType;
+    coordinator->transitionToMode(EditingTool::Paint);
+    for (const auto type : { LaneContentType::Harmonic, LaneContentType::Equation })
+    {
+        const int selected = controller.getSelectedLane();
+        mixer.setLaneContentType(selected, type);
+        undo.clearUndoHistory();
+        window->pressAt(visualiser, plot(0.4, 0.6), juce::ModifierKeys::rightButtonModifier);
+        grs_test::mouseAt(*window, visualiser, plot(0.5, 0.7), true, juce::ModifierKeys::rightButtonModifier);
+        window->releaseAt(visualiser, plot(0.5, 0.7));
+        EXPECT_EQ(lane().contentType, type);
+        EXPECT_FALSE(controller.isPainting());
+        EXPECT_FALSE(controller.isGestureActive());
+        EXPECT_TRUE(undoNames().empty());
+    }
+    // A left stroke afterwards still paints and ends as one step.
+    press(visualiser, plot(0.3, 0.5));
+    dragTo(visualiser, plot(0.35, 0.8));
+    release(visualiser, plot(0.35, 0.8));
+    EXPECT_EQ(lane().contentType, LaneContentType::Drawn);
+    EXPECT_EQ(undoNames(), (std::vector<std::string> { "Paint Stroke" }));
+}
+
 TEST_F(PlotMouseRouterTest, PaintingOnAPlotOfNoWidthPaintsAtTheMiddle)
 {
     visualiser.plotArea = visualiser.plotArea.withWidth(0.0f);

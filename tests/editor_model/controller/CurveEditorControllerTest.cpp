@@ -157,15 +157,15 @@ TEST_F(ControllerFixture, WeightSettersIgnoreBadIndicesAndSlots)
     EXPECT_DOUBLE_EQ(mixer.getLaneModulationDepth(2, 0), 0.0);
 }
 
-TEST_F(ControllerFixture, RenamingTakesEffectAndRecordsNoStep)
+TEST_F(ControllerFixture, RenamingTakesEffectAsOneStep)
 {
     controller.setLaneCustomName(2, "Bright");
     EXPECT_EQ(mixer.getLane(2)->customName, juce::String("Bright"));
-    EXPECT_EQ(log.lines, (Lines { "Renamed 2 Bright" }));
-    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(log.lines, (Lines { "UndoState 10 Rename Lane|", "Renamed 2 Bright" }));
+    EXPECT_EQ(undo.getUndoDescription(), "Rename Lane");
 
     controller.setLaneCustomName(10, "Nope");
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines.size(), 2u);
 }
 
 TEST_F(ControllerFixture, RemoveLaneMovesTheSelection)

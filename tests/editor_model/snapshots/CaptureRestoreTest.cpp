@@ -382,14 +382,14 @@ TEST_F(SnapshotFixture, MixerModeIsRestoredOnlyThroughTheSetter)
     EXPECT_EQ(modes, (std::vector<int> { 2 }));
 }
 
-TEST_F(SnapshotFixture, CustomNamesAndAmplitudesTravelSeparately)
+TEST_F(SnapshotFixture, CustomNamesTravelWithTheLanesAndAmplitudesInTheirOwnList)
 {
     mixer.setLaneCustomName(2, "Keep me");
     auto s = controller.captureSnapshot();
     s.laneAmplitudes[2] = 0.75;
     mixer.setLaneCustomName(2, "Renamed later");
     controller.restoreSnapshot(s, kUndoRedo);
-    EXPECT_EQ(mixer.getLane(2)->customName, juce::String("Renamed later"));
+    EXPECT_EQ(mixer.getLane(2)->customName, juce::String("Keep me"));
     EXPECT_DOUBLE_EQ(mixer.getLaneAmplitude(2), 0.75);
 }
 

@@ -102,7 +102,7 @@ TEST_F(UndoFixture, UnchangedStateRecordsNothingAndAnnouncesNothing)
 {
     controller.perform("Nothing", [] {});
     controller.perform("Same value", [this] { mixer.setLaneAmplitude(0, 1.0); });
-    controller.perform("Name only", [this] { mixer.setLaneCustomName(0, "X"); });
+    controller.perform("Same name", [this] { mixer.setLaneCustomName(0, mixer.getLane(0)->customName); });
     EXPECT_FALSE(undo.canUndo());
     EXPECT_TRUE(log.lines.empty());
 }
@@ -322,9 +322,12 @@ TEST_F(UndoFixture, LaneOperationsUndoByName)
     controller.soloLane(3);
     controller.addLane(3);
     controller.removeLane(0);
-    controller.setLaneCustomName(2, "Named"); // no step
-    EXPECT_EQ(history(), (Lines { "Remove Lane", "Duplicate Lane", "Solo Lane" }));
+    const auto unnamed = mixer.getLane(2)->customName;
+    controller.setLaneCustomName(2, "Named");
+    EXPECT_EQ(history(), (Lines { "Rename Lane", "Remove Lane", "Duplicate Lane", "Solo Lane" }));
 
+    undo.undo();
+    EXPECT_EQ(mixer.getLane(2)->customName, unnamed);
     undo.undo();
     EXPECT_EQ(mixer.getNumLanes(), 11);
     undo.undo();
@@ -333,10 +336,11 @@ TEST_F(UndoFixture, LaneOperationsUndoByName)
     undo.undo();
     EXPECT_DOUBLE_EQ(mixer.getLaneAmplitude(0), 1.0);
     EXPECT_DOUBLE_EQ(mixer.getLaneAmplitude(3), 0.0);
-    EXPECT_EQ(mixer.getLane(2)->customName, juce::String("Named")); // names survive undo
     undo.redo();
     undo.redo();
     EXPECT_EQ(mixer.getNumLanes(), 11);
+    undo.redo();
+    undo.redo();
     EXPECT_EQ(mixer.getLane(2)->customName, juce::String("Named"));
 }
 

@@ -687,6 +687,35 @@ TEST_F(BrowserPanelTest, DeleteConfirmsByNameAndActsOnThatRowAlone)
     grs_test::pumpUntil([] { return false; }, 20);
 }
 
+TEST_F(BrowserPanelTest, DeleteDialogKeysEscapeCancelsReturnDeletesAndTheArrowsComeBack)
+{
+    writePreset({ "Alpha" });
+    const auto bravo = writePreset({ "Bravo" });
+    writePreset({ "Charlie" });
+    auto& p = openPanel();
+
+    p.handleTrashClicked(rowOf("Bravo"));
+    ASSERT_NE(p.getDeleteOverlay(), nullptr);
+    ASSERT_TRUE(window->key(kEscape));
+    EXPECT_EQ(p.getDeleteOverlay(), nullptr);
+    EXPECT_TRUE(bravo.existsAsFile());
+    EXPECT_TRUE(p.hasKeyboardFocus(true));
+    const int kept = controller->selectedIndex;
+    window->key(kDown);
+    EXPECT_EQ(controller->selectedIndex, kept + 1);
+
+    p.handleTrashClicked(rowOf("Bravo"));
+    ASSERT_NE(p.getDeleteOverlay(), nullptr);
+    ASSERT_TRUE(window->key(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(p.getDeleteOverlay(), nullptr);
+    EXPECT_FALSE(bravo.exists());
+    EXPECT_EQ(rowOf("Bravo"), -1);
+    EXPECT_TRUE(p.hasKeyboardFocus(true));
+    window->key(kDown);
+    EXPECT_GE(controller->selectedIndex, 0);
+    grs_test::pumpUntil([] { return false; }, 20);
+}
+
 TEST_F(BrowserPanelTest, DeletingAFactoryPresetHidesItUntilTheFactoryPresetsAreRestored)
 {
     writePreset({ "Mine" });

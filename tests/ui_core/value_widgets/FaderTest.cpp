@@ -154,4 +154,33 @@ TEST_F(FaderTest, DepthThumbHitBoxAndDrag)
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(thumb.depth, -0.5);
 }
+
+// A lane column squeezed to nothing leaves the thumb a track of no height: a drag there
+// has no level to follow and leaves the depth as it was.
+TEST_F(FaderTest, DepthThumbDragOnATrackOfNoHeightKeepsTheDepth)
+{
+    grs_test::TestWindow window(200, 200);
+    ui_core::DepthThumb thumb;
+    thumb.showThumb = true;
+    thumb.baseValue = 0.5;
+    thumb.depth = 0.25;
+    thumb.depthColour = juce::Colour(0xffff0000);
+    window.add(thumb, { 40, 40, 30, 100 });
+    thumb.trackBounds = { 5, 50, 20, 0 };
+    std::vector<double> changes;
+    int ended = 0;
+    thumb.onDepthChange = [&](double d) { changes.push_back(d); };
+    thumb.onDragEnded = [&] { ++ended; };
+    Pointer pointer { window, thumb };
+    const auto grab = thumb.thumbArea().getCentre();
+    ASSERT_TRUE(thumb.hitsThumb(grab));
+    pointer.send(grab, false);
+    pointer.send(grab, true);
+    for (const float y : { 50.0f, 20.0f, 80.0f })
+        pointer.send({ grab.x + 2.0f, y }, true);
+    pointer.send({ grab.x + 2.0f, 80.0f }, false);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(thumb.depth, 0.25);
+    EXPECT_EQ(ended, 1);
+}
 } // namespace
