@@ -37,7 +37,8 @@ set(GRS_JUCE_GUI_MODULES
 # Every module is available to every unit compiled against either framework library, so
 # a header sees the same module settings wherever it is compiled (no class changes its
 # layout with the library it is compiled in). A non-GUI layer still cannot use GUI code:
-# the library it links has none of it.
+# the library it links has none of it. On Linux the core modules' code reads the GUI
+# modules' flags only for the web browser (JUCE_WEB_BROWSER=0), so it needs no GUI code.
 set(_grs_module_available)
 foreach(module IN LISTS GRS_JUCE_CORE_MODULES GRS_JUCE_GUI_MODULES)
     list(APPEND _grs_module_available JUCE_MODULE_AVAILABLE_${module}=1)
