@@ -46,7 +46,7 @@ TEST(PresetFileNumbers, ANumberOutOfRangeIsAClearFailure)
     const Case cases[] = {
         { "version 3", 3, true, {} },
         { "whole double", 3.0, true, {} },
-        { "huge double", 1e300, false, "Unknown format version: 1e+300" },
+        { "huge double", 1e300, false, "Unknown format version: 1.0e300" },
         { "beyond int", (juce::int64) 4294967299LL, false, "Unknown format version: 4294967299" },
         { "fraction", 2.5, false, "Unknown format version: 2.5" },
         { "text", "abc", false, "Unknown format version: abc" },
