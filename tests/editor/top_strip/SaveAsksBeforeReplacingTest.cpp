@@ -28,18 +28,6 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return *found;
     }
-    // The window with the question over it, for a person to look at (<build>/gallery).
-    static void writeGalleryPicture(juce::Component& component, const juce::String& name)
-    {
-        const auto folder = juce::File(GRS_GALLERY_DIR);
-        folder.createDirectory();
-        const auto image = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
-        juce::FileOutputStream out(folder.getChildFile(name + ".png"));
-        ASSERT_TRUE(out.openedOk());
-        out.setPosition(0);
-        out.truncate();
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-    }
     static juce::String contents(const juce::File& file)
     {
         juce::MemoryBlock bytes;
@@ -90,8 +78,6 @@ TEST_F(SaveAsksBeforeReplacing, AnExistingFileUnderTheExtendedNameIsReplacedOnly
         ASSERT_NE(question(h), nullptr) << flow.what;
         EXPECT_TRUE(question(h)->isShowing()) << flow.what;
         EXPECT_TRUE(question(h)->dialog.getMessage().contains(existing.getFileName())) << flow.what;
-        if (flow.extension == juce::String("grspreset"))
-            writeGalleryPicture(h.window().content(), "replace-file-question");
         EXPECT_EQ(contents(existing), before) << flow.what;
         h.click(button(h, "cancelBtn"));
         EXPECT_EQ(question(h), nullptr) << flow.what;
