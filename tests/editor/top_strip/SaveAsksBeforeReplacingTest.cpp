@@ -119,6 +119,28 @@ TEST_F(SaveAsksBeforeReplacing, AnExistingFileUnderTheExtendedNameIsReplacedOnly
     }
 }
 
+TEST_F(SaveAsksBeforeReplacing, AFactoryFileRedirectedOntoAnExistingUserCopyIsAskedAbout)
+{
+    EditorHarness h;
+    Service::ArtistSettingsService::setArtistName("Nova");
+    auto& manager = h.processor().getPluginPresetManager();
+    auto& bar = *h.find<Gui::PresetPanel>("presetPanel");
+    // The chooser asked about the factory file; the write goes to the user copy.
+    const auto chosen = manager.factoryFolder.getChildFile("Warm.grspreset");
+    bar.launchSaveChooser = [chosen](const Gui::PresetPanel::SaveChooserRequest&,
+                                     std::function<void(const juce::File&)> done) { done(chosen); };
+    ASSERT_TRUE(manager.userFolder.createDirectory());
+    const auto copy = manager.userFolder.getChildFile("Warm.grspreset");
+    ASSERT_TRUE(copy.replaceWithText("the user's own copy"));
+    const auto before = contents(copy);
+
+    bar.handleSave();
+    ASSERT_NE(question(h), nullptr);
+    h.click(button(h, "cancelBtn"));
+    EXPECT_EQ(contents(copy), before);
+    EXPECT_FALSE(chosen.exists());
+}
+
 TEST_F(SaveAsksBeforeReplacing, AWindowClosedWhileAskingWritesNothing)
 {
     juce::File existing;
