@@ -82,6 +82,11 @@ BENCHMARK(benchGlowSubmit1024)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // The glow's phase breakdown of each window of 120 frames, which the renderer only hands out.
+    ui_core::CpuPhosphorRenderer::setProfileSink([](const ui_core::GlowPhaseProfile& profile) {
+        std::fputs(profile.format().toRawUTF8(), stdout);
+        std::fflush(stdout);
+    });
     return runBenchmarksOnMessageThread(argc, argv, [](const SummaryReporter& reporter, std::FILE* out) {
         auto show = [&reporter, out](const char* label, const std::string& name, double target) {
             if (const auto found = reporter.times.find(name); found != reporter.times.end())

@@ -15,6 +15,8 @@
 #include "ui_core/ErrorOverlayPanel.h"
 #include "ui_core/RolePresets.h"
 
+#include <algorithm>
+
 //==============================================================================
 PluginProcessorEditor::EditorBuffersLease::EditorBuffersLease(PluginAudioProcessor& p) : processor(p)
 {
@@ -143,7 +145,7 @@ PluginProcessorEditor::~PluginProcessorEditor()
         themeOverlay.reset();
     }
 
-    // A running update check is aborted and its thread joined (never killed); an open
+    // A running update check is aborted and waited for a bounded time (never killed); an open
     // sign-in dialog goes without reporting, and late network results find nothing.
     updateThread = nullptr;
     deviceAuthOverlay = nullptr;
@@ -165,13 +167,19 @@ void PluginProcessorEditor::buildPresetLibraryIndex()
 
 void PluginProcessorEditor::addCustomScanFolders()
 {
+    // The managers belong to the processor and outlive every window: a folder one of them
+    // has already (from an earlier window, or added in the browser) is not added again.
     // Folders that do not exist are handed on all the same: the managers skip them when scanning.
-    for (const auto& path : Service::CustomScanPathsService::getPaths(Service::PresetType::WholePreset))
-        pluginProcessor.getPluginPresetManager().customFolders.push_back(
-            juce::File::getCurrentWorkingDirectory().getChildFile(path));
-    for (const auto& path : Service::CustomScanPathsService::getPaths(Service::PresetType::Curve))
-        pluginProcessor.getCurvePresetManager().customFolders.push_back(
-            juce::File::getCurrentWorkingDirectory().getChildFile(path));
+    const auto addEach = [](Service::PresetType type, std::vector<juce::File>& folders) {
+        for (const auto& path : Service::CustomScanPathsService::getPaths(type))
+        {
+            const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+        }
+    };
+    addEach(Service::PresetType::WholePreset, pluginProcessor.getPluginPresetManager().customFolders);
+    addEach(Service::PresetType::Curve, pluginProcessor.getCurvePresetManager().customFolders);
 }
 
 void PluginProcessorEditor::buildKorvelCommunityClient()

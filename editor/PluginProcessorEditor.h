@@ -7,6 +7,7 @@
 #include "editor/StatusLine.h"
 #include "editor/ThemeSettings.h"
 #include "editor/UpdateCheck.h"
+#include "gui/DeleteConfirmDialog.h"
 #include "gui/DeviceAuthDialog.h"
 #include "gui/ManageAccountDialog.h"
 #include "gui/UpdateCheckDialog.h"
@@ -242,9 +243,11 @@ private:
     void updateSplineAnchorDots();
     // After a state or preset restore: the stored editing mode and the curve area in step.
     void syncCurveAreaWithModel();
-    // Writes the lane with this id as a curve file; on failure nothing changes and the
-    // user is told why.
+    // Writes the lane with this id as a curve file, asking first when the name with the
+    // extension added is a file that exists; on failure nothing changes and the user is
+    // told why.
     void saveLaneAsCurvePreset(juce::File file, int laneId);
+    void writeLaneAsCurvePreset(const juce::File& file, int laneId);
     void showCurveAreaError(const juce::String& title, const juce::String& message);
 
     // Settings-strip steps.
@@ -394,6 +397,7 @@ private:
     // The open "Save Curve Preset" chooser: asynchronous, so it is kept here while it shows.
     std::unique_ptr<juce::FileChooser> curveSaveChooser;
     std::unique_ptr<ui_core::ErrorOverlayPanel> curveAreaErrorOverlay;
+    std::unique_ptr<DeleteConfirmDialogOverlay> curveReplaceDialog;
     std::unique_ptr<ui_panels::HorizontalStrip> topStrip;
     ui_core::IconButton* undoButton = nullptr;
     ui_core::IconButton* redoButton = nullptr;

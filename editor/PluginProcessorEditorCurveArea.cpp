@@ -11,6 +11,7 @@
 #include "plugin/PluginAudioProcessor.h"
 #include "services/common/AtomicFileWriter.h"
 #include "services/preset_library/ArtistSettingsService.h"
+#include "services/preset_library/PresetSaveTarget.h"
 #include "services/preset_library/PresetSerializationService.h"
 #include "ui_core/ErrorOverlayPanel.h"
 #include "ui_core/RetireComponent.h"
@@ -230,8 +231,28 @@ void PluginProcessorEditor::wirePresetToolSaveCallback()
 
 void PluginProcessorEditor::saveLaneAsCurvePreset(juce::File file, int laneId)
 {
-    if (! file.hasFileExtension("tfunc"))
-        file = file.withFileExtension("tfunc");
+    // The chooser's overwrite warning saw the name as typed: a file that exists only under
+    // the name with the extension added is asked about here.
+    const auto typed = file;
+    file = Service::withSaveExtension(file, "tfunc");
+    if (file != typed && file.exists())
+    {
+        auto overlay = Gui::makeReplaceFileDialog(file);
+        overlay->dialog.onConfirm = [this, file, laneId] {
+            ui_core::retireComponent(curveReplaceDialog);
+            writeLaneAsCurvePreset(file, laneId);
+        };
+        overlay->dialog.onCancel = [this] { ui_core::retireComponent(curveReplaceDialog); };
+        ui_core::retireComponent(curveReplaceDialog);
+        curveReplaceDialog = std::move(overlay);
+        curveReplaceDialog->showOver(*this);
+        return;
+    }
+    writeLaneAsCurvePreset(file, laneId);
+}
+
+void PluginProcessorEditor::writeLaneAsCurvePreset(const juce::File& file, int laneId)
+{
     auto* mixer = curveController.getLaneMixer();
     const int index = mixer != nullptr ? mixer->findLaneIndexById(laneId) : -1;
     const auto* lane = index >= 0 ? mixer->getLane(index) : nullptr;

@@ -21,7 +21,7 @@ void PluginProcessorEditor::checkForUpdates()
                 safe->handleUpdateCheckResult(body, version);
         });
         });
-    updateThread->startThread(juce::Thread::Priority::low);
+    updateThread->start();
 }
 
 void PluginProcessorEditor::showUpdateOverlay()
@@ -67,7 +67,8 @@ void PluginProcessorEditor::dismissUpdateOverlay()
 {
     if (updateOverlay == nullptr)
         return;
-    // Closing the dialog ends its request: aborted, and the thread joined without a kill.
+    // Closing the dialog ends its request: aborted, and waited for a bounded time; one that
+    // does not end in time finishes by itself and its answer is dropped.
     if (updateThread != nullptr)
         updateThread->cancel();
     updateThread = nullptr;

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <limits>
 
 #ifndef GRS_UPDATE_CHECK_HOST
@@ -26,7 +27,28 @@ juce::String& testEndpoint()
     static juce::String address;
     return address;
 }
+
+Transport& testTransport()
+{
+    static Transport transport;
+    return transport;
+}
+
+int& testCloseWaitMs()
+{
+    static int milliseconds = -1;
+    return milliseconds;
+}
 #endif
+
+int closeWaitMs()
+{
+#if GRS_UPDATE_CHECK_TEST_ENDPOINT
+    if (testCloseWaitMs() >= 0)
+        return testCloseWaitMs();
+#endif
+    return kCloseWaitMs;
+}
 
 // The decimal number at the start of a version part; 0 when there is none. Saturates, so a
 // giant part still compares as large.
@@ -74,6 +96,16 @@ bool setEndpointForTests(const juce::String& url)
         return false;
     testEndpoint() = url;
     return true;
+}
+
+void setTransportForTests(Transport transport)
+{
+    testTransport() = std::move(transport);
+}
+
+void setCloseWaitForTests(int milliseconds)
+{
+    testCloseWaitMs() = milliseconds;
 }
 #endif
 
@@ -129,39 +161,77 @@ Outcome interpret(const juce::String& body, const juce::String& runningVersion)
 }
 
 //==============================================================================
-UpdateCheckThread::UpdateCheckThread(juce::String addressToAsk, std::function<void(juce::String)> deliverBody)
-    : juce::Thread("UpdateCheck"), address(std::move(addressToAsk)), deliver(std::move(deliverBody))
+juce::String fetchOverHttp(const juce::String& address, Service::HttpCancellation& cancellation)
 {
+    juce::MemoryBlock bytes;
+    Service::HttpStream stream(juce::URL(address), false, cancellation);
+    stream.withNumRedirectsToFollow(kMaxRedirects);
+    // The status is not looked at: the body alone tells.
+    if (stream.connect())
+        stream.readBody(bytes, kMaxBodyBytes);
+    return bytes.toString();
+}
+
+// Shared by the owner and the thread: whichever goes last frees it.
+struct UpdateCheckThread::Request
+{
+    juce::String address;
+    std::function<void(juce::String)> deliver;
+    Transport transport;
+    Service::HttpCancellation cancellation;
+    std::atomic<bool> running { false };
+    juce::WaitableEvent finished { true };
+};
+
+UpdateCheckThread::UpdateCheckThread(juce::String addressToAsk, std::function<void(juce::String)> deliverBody)
+    : request(std::make_shared<Request>())
+{
+    request->address = std::move(addressToAsk);
+    request->deliver = std::move(deliverBody);
+#if GRS_UPDATE_CHECK_TEST_ENDPOINT
+    request->transport = testTransport();
+#endif
+    if (request->transport == nullptr)
+        request->transport = fetchOverHttp;
+    request->finished.signal();
 }
 
 UpdateCheckThread::~UpdateCheckThread()
 {
     cancel();
-    // No time-out: the aborted request returns promptly, and a forced kill would leave the
-    // network library's state behind half-changed.
-    waitForThreadToExit(-1);
+    // A bounded wait: a request stuck where the abort does not reach (a name look-up, say)
+    // keeps its thread and its share of the request, and ends by itself later.
+    request->finished.wait(closeWaitMs());
+}
+
+bool UpdateCheckThread::start()
+{
+    if (request->running.load())
+        return false;
+    request->running.store(true);
+    request->finished.reset();
+    const bool started = juce::Thread::launch(juce::Thread::Priority::low, [shared = request] {
+        const auto body = shared->transport(shared->address, shared->cancellation);
+        if (! shared->cancellation.isCancelled() && shared->deliver != nullptr)
+            shared->deliver(body);
+        shared->running.store(false);
+        shared->finished.signal();
+    });
+    if (! started)
+    {
+        request->running.store(false);
+        request->finished.signal();
+    }
+    return started;
+}
+
+bool UpdateCheckThread::isThreadRunning() const
+{
+    return request->running.load();
 }
 
 void UpdateCheckThread::cancel()
 {
-    signalThreadShouldExit();
-    cancellation.cancel();
-}
-
-void UpdateCheckThread::run()
-{
-    juce::MemoryBlock bytes;
-    {
-        Service::HttpStream stream(juce::URL(address), false, cancellation);
-        stream.withNumRedirectsToFollow(kMaxRedirects);
-        // The status is not looked at: the body alone tells.
-        if (stream.connect())
-            stream.readBody(bytes, kMaxBodyBytes);
-    }
-
-    if (threadShouldExit() || cancellation.isCancelled())
-        return;
-    if (deliver != nullptr)
-        deliver(bytes.toString());
+    request->cancellation.cancel();
 }
 } // namespace update_check

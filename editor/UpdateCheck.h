@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 // The update check of the logo menu: one GET of the vendor's version address on a thread of
 // its own, and the reading of its answer into the texts of the update dialog.
@@ -45,25 +46,46 @@ struct Outcome
 // Reads the body of the version answer against the running version.
 Outcome interpret(const juce::String& body, const juce::String& runningVersion);
 
-// The one request of a check. The destructor cancels a running request and joins the
-// thread without a time-out: the request is aborted, never the thread killed.
-class UpdateCheckThread final : public juce::Thread
+// How long closing the dialog or the window waits for an aborted request to end before it
+// leaves the request to finish on its own.
+inline constexpr int kCloseWaitMs = 2000;
+
+// Fetches the body at the address (empty when no answer came); runs on the request's thread
+// and should end soon after the cancellation is cancelled.
+using Transport = std::function<juce::String(const juce::String& address, Service::HttpCancellation& cancellation)>;
+
+// A GET through the service's web stream, at most kMaxBodyBytes, following redirects.
+juce::String fetchOverHttp(const juce::String& address, Service::HttpCancellation& cancellation);
+
+#if GRS_UPDATE_CHECK_TEST_ENDPOINT
+// Test builds only: the transport and close wait of later checks (empty and negative restore
+// the web stream and kCloseWaitMs). Message thread.
+void setTransportForTests(Transport transport);
+void setCloseWaitForTests(int milliseconds);
+#endif
+
+// The one request of a check, on a thread of its own started at low priority. The thread
+// owns what it works on together with this object, so it may outlive it: the destructor
+// cancels the request and waits at most the close wait for it; a request that does not end
+// in time is left to finish by itself and its answer is dropped. No thread is ever killed.
+class UpdateCheckThread final
 {
 public:
-    // `deliver` runs on this thread with the body (empty when no answer came) unless the
-    // check was cancelled first; it must only post to the message thread.
+    // `deliver` runs on the request's thread with the body (empty when no answer came)
+    // unless the check was cancelled first; it must only post to the message thread.
     UpdateCheckThread(juce::String address, std::function<void(juce::String body)> deliver);
-    ~UpdateCheckThread() override;
+    ~UpdateCheckThread();
 
+    // Starts the request; false when no thread could be started.
+    bool start();
+    // Whether the request is still under way.
+    bool isThreadRunning() const;
     // Aborts the request; the thread then ends soon and delivers nothing. Any thread.
     void cancel();
 
-    void run() override;
-
 private:
-    const juce::String address;
-    const std::function<void(juce::String)> deliver;
-    Service::HttpCancellation cancellation;
+    struct Request;
+    std::shared_ptr<Request> request;
 
     JUCE_DECLARE_NON_COPYABLE(UpdateCheckThread)
 };

@@ -72,3 +72,15 @@ void DeleteConfirmDialog::resized()
     row.placeFromRight(*deleteButton, 80);
     row.placeFromRight(*cancelButton, 80);
 }
+
+std::unique_ptr<DeleteConfirmDialogOverlay> Gui::makeReplaceFileDialog(const juce::File& existing)
+{
+    auto overlay = std::make_unique<DeleteConfirmDialogOverlay>();
+    overlay->setName("replaceFileOverlay");
+    auto& dialog = overlay->dialog;
+    dialog.title = "Replace File";
+    dialog.deleteButton->setName("replaceBtn");
+    dialog.deleteButton->setText("Replace");
+    dialog.setMessage("\"" + existing.getFileName() + "\" already exists. Do you want to replace it?");
+    return overlay;
+}

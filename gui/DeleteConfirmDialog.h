@@ -51,3 +51,11 @@ class DeleteConfirmDialogOverlay : public Gui::DialogOverlayOf<DeleteConfirmDial
 public:
     DeleteConfirmDialogOverlay() : DialogOverlayOf({ 340, 130 }) {}
 };
+
+namespace Gui
+{
+// The same card asking before a save replaces a file that exists: "Replace" (onConfirm)
+// and "Cancel" (onCancel, also a click beside the card). Named "replaceFileOverlay", its
+// buttons "replaceBtn" and "cancelBtn"; the creator assigns the callbacks and shows it.
+std::unique_ptr<DeleteConfirmDialogOverlay> makeReplaceFileDialog(const juce::File& existing);
+} // namespace Gui

@@ -2,6 +2,7 @@
 #include "services/preset_library/PresetFileIds.h"
 
 #include "gui/BrowserStyles.h"
+#include "services/common/ValueTreeStreamReader.h"
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/preset_library/PresetBrowserController.h"
 #include "services/preset_library/PresetLibraryIndex.h"
@@ -10,6 +11,8 @@
 #include "ui_core/DesignTokens.h"
 #include "ui_core/RolePresets.h"
 #include "ui_core/WidgetFactories.h"
+
+#include <limits>
 
 namespace Gui
 {
@@ -49,9 +52,12 @@ bool writeMetadata(const juce::File& file, const Metadata& values)
         metadata.setProperty(kTagsProp, values.tags, nullptr);
         metadata.setProperty(kArtistProp, values.artist, nullptr);
 
-        const int version = tree.hasProperty(kFormatVersionProp) ? (int) tree.getProperty(kFormatVersionProp) : 0;
-        if (const int raised = raisedFormatVersion(file, version); raised != version)
-            tree.setProperty(kFormatVersionProp, raised, nullptr);
+        // A version that is no whole number stays as it is.
+        const auto version = Service::ValueTreeStreamReader::readIntProperty(
+            tree, kFormatVersionProp, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (version.has_value())
+            if (const int raised = raisedFormatVersion(file, *version); raised != *version)
+                tree.setProperty(kFormatVersionProp, raised, nullptr);
     });
 }
 } // namespace

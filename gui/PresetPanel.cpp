@@ -289,9 +289,43 @@ void PresetPanel::saveChosenFile(juce::File chosen)
 {
     if (chosen == juce::File())
         return;
-    if (! chosen.hasFileExtension(manager.extension))
-        chosen = chosen.getSiblingFile(chosen.getFileName() + "." + manager.extension);
+    // The chooser's overwrite warning saw the name as typed: only a file it named itself
+    // has been asked about. One with the extension added, or a factory file redirected to
+    // the user folder, is asked about here before it is replaced.
+    const auto typed = chosen;
+    chosen = Service::withSaveExtension(chosen, manager.extension);
+    const auto target = Service::presetSaveTarget(chosen, manager.factoryFolder, manager.userFolder);
+    if (target.exists() && target != typed)
+    {
+        askBeforeReplacing(target, [this, chosen] { writeChosenFile(chosen); });
+        return;
+    }
+    writeChosenFile(chosen);
+}
 
+void PresetPanel::askBeforeReplacing(const juce::File& existing, std::function<void()> replace)
+{
+    auto overlay = makeReplaceFileDialog(existing);
+    auto& dialog = overlay->dialog;
+    dialog.onConfirm = [this, replace = std::move(replace)] {
+        // The write may show an error overlay: this one goes first.
+        const auto go = replace;
+        dismissReplaceDialog();
+        go();
+    };
+    dialog.onCancel = [this] { dismissReplaceDialog(); };
+    dismissReplaceDialog();
+    replaceDialog = std::move(overlay);
+    replaceDialog->showOver(*this);
+}
+
+void PresetPanel::dismissReplaceDialog()
+{
+    ui_core::retireComponent(replaceDialog);
+}
+
+void PresetPanel::writeChosenFile(const juce::File& chosen)
+{
     // A failed write is reported, and nothing else changes: no current preset, no rescan.
     const auto target = Service::presetSaveTarget(chosen, manager.factoryFolder, manager.userFolder);
     if (! manager.savePreset(chosen))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/ArtistNameDialog.h"
+#include "gui/DeleteConfirmDialog.h"
 #include "ui_core/ErrorOverlayPanel.h"
 #include "ui_core/IconButton.h"
 #include "ui_core/PresetPanelStyle.h"
@@ -108,6 +109,7 @@ public:
     PresetMenu& getPresetMenu() noexcept { return presetMenu; }
     ArtistNameDialogOverlay* getArtistDialog() const noexcept { return artistDialog.get(); }
     ui_core::ErrorOverlayPanel* getSaveErrorOverlay() const noexcept { return saveErrorOverlay.get(); }
+    DeleteConfirmDialogOverlay* getReplaceDialog() const noexcept { return replaceDialog.get(); }
 
     // For tests, which answer the chooser themselves.
     SaveChooserLauncher launchSaveChooser;
@@ -118,6 +120,9 @@ public:
 private:
     void step(int direction);
     void saveChosenFile(juce::File chosen);
+    void askBeforeReplacing(const juce::File& existing, std::function<void()> replace);
+    void dismissReplaceDialog();
+    void writeChosenFile(const juce::File& chosen);
     void reportSaveFailure(const juce::File& target);
     void dismissSaveError();
 
@@ -130,6 +135,7 @@ private:
     ui_core::PresetPanelStyle style;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<ui_core::ErrorOverlayPanel> saveErrorOverlay;
+    std::unique_ptr<DeleteConfirmDialogOverlay> replaceDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetPanel)
 };

@@ -170,6 +170,9 @@ void PluginAudioProcessor::restorePluginPresetWithUndo(const void* data, int siz
     applySettingsTree(preset.pluginSettings);
 
     mixer.resynthesizeMorphableLanes(morphValueFromParameterTree(preset.parameters));
+    // The morph is routed before the render: the mixer's blend amount is the one the file
+    // stored, and no block may play a table made for it instead of the morph.
+    applyMorphValueForCurrentMode();
     transferFunction->renderLUTImmediate();
 
     const auto filePath = file.getFullPathName();
@@ -190,7 +193,6 @@ void PluginAudioProcessor::restorePluginPresetWithUndo(const void* data, int siz
                                                                                   std::move(after), stepName, true));
     }
 
-    applyMorphValueForCurrentMode();
     if (onMixerModeChanged)
         onMixerModeChanged(mixer.getMixerMode());
     if (onTransferFunctionRestored)

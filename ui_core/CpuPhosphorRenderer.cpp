@@ -17,26 +17,16 @@ constexpr std::array<int, 16> kStackBlurMul { 512, 512, 456, 512, 328, 456, 335,
                                               405, 328, 271, 456, 388, 335, 292, 512 };
 constexpr std::array<int, 16> kStackBlurShift { 9, 11, 12, 13, 13, 14, 14, 15, 15, 15, 15, 16, 16, 16, 16, 17 };
 
-constexpr int kPrintEvery = 120;
-
-struct Profile
+GlowPhaseProfile& profile()
 {
-    const char* names[8] = { "decay",
-                             "trace render",
-                             "accumulate",
-                             "stackblur (phosphor)",
-                             "composite phosphor",
-                             "stackblur (tail)",
-                             "composite tail",
-                             "inner bloom (12-pass)" };
-    double totals[8] {};
-    int frames = 0;
-};
-
-Profile& profile()
-{
-    static Profile p;
+    static GlowPhaseProfile p;
     return p;
+}
+
+std::function<void(const GlowPhaseProfile&)>& profileSink()
+{
+    static std::function<void(const GlowPhaseProfile&)> sink;
+    return sink;
 }
 
 std::function<double()>& clockFunction()
@@ -83,7 +73,7 @@ class PhaseTimer
 {
 public:
     explicit PhaseTimer(int phaseIndex) : phase(phaseIndex), start(CpuPhosphorRenderer::now()) {}
-    ~PhaseTimer() { profile().totals[phase] += CpuPhosphorRenderer::now() - start; }
+    ~PhaseTimer() { profile().totalsMs[(size_t) phase] += CpuPhosphorRenderer::now() - start; }
 
 private:
     int phase;
@@ -318,19 +308,6 @@ void strokeHalfScale(juce::Image& image, juce::Rectangle<int> clip, const juce::
                  juce::AffineTransform::translation(-area.getX(), -area.getY()).scaled(0.5f));
 }
 
-void printProfile()
-{
-    auto& p = profile();
-    double sum = 0.0;
-    for (double t : p.totals)
-        sum += t;
-    std::printf("=== Glow paint phase breakdown (avg/frame over %d frames) ===\n", kPrintEvery);
-    for (int i = 0; i < 8; ++i)
-        std::printf("  %7.3f ms  %5.1f%%  %s\n", p.totals[i] / kPrintEvery, sum > 0.0 ? 100.0 * p.totals[i] / sum : 0.0,
-                    p.names[i]);
-    std::printf("  ------- total %.3f ms/frame\n", sum / kPrintEvery);
-    std::fflush(stdout);
-}
 } // namespace
 
 void CpuPhosphorRenderer::clear()
@@ -356,8 +333,37 @@ double CpuPhosphorRenderer::now()
 void CpuPhosphorRenderer::resetProfile()
 {
     auto& p = profile();
-    std::fill(std::begin(p.totals), std::end(p.totals), 0.0);
+    p.totalsMs.fill(0.0);
     p.frames = 0;
+}
+
+const GlowPhaseProfile& CpuPhosphorRenderer::getProfile()
+{
+    return profile();
+}
+
+void CpuPhosphorRenderer::setProfileSink(std::function<void(const GlowPhaseProfile&)> sink)
+{
+    profileSink() = std::move(sink);
+}
+
+juce::String GlowPhaseProfile::format() const
+{
+    double sum = 0.0;
+    for (double t : totalsMs)
+        sum += t;
+    const double perFrame = frames > 0 ? 1.0 / frames : 0.0;
+    const auto line = [](const char* format, auto... values) {
+        char text[160];
+        std::snprintf(text, sizeof(text), format, values...);
+        return juce::String(text);
+    };
+    auto text = line("=== Glow paint phase breakdown (avg/frame over %d frames) ===\n", frames);
+    for (int i = 0; i < kPhases; ++i)
+        text << line("  %7.3f ms  %5.1f%%  %s\n", totalsMs[(size_t) i] * perFrame,
+                     sum > 0.0 ? 100.0 * totalsMs[(size_t) i] / sum : 0.0, names[(size_t) i]);
+    text << line("  ------- total %.3f ms/frame\n", sum * perFrame);
+    return text;
 }
 
 void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce::Rectangle<float> plotArea,
@@ -442,10 +448,13 @@ void CpuPhosphorRenderer::submit(juce::Graphics& g, const juce::Path& path, juce
             drawImageParts(g, compositeBuffer, origin, litBands(composedColumns));
     }
 
+    // Nothing is printed: a plug-in's output lands in its host's log. Whoever wants the
+    // figures reads them, or sets a sink that gets each full window.
     auto& p = profile();
-    if (++p.frames >= kPrintEvery)
+    if (++p.frames >= GlowPhaseProfile::kWindowFrames)
     {
-        printProfile();
+        if (const auto& sink = profileSink())
+            sink(p);
         resetProfile();
     }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -12,6 +13,28 @@ enum class GlowQuality
 {
     Full = 0,
     Reduced = 1
+};
+
+// Where the glow's paint time goes: per phase, the milliseconds summed over `frames` frames.
+struct GlowPhaseProfile
+{
+    static constexpr int kPhases = 8;
+    // The frames of one window: at its end the sink (when set) gets it and it starts anew.
+    static constexpr int kWindowFrames = 120;
+
+    std::array<const char*, kPhases> names { "decay",
+                                             "trace render",
+                                             "accumulate",
+                                             "stackblur (phosphor)",
+                                             "composite phosphor",
+                                             "stackblur (tail)",
+                                             "composite tail",
+                                             "inner bloom (12-pass)" };
+    std::array<double, kPhases> totalsMs {};
+    int frames = 0;
+
+    // The breakdown as a table: the mean per frame and the share of each phase.
+    juce::String format() const;
 };
 
 // The phosphor glow of one curve, drawn in software at half resolution: each frame the held
@@ -34,6 +57,11 @@ public:
     static double now();
     // Clears the phase totals and the frame counter of the profile.
     static void resetProfile();
+    // The profile of the frames since the last window ended (or the last reset).
+    static const GlowPhaseProfile& getProfile();
+    // Gets each full window of the profile (benchmarks print it); none by default, and
+    // nothing is ever printed by the renderer itself. Message thread.
+    static void setProfileSink(std::function<void(const GlowPhaseProfile&)> sink);
 
     juce::Colour colour { 0xFFFFFFFF };
     float width = 1.0f;

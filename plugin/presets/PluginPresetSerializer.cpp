@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -297,11 +298,13 @@ PluginPresetSerializer::DeserializeResult PluginPresetSerializer::deserialize(co
         return result;
     }
 
-    const int version = root.hasProperty(kFormatVersionProp) ? static_cast<int>(root.getProperty(kFormatVersionProp))
-                                                             : 0;
-    if (version < 1)
+    using Reader = Service::ValueTreeStreamReader;
+    const auto version = Reader::readIntProperty(root, kFormatVersionProp, 0, std::numeric_limits<int>::min(),
+                                                 std::numeric_limits<int>::max());
+    if (! version.has_value() || *version < 1)
     {
-        result.error = "Unknown format version: " + juce::String(version);
+        result.error = "Unknown format version: "
+                       + (version.has_value() ? juce::String(*version) : root.getProperty(kFormatVersionProp).toString());
         return result;
     }
 
@@ -351,8 +354,11 @@ PluginPresetSerializer::PresetMetadata PluginPresetSerializer::extractMetadata(c
     const auto laneMixer = root.getChildWithName(kLaneMixerType);
     if (laneMixer.isValid())
     {
-        metadata.numLanes = static_cast<int>(laneMixer.getProperty(kNumLanesProp, 1));
-        metadata.mixerMode = static_cast<int>(laneMixer.getProperty(kMixerModeProp, 0));
+        // A count or mode that is no whole number in range reads as unknown.
+        using Reader = Service::ValueTreeStreamReader;
+        constexpr int kMax = std::numeric_limits<int>::max();
+        metadata.numLanes = Reader::readIntProperty(laneMixer, kNumLanesProp, 1, 0, kMax).value_or(-1);
+        metadata.mixerMode = Reader::readIntProperty(laneMixer, kMixerModeProp, 0, 0, kMax).value_or(-1);
     }
     return metadata;
 }

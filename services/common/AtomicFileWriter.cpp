@@ -28,7 +28,9 @@ bool writeAndRename(const juce::File& temporary, const juce::File& target,
     if (written && temporary.getSize() == expectedSize && temporary.replaceFileIn(target))
         return true;
 
-    temporary.deleteFile();
+    // Only a file is ours to remove (deleteFile would also take away an empty folder).
+    if (temporary.existsAsFile())
+        temporary.deleteFile();
     return false;
 }
 } // namespace
@@ -44,8 +46,11 @@ bool AtomicFileWriter::replaceViaTmpSibling(const juce::File& target,
     if (target == juce::File() || target.isDirectory() || ! write)
         return false;
 
+    // A folder under the temporary's name is someone's data, not a leftover of ours.
     const auto temporary = tmpSiblingOf(target);
-    if (temporary.exists() && ! temporary.deleteRecursively())
+    if (temporary.isDirectory())
+        return false;
+    if (temporary.exists() && ! temporary.deleteFile())
         return false;
 
     return writeAndRename(temporary, target, write, bufferSize);

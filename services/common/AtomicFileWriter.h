@@ -12,7 +12,8 @@ struct AtomicFileWriter
 {
     /** Writes the sibling "<name>.tmp" through the given writer (which returns false to
         abandon the write), checks the stream and renames it over the target. The
-        temporary file is removed on every failure. */
+        temporary file is removed on every failure. A folder of that name is left alone
+        and the write fails. */
     static bool replaceViaTmpSibling(const juce::File& target, const std::function<bool(juce::OutputStream&)>& write,
                                      int bufferSize = 16384);
 

@@ -1,5 +1,6 @@
 #include "services/common/ValueTreeStreamReader.h"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace Service
@@ -163,5 +164,44 @@ juce::ValueTree ValueTreeStreamReader::readFromStream(juce::MemoryInputStream& i
     if (input.isExhausted())
         return {};
     return BoundedTreeReader(input).read();
+}
+
+std::optional<int> ValueTreeStreamReader::readInt(const juce::var& value, int minimum, int maximum)
+{
+    const auto inRange = [minimum, maximum](juce::int64 number) -> std::optional<int> {
+        if (number < minimum || number > maximum)
+            return std::nullopt;
+        return static_cast<int>(number);
+    };
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return inRange(static_cast<juce::int64>(value));
+    if (value.isDouble())
+    {
+        const double number = value;
+        // Compared as doubles first: only a number inside the int range may be converted.
+        if (! std::isfinite(number) || number != std::trunc(number) || number < (double) minimum
+            || number > (double) maximum)
+            return std::nullopt;
+        return static_cast<int>(number);
+    }
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        const auto digits = text.startsWithChar('-') || text.startsWithChar('+') ? text.substring(1) : text;
+        // Eleven digits are beyond any int, and short enough for an int64 to hold.
+        if (digits.isEmpty() || digits.length() > 11 || ! digits.containsOnly("0123456789"))
+            return std::nullopt;
+        const auto number = digits.getLargeIntValue();
+        return inRange(text.startsWithChar('-') ? -number : number);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ValueTreeStreamReader::readIntProperty(const juce::ValueTree& tree, const juce::Identifier& property,
+                                                          int fallback, int minimum, int maximum)
+{
+    if (! tree.hasProperty(property))
+        return fallback;
+    return readInt(tree.getProperty(property), minimum, maximum);
 }
 } // namespace Service

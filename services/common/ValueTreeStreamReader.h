@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace Service
 {
 /** Reads the framework's binary value-tree format (what juce::ValueTree::writeToStream
@@ -22,5 +24,15 @@ struct ValueTreeStreamReader
     /** Reads one tree from the stream's position and leaves the stream after it, so that
         trees written one after the other can be read in turn. */
     static juce::ValueTree readFromStream(juce::MemoryInputStream& input);
+
+    /** The whole number a value read from outside holds, when it lies in [minimum, maximum]:
+        an integer, a double without a fraction, or a text of decimal digits with an optional
+        sign (what XML attributes become). Anything else, a number out of range included, is
+        empty: a cast of such a value would be undefined. */
+    static std::optional<int> readInt(const juce::var& value, int minimum, int maximum);
+
+    /** readInt of a property; `fallback` when the tree lacks the property. */
+    static std::optional<int> readIntProperty(const juce::ValueTree& tree, const juce::Identifier& property,
+                                              int fallback, int minimum, int maximum);
 };
 } // namespace Service

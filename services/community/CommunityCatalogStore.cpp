@@ -1,6 +1,7 @@
 #include "services/community/CommunityCatalogStore.h"
 
 #include "services/common/AtomicFileWriter.h"
+#include "services/common/ValueTreeStreamReader.h"
 #include "services/community/CommunityListResult.h"
 #include "services/community/KorvelCommunityClient.h"
 
@@ -386,7 +387,9 @@ void CommunityCatalogStore::loadFromDisk()
     if (const auto metaXml = juce::parseXML(folder.getChildFile(kMetaFileName)))
     {
         const auto meta = juce::ValueTree::fromXml(*metaXml);
-        if (! meta.isValid() || meta.getType() != kMetaRoot || (int) meta.getProperty(pSchemaVersion) != kSchemaVersion)
+        if (! meta.isValid() || meta.getType() != kMetaRoot
+            || ValueTreeStreamReader::readInt(meta.getProperty(pSchemaVersion), kSchemaVersion, kSchemaVersion)
+                   != kSchemaVersion)
             return;
 
         lastSyncIso = meta.getProperty(pLastSyncIso).toString();

@@ -6,6 +6,9 @@
 // child every reader and writer of the library looks at.
 namespace Service::preset_file_ids
 {
+// The root types of a whole-plug-in preset (".grspreset") and of a curve (".tfunc").
+inline const juce::Identifier kWholePresetRootType { "GRSPreset" };
+inline const juce::Identifier kCurveRootType { "Preset" };
 inline const juce::Identifier kFormatVersionProp { "formatVersion" };
 inline const juce::Identifier kMetadataType { "metadata" };
 inline const juce::Identifier kNameProp { "name" };

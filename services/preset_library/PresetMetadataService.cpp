@@ -32,8 +32,9 @@ bool PresetMetadataService::rewriteMetadata(
     if (! PresetFileReader::readWhole(file, bytes))
         return false;
 
+    // Almost any bytes read as some tree: only a preset's or a curve's is ours to rewrite.
     auto tree = ValueTreeStreamReader::readFromData(bytes.getData(), bytes.getSize());
-    if (! tree.isValid())
+    if (! tree.hasType(kWholePresetRootType) && ! tree.hasType(kCurveRootType))
         return false;
 
     auto metadata = tree.getChildWithName(kMetadataType);

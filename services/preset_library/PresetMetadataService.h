@@ -17,8 +17,8 @@ struct PresetMetadataService
 
     /** Reads the file as a value tree, hands `edit` its root and its "metadata" child
         (created as the first child when missing) and replaces the file atomically with the
-        edited tree. False, the file as it was, when it cannot be read as a value tree or
-        written. */
+        edited tree. False, the file as it was, when it does not hold a preset's or a curve's
+        tree or cannot be written. */
     static bool rewriteMetadata(const juce::File& file,
                                 const std::function<void(juce::ValueTree& root, juce::ValueTree& metadata)>& edit);
 

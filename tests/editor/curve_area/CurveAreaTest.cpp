@@ -199,7 +199,7 @@ TEST_F(CurveArea, SaveCurvePresetWritesAFileTheCurveReaderDecodes)
     const auto folder = h.processor().getCurvePresetManager().userFolder;
     const auto file = folder.getChildFile("Inverted.tfunc");
     const int laneId = mixer.getLane(0)->laneId;
-    EditorProbe::saveLaneAsCurvePreset(h.editor(), folder.getChildFile("Inverted.txt"), laneId);
+    EditorProbe::saveLaneAsCurvePreset(h.editor(), folder.getChildFile("Inverted"), laneId);
     ASSERT_TRUE(file.existsAsFile()); // the extension is put right
     juce::MemoryBlock bytes;
     ASSERT_TRUE(file.loadFileAsData(bytes));

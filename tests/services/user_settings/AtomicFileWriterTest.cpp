@@ -80,3 +80,25 @@ TEST(AtomicFileWriter, WholeFileReplaceWritesBytesAndNeverDeletes)
     EXPECT_FALSE(AtomicFileWriter::replaceWithData(home.folder().getChildFile("none/x.tfunc"), bytes, sizeof(bytes)));
     EXPECT_EQ(home.folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 1);
 }
+
+TEST(AtomicFileWriter, AFolderNamedLikeTheTemporaryIsLeftAloneAndTheWriteFails)
+{
+    grs_test::TempHome home;
+    const auto target = home.folder().getChildFile("settings.xml");
+    target.replaceWithText("old");
+    // Someone's folder that happens to carry the temporary's name, with and without content.
+    const auto folder = AtomicFileWriter::tmpSiblingOf(target);
+    for (const bool withContent : { true, false })
+    {
+        ASSERT_TRUE(folder.createDirectory());
+        if (withContent)
+            ASSERT_TRUE(folder.getChildFile("keep.txt").replaceWithText("mine"));
+
+        EXPECT_FALSE(AtomicFileWriter::replaceViaTmpSibling(target, [](auto& out) { return writeText(out, "new"); }))
+            << withContent;
+        EXPECT_TRUE(folder.isDirectory()) << withContent;
+        EXPECT_EQ(folder.getChildFile("keep.txt").existsAsFile(), withContent);
+        EXPECT_EQ(target.loadFileAsString(), "old");
+        ASSERT_TRUE(folder.deleteRecursively());
+    }
+}

@@ -294,17 +294,31 @@ protected:
     const juce::Rectangle<float> area { 0.0f, 0.0f, 100.0f, 60.0f };
 };
 
-TEST_F(GlowRendererTest, PrintsThePhaseBreakdownOnThe120thFrame)
+TEST_F(GlowRendererTest, PrintsNothingAndHandsThePhaseBreakdownOfThe120thFrameToItsSink)
 {
     juce::Graphics g(target);
+    // Without a sink nothing reaches standard output, on the 120th frame neither.
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 120; ++i)
+        renderer.submit(g, path, area, 1.0e300, ui_core::GlowQuality::Full);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(ui_core::CpuPhosphorRenderer::getProfile().frames, 0); // the window restarted
+
+    std::vector<juce::String> windows;
+    ui_core::CpuPhosphorRenderer::setProfileSink(
+        [&windows](const ui_core::GlowPhaseProfile& profile) { windows.push_back(profile.format()); });
     ::testing::internal::CaptureStdout();
     for (int i = 0; i < 119; ++i)
         renderer.submit(g, path, area, 1.0e300, ui_core::GlowQuality::Full);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(windows.empty());
+    EXPECT_EQ(ui_core::CpuPhosphorRenderer::getProfile().frames, 119);
+    EXPECT_DOUBLE_EQ(ui_core::CpuPhosphorRenderer::getProfile().totalsMs[0], 119.0);
     renderer.submit(g, path, area, 1.0e300, ui_core::GlowQuality::Full);
+    ui_core::CpuPhosphorRenderer::setProfileSink({});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     // The injected clock moves 1 ms per reading, so each of the five timed phases takes 1 ms.
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0],
               "=== Glow paint phase breakdown (avg/frame over 120 frames) ===\n"
               "    1.000 ms   20.0%  decay\n"
               "    1.000 ms   20.0%  trace render\n"
