@@ -3,7 +3,7 @@
 #include "support/EditorHarness.h"
 
 #include "services/preset_library/CustomScanPathsService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetManager.h"
 
 #include <gtest/gtest.h>
