@@ -78,6 +78,11 @@ bool MixerDisplay::pickUpParameterChanges()
     return true;
 }
 
+void MixerDisplay::leavePollingToOwner()
+{
+    poll.stopTimer();
+}
+
 void MixerDisplay::setControlsVisible(bool shouldBeVisible)
 {
     if (shouldBeVisible == controlsVisible)
@@ -109,6 +114,10 @@ void MixerDisplay::updateControlsVisibility()
             onHideControls();
         repaint();
     }
+    // The check only hides the controls: once they are hidden it waits for the next mouse
+    // enter, which starts it again.
+    if (! wanted)
+        stopTimer();
 }
 
 void MixerDisplay::mouseEnter(const juce::MouseEvent&)
