@@ -82,9 +82,9 @@ TEST_F(MorphFollow, AHostMorphChangeReachesTheLanesAndThePlotAfterThePollRested)
             << laneSample(h, lane);
         EXPECT_TRUE(grs_test::pumpUntil([&] { return knob.getValue() == (double) c.value; })) << knob.getValue();
         EXPECT_EQ(controller.getMorphValue(), (double) c.value);
-        EXPECT_TRUE(grs_test::pumpUntil(
-            [&] { return dispatcher->getUpdateCount() > updatesBefore && plotSample(h) != plotBefore; }))
-            << plotSample(h);
+        EXPECT_TRUE(grs_test::pumpUntil([&] {
+            return dispatcher->getUpdateCount() > updatesBefore && plotSample(h) != plotBefore;
+        })) << plotSample(h);
     }
 }
 
