@@ -5,12 +5,17 @@
 //   - the CPU time an open, untouched editor takes with no audio over a stretch of time
 //     (default 10 s; target: under 1 % of a core, nothing repaints while nothing changes),
 //     with the number of frames painted meanwhile;
-//   - the memory an open editor adds (heap in use and resident size, after the first frame).
+//   - the memory an open editor adds (heap in use and resident size, after the first frame);
+//   - with audio playing in real time and the second slot's LFO on Morph, the message thread's
+//     busy time per second with the editor open, beside the same harness without it.
 //   bench_editor_window [idle seconds]
 // HOME points at a fresh folder for the run, so the window's property files stay there.
 #include "ProcessMemory.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "EditorBenchEnvironment.h"
+#include "editor/PluginProcessorEditor.h"
+#include "RealtimeAudio.h"
+#include "plugin/ParameterIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +40,14 @@ double processCpuSeconds()
 {
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+// CPU time of the calling thread: the message thread's own busy time.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
@@ -119,6 +132,26 @@ int main(int argc, char** argv)
             const double baseCpu = processCpuSeconds() - baseStart;
             const double baseWall = (nowMs() - baseWallStart) / 1000.0;
 
+            // The host's window on screen without our editor in it: what any plug-in window costs
+            // (the framework's own display refresh and the window system's events).
+            double bareCpu = 0.0, bareWall = 1.0;
+            {
+                HostWindow bare;
+                bare.setBounds(8, 8, PluginProcessorEditor::kDefaultWidth, PluginProcessorEditor::kDefaultHeight);
+                bare.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+                bare.setVisible(true);
+                // Placed again once on screen, as a host places its plug-in windows: the framework's
+                // display refresh of the window starts with a placement on a known display.
+                bare.setBounds(bare.getBounds().translated(1, 1));
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+                const double start = processCpuSeconds(), wallStart = nowMs();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
+                bareCpu = processCpuSeconds() - start;
+                bareWall = (nowMs() - wallStart) / 1000.0;
+                bare.removeFromDesktop();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            }
+
             const double heapBefore = heapMiB(), residentBefore = residentMiB();
             auto idle = open(processor);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
@@ -131,17 +164,44 @@ int main(int argc, char** argv)
             const double cpu = processCpuSeconds() - cpuStart;
             const double wall = (nowMs() - wallStart) / 1000.0;
             const int idleFrames = idle.window->frames - framesBefore;
+            const bool morphPollResting = ! processor.getController().isMorphPollRunning();
             close(processor, idle);
+
+            // Audio in real time, with the second slot (an LFO by default) fully on Morph.
+            double baseBusyMs = 0.0, busyMs = 0.0;
+            {
+                namespace ids = plugin_core::param_ids;
+                if (auto* depth = processor.getValueTreeState().getParameter(ids::kDepthSlot2.morph))
+                    depth->setValueNotifyingHost(depth->convertTo0to1(1.0f));
+                realtime_audio::AudioThread audio(processor, 512);
+                const auto busyPerSecond = [idleSeconds] {
+                    const double cpuStart = threadCpuSeconds(), wallStart = nowMs();
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
+                    return 1000.0 * (threadCpuSeconds() - cpuStart) / ((nowMs() - wallStart) / 1000.0);
+                };
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+                baseBusyMs = busyPerSecond();
+                auto modulated = open(processor);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+                busyMs = busyPerSecond();
+                close(processor, modulated);
+            }
 
             std::printf("createEditor to first painted frame: first opening %.1f ms; then median %.1f ms, "
                         "worst %.1f ms over %zu openings (target <= 150 ms)\n",
                         coldMs, warm[warm.size() / 2], warm.back(), warm.size());
             std::printf("open editor, untouched, no audio, %.1f s: CPU %.3f s = %.2f %% of a core (target < 1 %%), "
-                        "%d frames painted\n",
-                        wall, cpu, 100.0 * cpu / wall, idleFrames);
+                        "%d frames painted, the morph poll %s\n",
+                        wall, cpu, 100.0 * cpu / wall, idleFrames, morphPollResting ? "resting" : "running");
             std::printf("the processor alone, no editor, %.1f s: CPU %.3f s = %.2f %% of a core; the open editor "
                         "adds %.2f %% of a core\n",
                         baseWall, baseCpu, 100.0 * baseCpu / baseWall, 100.0 * (cpu / wall - baseCpu / baseWall));
+            std::printf("the host window alone, without our editor, %.1f s: CPU %.3f s = %.2f %% of a core; the "
+                        "open editor adds %.2f %% of a core over it (target <= 0.3 %%)\n",
+                        bareWall, bareCpu, 100.0 * bareCpu / bareWall, 100.0 * (cpu / wall - bareCpu / bareWall));
+            std::printf("audio playing, LFO on Morph, %.1f s each: message thread busy %.1f ms per second with the "
+                        "editor open, %.1f ms per second without it; the editor adds %.1f ms per second\n",
+                        idleSeconds, busyMs, baseBusyMs, busyMs - baseBusyMs);
             std::printf("memory an open editor adds: heap %.2f MiB, resident %.2f MiB\n", heapOpen - heapBefore,
                         residentOpen - residentBefore);
             if (coldMs < 0.0 || warm.front() < 0.0)

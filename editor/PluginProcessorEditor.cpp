@@ -71,6 +71,8 @@ PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& processor)
 PluginProcessorEditor::~PluginProcessorEditor()
 {
     stopTimer();
+    // Without the window nothing wakes the morph poll: it runs on its own again.
+    curveController.setMorphPollMayRest(false);
     if (skiGameOverlay != nullptr)
         skiGameOverlay->stopGame();
     pluginProcessor.getTransferFunction().setVisualizerCallback(nullptr);
@@ -265,6 +267,9 @@ void PluginProcessorEditor::createOverlaysAndTooltip()
 
 void PluginProcessorEditor::wireCallbacks()
 {
+    // The Morph knob's change and the tick wake the controller's morph poll, which may then
+    // rest while Morph is still.
+    curveController.setMorphPollMayRest(true);
     pluginProcessor.getUndoManager().addChangeListener(this);
     pluginProcessor.getSettingsBroadcaster().addChangeListener(this);
 

@@ -92,6 +92,12 @@ void PluginProcessorEditor::timerCallback()
     closeSlotPanelOnPressOutside();
     updateHoverPopups();
     updateModulationOverlays();
+    if (mixerDisplay != nullptr)
+        mixerDisplay->pickUpParameterChanges();
+    // A request posted from another thread without a change of the parameter (a modulator
+    // whose depth was just set) wakes the resting morph poll here.
+    if (curveController.hasPendingMorphRequest())
+        curveController.wakeMorphPoll();
 }
 
 void PluginProcessorEditor::updateInputMeter()

@@ -25,7 +25,9 @@ int textWidth(const juce::Font& font, const juce::String& text)
 
 bool containsMouse(juce::Component* component)
 {
-    return component != nullptr && component->isShowing() && component->isMouseOver(true);
+    // The mouse first: isShowing asks the window system whether the window is minimised, a
+    // round trip on every tick, while isMouseOver answers from the mouse state it already has.
+    return component != nullptr && component->isMouseOver(true) && component->isShowing();
 }
 
 bool isKnobHeld(ui_core::Rotary3DKnob* knob)
@@ -185,6 +187,8 @@ void PluginProcessorEditor::createSettingsPanel()
     display->setTooltip("Mixer controls.");
     mixerDisplay = display.get();
     mixerReadoutFeed = std::make_unique<MixerReadoutFeed>(pluginProcessor.getValueTreeState(), *mixerDisplay);
+    // The window's tick picks up the readout's parameter changes.
+    display->leavePollingToOwner();
     settingsStrip->addItem(std::move(display), false, true, ui_core::GroupAlignment::Right, false);
 
     wireMixerReadout();

@@ -94,8 +94,9 @@ Source whileShowing(PanelLookup panel, std::function<juce::String()> text)
 Source whilePointerInside(PanelLookup panel, std::function<juce::String()> text)
 {
     return [panel = std::move(panel), text = std::move(text)]() -> Answer {
+        // The pointer first: isShowing asks the window system whether the window is minimised.
         const auto* shown = panel();
-        if (shown == nullptr || ! shown->isShowing() || ! pointerInside(*shown))
+        if (shown == nullptr || ! pointerInside(*shown) || ! shown->isShowing())
             return std::nullopt;
         return text();
     };
@@ -132,10 +133,9 @@ juce::String plotCoordinates(juce::Point<float> mouse, juce::Rectangle<float> pl
 Source plotSource(ui_core::WaveformVisualizer& plot)
 {
     return [&plot]() -> Answer {
-        if (! plot.isShowing())
-            return std::nullopt;
+        // The pointer first, as above.
         const auto mouse = pointerIn(plot);
-        if (! plot.getLocalBounds().toFloat().contains(mouse))
+        if (! plot.getLocalBounds().toFloat().contains(mouse) || ! plot.isShowing())
             return std::nullopt;
         return plotCoordinates(mouse, plot.plotArea, plot.style.xScale, plot.style.yScale);
     };

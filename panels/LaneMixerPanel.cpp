@@ -10,6 +10,7 @@
 #include <IconData.h>
 
 #include <cmath>
+#include <limits>
 
 using transfer_function_editor::LaneValueEditCard;
 using transfer_function_editor::Controllers::CurveEditorController;
@@ -577,6 +578,9 @@ LaneMixerPanel::LaneMixerPanel(CurveEditorController& c) : EditingToolBase(c)
             applyBlendModulationToUI(morphValue(), -1);
         }
         updateMorphKnobTooltip();
+        // The knob follows the Morph parameter from any thread: its change wakes a resting
+        // morph poll for the request the parameter has just posted.
+        controller.wakeMorphPoll();
     };
     morphKnob->onDragStart = [this] { morphKnobDragging = true; };
     morphKnob->onDragEnd = [this] { morphKnobDragging = false; };
@@ -686,6 +690,7 @@ void LaneMixerPanel::styleThumb(ui_core::DepthThumb& thumb) const
 void LaneMixerPanel::createColumns()
 {
     laneColumnCount = laneCount();
+    tooltipAmounts.clear();
     for (int i = 0; i < laneColumnCount; ++i)
     {
         auto slider = VerticalSliderFactory::makeAccentSlider();
@@ -1068,10 +1073,18 @@ juce::String LaneMixerPanel::getContextualDragInfo() const
 
 void LaneMixerPanel::updateSliderTooltips()
 {
+    // The poll calls this 30 times a second: a tooltip is formatted only when its amount moved.
     const int lanes = laneCount();
+    tooltipAmounts.resize(sliders.size(), std::numeric_limits<double>::quiet_NaN());
     for (int j = 0; j < (int) sliders.size(); ++j)
-        sliders[(std::size_t) j]->setTooltip(
-            juce::String::formatted("Lane %d Amount: %.2f", j, j < lanes ? mixer()->getLaneAmplitude(j) : 0.0));
+    {
+        const double amount = j < lanes ? mixer()->getLaneAmplitude(j) : 0.0;
+        const double shown = tooltipAmounts[(std::size_t) j];
+        if (amount == shown && std::signbit(amount) == std::signbit(shown))
+            continue;
+        tooltipAmounts[(std::size_t) j] = amount;
+        sliders[(std::size_t) j]->setTooltip(juce::String::formatted("Lane %d Amount: %.2f", j, amount));
+    }
 }
 
 double LaneMixerPanel::ghostValue(double amplitude, double blendDepth, double morph, double mod0, double depth0,

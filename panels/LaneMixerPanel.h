@@ -187,6 +187,8 @@ private:
     int laneColumnCount = 0;
     std::vector<std::unique_ptr<ui_core::VerticalSlider>> sliders;
     std::vector<std::unique_ptr<ui_core::DepthThumb>> depthThumbs;
+    // The amount each slider's tooltip shows (NaN: none yet), kept with the sliders.
+    std::vector<double> tooltipAmounts;
     std::unique_ptr<ui_components::HarmonicBalanceDisplay> balanceDisplay;
     ui_core::DynamicLabel* balanceLabel = nullptr;
     int hoveredLane = -1, draggedSliderLane = -1;

@@ -310,4 +310,12 @@ void PluginAudioProcessor::wireMixerModeAndScanCallbacks()
     controller->mixerModeSetter = [this](MixerMode mode) { setMixerMode(mode); };
     controller->laneCountCallback = [this](int count) { handleLaneCountAfterRemoval(count); };
     controller->onScanPositionChanged = [this](double position) { handleScanPositionAfterDuplicate(position); };
+    // A modulator on Morph moves it from the audio thread alone: the controller's poll keeps
+    // looking for its requests while either depth is set.
+    controller->morphCanMove = [this] {
+        for (const auto& d : raw.depth)
+            if (d.morph != nullptr && load(d.morph) != 0.0)
+                return true;
+        return false;
+    };
 }

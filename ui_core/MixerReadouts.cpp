@@ -68,6 +68,11 @@ bool MixerDisplay::pickUpParameterChanges()
     return true;
 }
 
+void MixerDisplay::leavePollingToOwner()
+{
+    poll.stopTimer();
+}
+
 void MixerDisplay::setControlsVisible(bool shouldBeVisible)
 {
     if (shouldBeVisible == controlsVisible)
@@ -99,6 +104,10 @@ void MixerDisplay::updateControlsVisibility()
             onHideControls();
         repaint();
     }
+    // The check only hides the controls: once they are hidden it waits for the next mouse
+    // enter, which starts it again.
+    if (! wanted)
+        stopTimer();
 }
 
 void MixerDisplay::mouseEnter(const juce::MouseEvent&)

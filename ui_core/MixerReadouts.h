@@ -71,6 +71,9 @@ public:
     // Message thread: repaints when a parameter moved since the last call; true if so.
     // The readout's own poll calls it; an owner's tick may call it too.
     bool pickUpParameterChanges();
+    // Message thread: stops the readout's own poll, for an owner whose tick (at least as
+    // often) calls pickUpParameterChanges instead; one clock fewer waking the message loop.
+    void leavePollingToOwner();
 
     void drawValueWithUnit(juce::Graphics& g, juce::Rectangle<float> area, const NumberUnit& item,
                            bool anchorNumberAtCentre) const;

@@ -1,6 +1,7 @@
 #include "ui_core/TooltipDisplayPanel.h"
 
 #include <cmath>
+#include <optional>
 
 namespace ui_core
 {
@@ -15,13 +16,50 @@ TooltipDisplayPanel::~TooltipDisplayPanel()
     stopTimer();
 }
 
+namespace
+{
+// Asking where the pointer is goes to the window system and back: within one poll every
+// source asks, so the first answer serves the rest of that poll.
+int pollDepth = 0;
+std::optional<juce::Point<int>> pollPointer;
+
+struct ScopedPoll
+{
+    ScopedPoll() { ++pollDepth; }
+    ~ScopedPoll()
+    {
+        if (--pollDepth == 0)
+            pollPointer.reset();
+    }
+    JUCE_DECLARE_NON_COPYABLE(ScopedPoll)
+};
+} // namespace
+
 juce::Point<int> TooltipDisplayPanel::pointerOnScreen()
 {
+    if (pollDepth > 0 && pollPointer.has_value())
+        return *pollPointer;
     auto& desktop = juce::Desktop::getInstance();
     const auto mouse = desktop.getMainMouseSource();
-    if (mouse.isDragging())
-        return (mouse.getScreenPosition() * desktop.getGlobalScaleFactor()).roundToInt();
-    return desktop.getMousePosition();
+    const auto at = mouse.isDragging() ? (mouse.getScreenPosition() * desktop.getGlobalScaleFactor()).roundToInt()
+                                       : desktop.getMousePosition();
+    if (pollDepth > 0)
+        pollPointer = at;
+    return at;
+}
+
+float TooltipDisplayPanel::textOverflow()
+{
+    // The text is measured again only when it, the font or the width changed.
+    const auto available = (float) (getWidth() - 2 * padding);
+    if (text != measuredText || font != measuredFont || available != measuredAvailable)
+    {
+        measuredText = text;
+        measuredFont = font;
+        measuredAvailable = available;
+        measuredOverflow = font.getStringWidthFloat(text) - available;
+    }
+    return measuredOverflow;
 }
 
 juce::String TooltipDisplayPanel::textUnderMouse() const
@@ -41,6 +79,7 @@ juce::String TooltipDisplayPanel::textUnderMouse() const
 
 void TooltipDisplayPanel::timerCallback()
 {
+    const ScopedPoll poll;
     juce::String next;
     if (textProvider)
         next = textProvider();
@@ -60,7 +99,7 @@ void TooltipDisplayPanel::timerCallback()
     if (text.isEmpty())
         return;
 
-    const auto overflow = font.getStringWidthFloat(text) - (float) (getWidth() - 2 * padding);
+    const auto overflow = textOverflow();
     if (overflow <= 0.0f)
     {
         if (scrolling)

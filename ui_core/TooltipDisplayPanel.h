@@ -39,11 +39,19 @@ public:
     void timerCallback() override;
 
     // Where the pointer is on the screen: while a button is held, where the mouse source has
-    // it (the pointer may be grabbed by another window), else where the desktop has it.
+    // it (the pointer may be grabbed by another window), else where the desktop has it. Asked
+    // once per poll: during the panel's tick every call gets the tick's first answer.
     static juce::Point<int> pointerOnScreen();
 
 private:
     juce::String textUnderMouse() const;
+    // How far the text is wider than the line (negative when it fits).
+    float textOverflow();
+
+    juce::String measuredText;
+    juce::Font measuredFont;
+    float measuredAvailable = 0.0f;
+    float measuredOverflow = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TooltipDisplayPanel)
 };

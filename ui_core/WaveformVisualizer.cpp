@@ -308,7 +308,8 @@ void WaveformVisualizer::requestPaint()
 
 void WaveformVisualizer::handleDisplayRefresh()
 {
-    if (throttle.tick(now()))
+    // Every frame of the display: without a request nothing is read, not even the clock.
+    if (throttle.isPending() && throttle.tick(now()))
         repaint();
 }
 

@@ -42,6 +42,9 @@ public:
 
     // How often the message thread looks for a morph request posted with requestMorphUpdate.
     static constexpr int kMorphPollIntervalMs = 10;
+    // While the poll may rest (see setMorphPollMayRest), it stops after this long without a
+    // request and without anything that can move Morph on its own.
+    static constexpr double kMorphPollRestAfterMs = 1000.0;
     // After a deferred morph pass of d ms the poll starts the next one no sooner than
     // kMorphPassRestFactor × d ms later: under continuous modulation the passes take at most
     // 1 / (1 + kMorphPassRestFactor) of the message thread.
@@ -126,6 +129,19 @@ public:
     // Message thread: runs the deferred update if a request is waiting and the previous pass
     // has rested long enough. Called by the poll timer.
     void dispatchPendingMorphUpdate();
+    // Whether a request is waiting for the deferred update (message thread; atomics only).
+    bool hasPendingMorphRequest() const noexcept;
+    // Message thread. With `mayRest` the poll stops once Morph is still (no request for
+    // kMorphPollRestAfterMs and morphCanMove false); the owner that allows it then calls
+    // wakeMorphPoll whenever a request may be waiting (the open editor does, on the Morph
+    // parameter's change and on its tick). Without it the poll always runs, as it starts.
+    void setMorphPollMayRest(bool mayRest);
+    // Message thread: starts the poll if it rests; a running poll keeps its phase.
+    void wakeMorphPoll();
+    bool isMorphPollRunning() const noexcept { return morphPollTimer.isTimerRunning(); }
+    // Set by the owner: true while something can move Morph without a message-thread event
+    // (a modulator on it); the resting poll keeps running meanwhile. Message thread.
+    std::function<bool()> morphCanMove;
     // Number of equation passes the deferred update has run (one per morph value rendered).
     std::uint64_t getMorphPassCount() const noexcept { return morphPassCount; }
     // Message-thread time the passes have taken altogether, by the controller's clock.
@@ -274,12 +290,14 @@ private:
     {
     public:
         explicit MorphPollTimer(CurveEditorController& c) : owner(c) {}
-        void timerCallback() override { owner.dispatchPendingMorphUpdate(); }
+        void timerCallback() override { owner.pollMorph(); }
 
     private:
         CurveEditorController& owner;
     };
 
+    // The poll's tick: the deferred update when a request waits, then rest when allowed and still.
+    void pollMorph();
     // One pass of the deferred update over the equation lanes at morph m.
     void renderEquationLanes(double m);
     // Mirrors the selected lane's left half onto its right half and publishes.
@@ -342,6 +360,8 @@ private:
     std::uint64_t morphPassCount = 0;
     double morphPassMilliseconds = 0.0;
     double nextMorphPassMs = 0.0; // by the clock: the poll starts no pass before this
+    bool morphPollMayRest = false;
+    double lastMorphRequestSeenMs = 0.0; // by the clock: when the poll last found a request
     std::function<double()> clock { [] { return juce::Time::getMillisecondCounterHiRes(); } };
     static_assert(std::atomic<double>::is_always_lock_free);
     static_assert(std::atomic<std::uint64_t>::is_always_lock_free);

@@ -416,9 +416,43 @@ void CurveEditorController::setClock(std::function<double()> nowMs)
         clock = std::move(nowMs);
 }
 
+bool CurveEditorController::hasPendingMorphRequest() const noexcept
+{
+    return morphGeneration.load() != handledMorphGeneration;
+}
+
+void CurveEditorController::setMorphPollMayRest(bool mayRest)
+{
+    morphPollMayRest = mayRest;
+    lastMorphRequestSeenMs = clock();
+    if (! mayRest)
+        wakeMorphPoll();
+}
+
+void CurveEditorController::wakeMorphPoll()
+{
+    if (! morphPollTimer.isTimerRunning())
+    {
+        lastMorphRequestSeenMs = clock();
+        morphPollTimer.startTimer(kMorphPollIntervalMs);
+    }
+}
+
+void CurveEditorController::pollMorph()
+{
+    const double now = clock();
+    if (hasPendingMorphRequest())
+        lastMorphRequestSeenMs = now;
+    dispatchPendingMorphUpdate();
+    // A request that waits out a rest keeps the poll going, as does anything that can move Morph.
+    if (morphPollMayRest && ! hasPendingMorphRequest() && now - lastMorphRequestSeenMs >= kMorphPollRestAfterMs
+        && ! (morphCanMove && morphCanMove()))
+        morphPollTimer.stopTimer();
+}
+
 void CurveEditorController::dispatchPendingMorphUpdate()
 {
-    if (morphGeneration.load() == handledMorphGeneration)
+    if (! hasPendingMorphRequest())
         return;
     // Under continuous modulation a request is always waiting: the passes are spaced so that
     // they take at most a share of the message thread. The request keeps waiting meanwhile,

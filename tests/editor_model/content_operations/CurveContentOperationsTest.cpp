@@ -476,6 +476,50 @@ TEST_F(DeferredMorphFixture, RequestDuringAPassGetsAPassOfItsOwnAfterARest)
     EXPECT_EQ(controller.getMorphPassCount(), passes + 2);
 }
 
+TEST_F(DeferredMorphFixture, AllowedToRestThePollStopsWhileMorphIsStillAndAWakeStartsIt)
+{
+    const auto pollFor = [](int periods) {
+        grs_test::pumpMessages(periods * CurveEditorController::kMorphPollIntervalMs);
+    };
+    ASSERT_TRUE(controller.isMorphPollRunning());
+
+    // Not allowed to rest: it runs however long Morph stands still.
+    nowMs += 10.0 * CurveEditorController::kMorphPollRestAfterMs;
+    pollFor(5);
+    EXPECT_TRUE(controller.isMorphPollRunning());
+
+    controller.setMorphPollMayRest(true);
+    nowMs += CurveEditorController::kMorphPollRestAfterMs - 1.0;
+    pollFor(5);
+    EXPECT_TRUE(controller.isMorphPollRunning()) << "still within the rest delay";
+
+    // Something that can move Morph keeps it going.
+    bool canMove = true;
+    controller.morphCanMove = [&] { return canMove; };
+    nowMs += 2.0;
+    pollFor(5);
+    EXPECT_TRUE(controller.isMorphPollRunning());
+    canMove = false;
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return ! controller.isMorphPollRunning(); }, 2000));
+
+    // A request waits for the wake; the woken poll runs its pass and rests again later.
+    const auto passes = controller.getMorphPassCount();
+    controller.requestMorphUpdate(0.4);
+    pollFor(5);
+    EXPECT_EQ(controller.getMorphPassCount(), passes);
+    EXPECT_TRUE(controller.hasPendingMorphRequest());
+    controller.wakeMorphPoll();
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return controller.getMorphPassCount() == passes + 1; }, 2000));
+    EXPECT_EQ(curve(1), renderEquation(text, 0.4));
+    EXPECT_TRUE(controller.isMorphPollRunning());
+    nowMs += CurveEditorController::kMorphPollRestAfterMs;
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return ! controller.isMorphPollRunning(); }, 2000));
+
+    // Taking the permission back starts it at once.
+    controller.setMorphPollMayRest(false);
+    EXPECT_TRUE(controller.isMorphPollRunning());
+}
+
 TEST_F(DeferredMorphFixture, LanesWhoseTableCannotChangeAreNotWrittenAgain)
 {
     controller.selectLane(2);
