@@ -6,6 +6,7 @@
 #include "curve_editor/TransferFunctionPanel.h"
 #include "editor/ThemeSettings.h"
 #include "ui_core/ThemeOverlayPanel.h"
+#include "ui_core/WaveformVisualizer.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,16 @@ protected:
 
     // The curve area's animation (the open browser's heights) ends here: on a loaded machine
     // under a sanitizer the window's paints can keep its timer from firing twelve times in the
-    // wait. The wait is long enough for the plot's glow trail (about 30 frames) to fade.
+    // wait. Then the posted restyling runs and the plot's glow trail fades (its last 30 frames
+    // after a change), for at most the second that was always given to it.
     void settle()
     {
         if (auto* area = harness.find<transfer_function_editor::TransferFunctionPanel>("curveArea"))
             area->finishLayoutAnimation();
-        harness.pump(1000);
+        grs_test::pumpPostedCalls();
+        if (auto* plot = harness.find<ui_core::WaveformVisualizer>("curveDisplay"))
+            grs_test::pumpUntil([plot] { return plot->curveGlow.decayFrames == 0 && plot->laneGlow.decayFrames == 0; },
+                                1000);
     }
 
     grs_test::ThemeScope theme;
