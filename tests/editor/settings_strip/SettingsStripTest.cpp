@@ -183,7 +183,8 @@ TEST_F(SettingsStrip, ClickingNTurnsNormaliseOnAsOneStep)
     const auto n = juce::Point<float>(2.0f, (float) pill.getHeight() / 2.0f);
     harness.window().pressAt(pill, n);
     harness.window().releaseAt(pill, n);
-    grs_test::pumpUntil([&] { return harness.processor().getSettings().autoNormalize.load() && norm->getToggleState(); });
+    grs_test::pumpUntil(
+        [&] { return harness.processor().getSettings().autoNormalize.load() && norm->getToggleState(); });
     EXPECT_TRUE(harness.processor().getSettings().autoNormalize.load());
     EXPECT_EQ(undo().getUndoDescription(), "Enable Auto");
     EXPECT_TRUE(norm->getToggleState());
