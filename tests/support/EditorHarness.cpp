@@ -148,6 +148,15 @@ juce::Rectangle<int> EditorHarness::boundsInEditor(const juce::Component& compon
     return editor().getLocalArea(component.getParentComponent(), component.getBounds());
 }
 
+juce::Component* EditorHarness::waitForComponentVisible(const juce::String& name, int timeoutMs)
+{
+    const auto showing = [&]() -> juce::Component* {
+        auto* component = find(name);
+        return component != nullptr && component->isShowing() ? component : nullptr;
+    };
+    return pumpUntil([&] { return showing() != nullptr; }, timeoutMs) ? showing() : nullptr;
+}
+
 bool EditorHarness::key(const juce::KeyPress& key)
 {
     if (openEditor != nullptr && ! openEditor->hasKeyboardFocus(true))

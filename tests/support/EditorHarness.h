@@ -82,6 +82,14 @@ public:
     static juce::String tooltipOf(const juce::Component& component);
     // A component's bounds in the editor's coordinates.
     juce::Rectangle<int> boundsInEditor(const juce::Component& component);
+    // Waits, pumping the message loop, until a component of this name is showing in the
+    // editor (an overlay opened, a card shown); it, or nullptr after the time-out.
+    juce::Component* waitForComponentVisible(const juce::String& name, int timeoutMs = 5000);
+    template <typename T>
+    T* waitForComponentVisible(const juce::String& name, int timeoutMs = 5000)
+    {
+        return dynamic_cast<T*>(waitForComponentVisible(name, timeoutMs));
+    }
 
     // Mouse and keys through the window's peer.
     void click(juce::Component& component) { hostWindow->click(component); }

@@ -18,7 +18,7 @@ inline void mouseAt(grs_test::TestWindow& window, juce::Component& component, ju
     const auto buttons = down ? keys.withFlags(juce::ModifierKeys::leftButtonModifier) : keys;
     window.peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                   juce::Time::currentTimeMillis());
+                                   grs_test::mouseEventTime());
     mods = mods.withoutFlags(juce::ModifierKeys::allKeyboardModifiers);
 }
 

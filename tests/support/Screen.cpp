@@ -15,6 +15,9 @@ bool inCi()
     return ci != nullptr && *ci != 0 && juce::String(ci) != "false";
 }
 
+// Message thread only, as the events are.
+juce::int64 mouseTimePassed = 0;
+
 class WindowContent : public juce::Component
 {
 public:
@@ -86,7 +89,7 @@ void TestWindow::mouse(juce::Point<float> positionInWindow, juce::ModifierKeys b
     peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, positionInWindow,
                             juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags(buttons.getRawFlags()),
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::Time::currentTimeMillis());
+                            mouseEventTime());
 }
 
 void TestWindow::moveTo(juce::Component& component)
@@ -158,6 +161,16 @@ bool TestWindow::focus(juce::Component& component)
         return component.hasKeyboardFocus(true);
         },
         2000);
+}
+
+juce::int64 mouseEventTime()
+{
+    return juce::Time::currentTimeMillis() + mouseTimePassed;
+}
+
+void letMouseTimePass(int milliseconds)
+{
+    mouseTimePassed += milliseconds;
 }
 
 juce::Component* findByName(juce::Component& root, const juce::String& name)

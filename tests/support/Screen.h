@@ -4,6 +4,8 @@
 // whose peer receives synthesized mouse and key events (so they take the framework's own
 // route), and pictures of components to sample.
 
+#include "MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,6 +68,13 @@ private:
     juce::Component::SafePointer<juce::Component> focusedByTest;
 };
 
+// The time stamp of the mouse events the tests synthesize: the real clock plus the time tests
+// let pass without waiting for it.
+juce::int64 mouseEventTime();
+// Moves the synthesized mouse events' clock on, as a pause would: the next press is not taken
+// for the second of a double click.
+void letMouseTimePass(int milliseconds);
+
 // The first descendant of `root` with this component name, depth first; null when none.
 juce::Component* findByName(juce::Component& root, const juce::String& name);
 
@@ -73,6 +82,14 @@ template <typename ComponentType>
 ComponentType* findByName(juce::Component& root, const juce::String& name)
 {
     return dynamic_cast<ComponentType*>(findByName(root, name));
+}
+
+// Waits, pumping the message loop, until the component has been deleted (an overlay removed
+// at once goes on a later turn of the loop); false when it is still there after the time-out.
+template <typename ComponentType>
+bool waitUntilDeleted(const juce::Component::SafePointer<ComponentType>& component, int timeoutMs = 5000)
+{
+    return pumpUntil([&] { return component == nullptr; }, timeoutMs);
 }
 
 // A picture of the component as it paints now, at the given display scale.

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(window->focus(*box.getTextEditor()));
         box.getTextEditor()->setText(text, true);
         window->key(juce::KeyPress(juce::KeyPress::returnKey));
-        grs_test::pumpMessages(20); // the framework editor reports Return asynchronously
+        grs_test::pumpPostedCalls(); // the framework editor reports Return from a posted call
     }
     void typeFormula(EquationTool& tool, const juce::String& text)
     {
@@ -171,7 +171,7 @@ TEST_F(ValueTools, FailedFormulasShowOneOverlayThatAClickRemovesOnTheNextTurn)
     EXPECT_EQ(overlaysOnScreen(), 0); // off the screen at once
     EXPECT_EQ(tool.getErrorOverlay(), nullptr);
     EXPECT_NE(alive, nullptr); // deleted later, not inside its own handler
-    grs_test::pumpMessages(20);
+    grs_test::waitUntilDeleted(alive);
     EXPECT_EQ(alive, nullptr);
     EXPECT_FALSE(tool.formulaField.getTooltip().isEmpty());
 }
@@ -180,9 +180,10 @@ TEST_F(ValueTools, ADismissalDoesNotTakeANewerOverlay)
 {
     auto& tool = equation();
     typeFormula(tool, "x +* 2");
+    const juce::Component::SafePointer<juce::Component> dismissed(tool.getErrorOverlay());
     window->click(*tool.getErrorOverlay());
     typeFormula(tool, "foo(x)"); // before the posted deletion runs
-    grs_test::pumpMessages(20);
+    grs_test::waitUntilDeleted(dismissed);
     ASSERT_NE(tool.getErrorOverlay(), nullptr);
     EXPECT_EQ(overlaysOnScreen(), 1);
 }
@@ -221,9 +222,10 @@ TEST_F(ValueTools, PresetNameTooltipAndSearch)
     EXPECT_TRUE(tool.searchField.isEmpty());
     EXPECT_EQ(tool.searchField.getBounds(), tool.nameButton.getBounds());
     tool.searchField.insertTextAtCaret("f");
-    grs_test::pumpMessages(20); // the framework editor reports changes asynchronously
+    // The framework editor reports changes from a posted call.
+    grs_test::pumpUntil([&] { return searches.size() == 1; });
     tool.searchField.insertTextAtCaret("o");
-    grs_test::pumpMessages(20);
+    grs_test::pumpUntil([&] { return searches.size() == 2; });
     tool.setSearchMode(true); // already searching: the field keeps its text
     EXPECT_EQ(tool.searchField.getText(), "fo");
     EXPECT_THAT(searches, ElementsAre("f", "fo"));

@@ -114,12 +114,26 @@ protected:
 
     browser_layout::Heights heights() { return { curveArea().mixerPanelHeight, curveArea().toolAreaHeight }; }
 
-    // Types the text key by key into whatever has the focus.
+    // Types the text key by key into whatever has the focus, and waits until the text box
+    // that has the focus then (the keys may move it) ends with it.
     void type(const juce::String& text)
     {
         for (auto c : text)
             h().key(juce::KeyPress((int) c, {}, c));
-        h().pump(30);
+        grs_test::pumpUntil([&] {
+            auto* box = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+            return box != nullptr && box->getText().endsWith(text);
+        });
+    }
+
+    // Waits until the undo button names the loading of this whole preset, the last thing a
+    // load changes.
+    void waitForLoaded(const juce::String& name)
+    {
+        grs_test::pumpUntil([&] {
+            auto* undo = h().find("undo");
+            return undo != nullptr && EditorHarness::tooltipOf(*undo) == "Undo: Load Plugin Preset: " + name;
+        });
     }
 
     // The whole-preset browser's bounds as they should follow the curve area's resize handle.
@@ -226,7 +240,7 @@ TEST_F(BrowserWiring, OpensOverTheCurveAreaAndTheArrowKeysLoadWithoutWrapping)
 
     // Down loads the next row: the host state follows and the undo button names the step.
     press(panel, kDown);
-    h().pump(50);
+    waitForLoaded("Alpha");
     EXPECT_EQ(controller().selectedIndex, 0);
     EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 2);
     auto* undo = h().find("undo");
@@ -234,7 +248,7 @@ TEST_F(BrowserWiring, OpensOverTheCurveAreaAndTheArrowKeysLoadWithoutWrapping)
     EXPECT_EQ(EditorHarness::tooltipOf(*undo), "Undo: Load Plugin Preset: Alpha");
     press(panel, kDown);
     press(panel, kDown);
-    h().pump(50);
+    waitForLoaded("Charlie");
     EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 4);
     EXPECT_EQ(EditorHarness::tooltipOf(*undo), "Undo: Load Plugin Preset: Charlie");
     // The last row: no wrap.
@@ -272,8 +286,9 @@ TEST_F(BrowserWiring, TheLocalRowMenuAddsFoldersToTheStoredList)
         items.add(menu->getItemButton(i).getText());
     EXPECT_TRUE(items.contains("Add Folder..."));
     EXPECT_TRUE(items.contains("Restore factory presets"));
+    const juce::Component::SafePointer<juce::Component> closed(menu);
     menu->close();
-    h().pump(20);
+    grs_test::waitUntilDeleted(closed);
 
     const auto extra = h().home().folder().getChildFile("More Presets");
     writePreset(extra, "Delta", 1);
@@ -311,7 +326,7 @@ TEST_F(BrowserWiring, DeleteRemovesTheNamedPresetOnlyEvenWhenKeysArePressedMeanw
     auto* confirm = grs_test::findByName(*overlay, "deleteBtn");
     ASSERT_NE(confirm, nullptr);
     h().click(*confirm);
-    h().pump(20);
+    grs_test::pumpUntil([&] { return panel.statusText == "2 results" && panel.getDeleteOverlay() == nullptr; });
 
     EXPECT_FALSE(userPresets.getChildFile("Bravo.grspreset").exists());
     EXPECT_TRUE(trash.getChildFile("Bravo.grspreset").existsAsFile());
@@ -344,7 +359,7 @@ TEST_F(BrowserWiring, OnlineRowsArePreviewedAndDownloadedIntoTheUserLibrary)
     panel.handleRowClicked(0);
     EXPECT_EQ(panel.statusText, "Previewing...");
     ASSERT_TRUE(grs_test::pumpUntil([&] { return panel.statusText == "3 results"; }, 20000));
-    h().pump(50);
+    waitForLoaded(first.name);
     EXPECT_EQ(h().processor().getLaneMixer().getNumLanes(), 5);
     auto* undo = h().find("undo");
     ASSERT_NE(undo, nullptr);
@@ -392,7 +407,7 @@ TEST_F(BrowserWiring, ThePresetNameOpensTheBrowserAndTheBarsSearchBoxDrivesIt)
     ASSERT_EQ(controller().results.size(), 1u);
     EXPECT_EQ(panel.statusText, "1 result");
     h().key(kDown);
-    h().pump(50);
+    waitForLoaded("Bravo");
     EXPECT_EQ((int) h().savedTree("LaneMixer").getProperty("numLanes", -1), 3);
     EXPECT_EQ(EditorHarness::tooltipOf(*h().find("undo")), "Undo: Load Plugin Preset: Bravo");
     EXPECT_EQ(bar().getPresetMenu().presetButton->getText(), "Bravo");
@@ -409,14 +424,14 @@ TEST_F(BrowserWiring, ThePresetNameOpensTheBrowserAndTheBarsSearchBoxDrivesIt)
     EXPECT_EQ(controller().query.searchText, "");
     for (int i = 0; i < 4; ++i)
         h().key(kDown);
-    h().pump(50);
+    waitForLoaded("Charlie");
     EXPECT_EQ(controller().selectedIndex, 2);
     EXPECT_EQ(EditorHarness::tooltipOf(*h().find("undo")), "Undo: Load Plugin Preset: Charlie");
     EXPECT_TRUE(barSearch().hasKeyboardFocus(false));
 
     // Escape in the bar's search box closes the browser.
     h().key(kEscape);
-    h().pump(30);
+    grs_test::pumpUntil([this] { return ! controller().visible; });
     EXPECT_FALSE(controller().visible);
     EXPECT_EQ(panel.getParentComponent(), nullptr);
     EXPECT_FALSE(bar().getPresetMenu().searchActive);
@@ -495,8 +510,11 @@ TEST_F(BrowserWiring, TheCurveBrowserLoadsIntoTheSelectedLaneFromTheToolArea)
     ASSERT_TRUE(grs_test::pumpUntil([this] { return laneController().results.size() == 1u; }, 5000));
     auto& content = panel->getListView().getContent();
     h().window().click(content, content.layoutRow(0).name.getCentre().toFloat());
-    h().pump(50);
     const auto file = h().processor().getCurvePresetManager().userFolder.getChildFile("Mid.tfunc");
+    grs_test::pumpUntil([&] {
+        return h().processor().getLaneMixer().getLane(0)->presetSourcePath == file.getFullPathName()
+               && tool.getPresetName() == "Mid";
+    });
     auto& undo = h().processor().getUndoManager();
     EXPECT_EQ(undo.getUndoDescription(), "Load Preset into Lane");
     EXPECT_EQ(h().processor().getLaneMixer().getLane(0)->presetSourcePath, file.getFullPathName());
@@ -511,7 +529,7 @@ TEST_F(BrowserWiring, TheCurveBrowserLoadsIntoTheSelectedLaneFromTheToolArea)
     ASSERT_TRUE(h().window().focus(tool.searchField));
     h().key(kEscape);
     EXPECT_TRUE(laneController().visible);
-    h().pump(30);
+    grs_test::pumpUntil([this] { return ! laneController().visible; });
     EXPECT_FALSE(laneController().visible);
     EXPECT_EQ(panel->getParentComponent(), nullptr);
     EXPECT_EQ(tools.bottomComponent, nullptr);
@@ -532,7 +550,7 @@ TEST_F(BrowserWiring, TheCurveBrowserClosesOnDeselectionLaterAndForTheTopBrowser
     // Deselecting the lane: closed after the event, the tool area to 0.
     h().processor().getController().selectLane(-1);
     EXPECT_TRUE(laneController().visible);
-    h().pump(30);
+    grs_test::pumpUntil([this] { return ! laneController().visible; });
     EXPECT_FALSE(laneController().visible);
     settle();
     EXPECT_EQ(curveArea().toolAreaHeight, 0);

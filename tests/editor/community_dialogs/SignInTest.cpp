@@ -97,10 +97,11 @@ TEST_F(KeyringSignIn, ApprovalStoresTheTokenInTheKeyringNamesTheArtistAndSignOut
     EXPECT_EQ(Service::ArtistSettingsService::getArtistName(), "ann");
 
     // Close leaves the window at once; reopened, the dialog shows the same.
+    const juce::Component::SafePointer<juce::Component> closed(EditorProbe::accountOverlay(e));
     h.click(*named("manageAcctClose"));
     EXPECT_EQ(EditorProbe::accountOverlay(e), nullptr);
     EXPECT_EQ(h.find("accountOverlay"), nullptr);
-    pumpMessages(20);
+    grs_test::waitUntilDeleted(closed);
     e.showManageAccountDialog();
     ASSERT_NE(EditorProbe::accountOverlay(e), nullptr);
     EXPECT_EQ(EditorProbe::accountOverlay(e)->dialog.accountLine(), "Korvel Account: Not signed in");

@@ -201,10 +201,11 @@ TEST_F(UpdateCheck, TheDialogShowsWhatTheVersionAddressAnswers)
         EXPECT_EQ(request["method"].toString(), "GET");
         EXPECT_EQ(request["query"].toString(), "");
 
+        const juce::Component::SafePointer<juce::Component> closed(EditorProbe::updateOverlay(e));
         h.click(*named("closeBtn"));
         EXPECT_EQ(EditorProbe::updateOverlay(e), nullptr);
         EXPECT_EQ(h.find("updateOverlay"), nullptr);
-        pumpMessages(20);
+        grs_test::waitUntilDeleted(closed);
     }
 
     // A development build names the latest release (the running version comes in with the answer).

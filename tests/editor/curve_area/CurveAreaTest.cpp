@@ -71,7 +71,8 @@ protected:
         ASSERT_NE(menu, nullptr);
         lane_mixer_test::pickWithKeys(*menu, n);
         grs_test::pumpUntil([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
-        h.pump(20);
+        // The menu reports the pick from a posted call.
+        grs_test::pumpPostedCalls();
     }
 
     static std::vector<double> savedAmplitudes(EditorHarness& h)
@@ -231,9 +232,10 @@ TEST_F(CurveArea, AFailedCurveSaveChangesNothingAndSaysWhy)
     EXPECT_TRUE(overlay->isShowing());
     EXPECT_TRUE(overlay->message.contains("Curve.tfunc"));
     // A click takes it away at once.
+    const juce::Component::SafePointer<juce::Component> closed(overlay);
     h.click(*overlay);
     EXPECT_EQ(h.find("curveAreaError"), nullptr);
-    h.pump(20);
+    grs_test::waitUntilDeleted(closed);
 
     // A lane removed while the chooser showed: nothing is written.
     const int goneId = mixer.getLane(3)->laneId;
@@ -273,7 +275,7 @@ TEST_F(CurveArea, AnEditorReopenedInPresetModeHasWorkingPresetButtons)
         ASSERT_TRUE(folder.getChildFile(name).replaceWithData(bytes.data.getData(), bytes.data.getSize()));
     }
     h.restoreState(state);
-    h.pump(50);
+    grs_test::pumpPostedCalls();
     h.open();
     auto& panel = panelOf(h);
     ASSERT_EQ(panel.getToolCoordinator().getCurrentMode(), EditingTool::Preset);

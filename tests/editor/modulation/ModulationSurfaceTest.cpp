@@ -85,6 +85,12 @@ protected:
     int countSteps() { return undo().getUndoDescriptions().size(); }
     juce::String lastStep() { return undo().canUndo() ? undo().getUndoDescription() : juce::String(); }
 
+    // Waits until the window has this slot's card open (-1: none).
+    void waitForOpenSlot(int slot)
+    {
+        grs_test::pumpUntil([&] { return EditorProbe::openSlot(harness.editor()) == slot; });
+    }
+
     void hover(juce::Component& component)
     {
         const auto at = component.localPointToGlobal(component.getLocalBounds().getCentre());
@@ -105,7 +111,7 @@ protected:
         for (float angle = 0.1f; angle <= 0.8f; angle += 0.1f)
             harness.window().moveTo(ring, at(angle));
         harness.window().releaseAt(ring, at(0.8f));
-        harness.pump(20);
+        grs_test::pumpPostedCalls();
     }
 
     EditorHarness harness;
@@ -123,7 +129,7 @@ TEST_F(ModulationSurface, ChipTwoOpensItsLfoCardAboveTheStripAndShowsTheRings)
     EXPECT_FALSE(ringsShown());
 
     harness.click(chip2);
-    harness.pump(20);
+    waitForOpenSlot(1);
     EXPECT_EQ(EditorProbe::openSlot(harness.editor()), 1);
     ASSERT_TRUE(card.isVisible());
     EXPECT_TRUE(card.showsLfo);
@@ -145,7 +151,7 @@ TEST_F(ModulationSurface, ChipTwoOpensItsLfoCardAboveTheStripAndShowsTheRings)
 
     // The open chip closes its card; the rings go with it.
     harness.click(chip2);
-    harness.pump(20);
+    waitForOpenSlot(-1);
     EXPECT_EQ(EditorProbe::openSlot(harness.editor()), -1);
     EXPECT_FALSE(card.isVisible());
     EXPECT_FALSE(chip2.panelOpen);
@@ -159,7 +165,7 @@ TEST_F(ModulationSurface, AnEnvelopeSlotTurnsTheSurfaceOnOnlyWithItsInputOn)
     auto& card = slotPanel(0);
     auto& env = card.getEnvelopePanel();
     harness.click(chip1);
-    harness.pump(20);
+    waitForOpenSlot(0);
     ASSERT_TRUE(card.isVisible());
     EXPECT_FALSE(card.showsLfo);
     EXPECT_EQ(harness.boundsInEditor(card).getWidth(), env.getPreferredWidth());
@@ -183,7 +189,7 @@ TEST_F(ModulationSurface, AnEnvelopeSlotTurnsTheSurfaceOnOnlyWithItsInputOn)
 
     // Opening the other slot closes this card and rebinds the rings to slot 2.
     harness.click(chip(1));
-    harness.pump(20);
+    waitForOpenSlot(1);
     EXPECT_FALSE(card.isVisible());
     EXPECT_FALSE(chip1.highlighted);
     EXPECT_FALSE(env.highlighted);
@@ -218,7 +224,7 @@ TEST_F(ModulationSurface, ANumberBoxDragIsOneStepNamedForItsSlot)
 {
     setPlain(ids::kSlot2.lfoShape, 1.0f);
     harness.click(chip(1));
-    harness.pump(20);
+    waitForOpenSlot(1);
     auto& rate = slotPanel(1).getLfoPanel().getRateBox();
     ASSERT_TRUE(rate.isShowing());
     const auto before = parameter(ids::kSlot2.lfoRate).getValue();
@@ -228,7 +234,7 @@ TEST_F(ModulationSurface, ANumberBoxDragIsOneStepNamedForItsSlot)
     for (int dy = 4; dy <= 40; dy += 4)
         harness.window().moveTo(rate, centre.translated(0.0f, (float) -dy));
     harness.window().releaseAt(rate, centre.translated(0.0f, -40.0f));
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return countSteps() == steps + 1; });
     EXPECT_NE(parameter(ids::kSlot2.lfoRate).getValue(), before);
     EXPECT_EQ(countSteps(), steps + 1);
     EXPECT_EQ(lastStep(), "Adjust Slot 2 LFO Rate");
@@ -291,7 +297,7 @@ TEST_F(ModulationSurface, TheChipMenuOffersBothTypesAndClearingAndChoosingTheCur
     EXPECT_TRUE(itemsOf(EditorProbe::slotChipMenu(editor, 1))[0].ticked);
 
     undo().undo();
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return chip(1).getButtonText() == "LFO"; });
     EXPECT_EQ(chip(1).getButtonText(), "LFO");
     EXPECT_TRUE(slotPanel(1).showsLfo);
 }
@@ -360,7 +366,7 @@ TEST_F(ModulationSurface, ARingDragIsOneStepNamedForTheOpenSlotAndItsKnob)
         if (c.slot == 0)
             setPlain(ids::kSlot1.envInput, 1.0f); // an envelope slot shows its rings with an input
         harness.click(chip(c.slot));
-        harness.pump(20);
+        waitForOpenSlot(c.slot);
         ASSERT_EQ(EditorProbe::openSlot(harness.editor()), c.slot);
         auto& ring = named<ui_core::Rotary3DKnob>(c.knob).getDepthRing();
         ASSERT_TRUE(ring.isShowing());
@@ -382,7 +388,7 @@ TEST_F(ModulationSurface, AMorphRingDragWithSlotTwoOpenIsOneStep)
     if (morph == nullptr)
         GTEST_SKIP() << "the window has no Morph knob without the curve area";
     harness.click(chip(1));
-    harness.pump(20);
+    waitForOpenSlot(1);
     auto& ring = morph->getDepthRing();
     ASSERT_TRUE(ring.isShowing());
     const auto steps = countSteps();
@@ -396,7 +402,7 @@ TEST_F(ModulationSurface, APressOnATargetKnobKeepsTheCardOpenAndOneOnEmptySpaceC
 {
     hover(named("mixerDisplay"));
     harness.click(chip(1));
-    harness.pump(20);
+    waitForOpenSlot(1);
     harness.tick();
     ASSERT_EQ(EditorProbe::openSlot(harness.editor()), 1);
 
@@ -425,7 +431,7 @@ TEST_F(ModulationSurface, HostAutomationOfTheSlotTypeFlipsTheChipWithinOneTickAn
     // The host's thread, as a host automates.
     std::thread host([this] { parameter(ids::kSlot1.type).setValueNotifyingHost(1.0f); });
     host.join();
-    harness.pump(1);
+    grs_test::pumpPostedCalls();
     harness.tick();
     EXPECT_EQ(chip(0).getButtonText(), "LFO");
     EXPECT_TRUE(slotPanel(0).showsLfo);
@@ -434,7 +440,7 @@ TEST_F(ModulationSurface, HostAutomationOfTheSlotTypeFlipsTheChipWithinOneTickAn
 
     std::thread back([this] { parameter(ids::kSlot1.type).setValueNotifyingHost(0.0f); });
     back.join();
-    harness.pump(1);
+    grs_test::pumpPostedCalls();
     harness.tick();
     EXPECT_EQ(chip(0).getButtonText(), "Env");
     EXPECT_EQ(countSteps(), steps);
@@ -446,7 +452,7 @@ TEST_F(ModulationSurface, TheInitialPresetPutsBothSlotsBackToTheirTypes)
     parameter(ids::kSlot2.type).setValueNotifyingHost(0.0f);
     parameter(ids::kSlot1.type).setValueNotifyingHost(1.0f);
     harness.processor().initPreset();
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return chip(0).getButtonText() == "Env" && chip(1).getButtonText() == "LFO"; });
     EXPECT_EQ(chip(0).getButtonText(), "Env");
     EXPECT_EQ(chip(1).getButtonText(), "LFO");
     EXPECT_FALSE(slotPanel(0).showsLfo);
@@ -464,7 +470,7 @@ TEST_F(ModulationSurface, WithAudioRunningTheRingsAndChipLevelsMoveWhileTheAudio
     setPlain(ids::kInputGain, 6.0f);
     hover(named("mixerDisplay"));
     harness.click(chip(1));
-    harness.pump(20);
+    waitForOpenSlot(1);
     ASSERT_TRUE(named<ui_core::Rotary3DKnob>("inputGainKnob").getDepthRing().isShowing());
 
     grs_host_test::RealtimeWatch watch;

@@ -27,19 +27,20 @@ protected:
             return nullptr;
         }
         harness.click(*button);
-        harness.pump(10);
-        return menu();
+        return harness.waitForComponentVisible<MenuPanel>("logoMenu");
     }
 
-    // Clicks an item of the open menu; the menu's deletion runs on the next turns of the loop.
+    // Clicks an item of the open menu and waits for the menu's deletion, which runs on a later
+    // turn of the loop.
     void choose(const char* name)
     {
         auto* panel = menu();
         ASSERT_NE(panel, nullptr);
         auto* item = grs_test::findByName(*panel, name);
         ASSERT_NE(item, nullptr) << name;
+        const juce::Component::SafePointer<juce::Component> closed(panel);
         harness.click(*item);
-        harness.pump(20);
+        grs_test::waitUntilDeleted(closed);
     }
 
     // A press through the peer with the real pointer at the same place: the window reads
@@ -92,9 +93,10 @@ TEST_F(LogoMenu, OpensUnderTheMenuButtonWithItsFourItemsAndTheButtonClosesIt)
     EXPECT_EQ(harness.boundsInEditor(*panel).getPosition(),
               harness.boundsInEditor(*harness.find("menu")).getBottomLeft());
 
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     harness.click(*harness.find("menu"));
     EXPECT_EQ(menu(), nullptr);
-    harness.pump(20);
+    grs_test::waitUntilDeleted(closed);
     ASSERT_NE(open(), nullptr);
 }
 
@@ -127,8 +129,11 @@ TEST_F(LogoMenu, EveryItemClosesTheMenuBeforeItsAction)
         // The dialog it opened covers the window: a click beside its card closes it.
         for (const auto* overlay : { "updateOverlay", "accountOverlay" })
             if (auto* shown = harness.find(overlay))
+            {
+                const juce::Component::SafePointer<juce::Component> closed(shown);
                 harness.window().click(*shown, { 2.0f, 2.0f });
-        harness.pump(10);
+                grs_test::waitUntilDeleted(closed);
+            }
     }
     update_check::setEndpointForTests({});
     // The last one opened the colour editor.
@@ -158,12 +163,13 @@ TEST_F(LogoMenu, APressElsewhereClosesItOnTheNextTickAPressOnItDoesNot)
 
     // Held on the settings strip: it goes.
     auto& strip = *harness.find("settingsStrip");
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     holdOn(strip);
     harness.tick();
     EXPECT_EQ(menu(), nullptr);
     window.release(strip);
     grs_test::warpPointer(0, 0);
-    harness.pump(20);
+    grs_test::waitUntilDeleted(closed);
 }
 
 TEST_F(LogoMenu, ClosingTheWindowWithTheMenuOpenLeavesNothingBehind)

@@ -44,15 +44,13 @@ protected:
 TEST_F(OverlaysGallery, WritesTheLogoMenuAndTheColourEditor)
 {
     harness.click(*harness.find("menu"));
-    harness.pump(10);
-    auto* item = harness.find("logoMenuTheme");
+    auto* item = harness.waitForComponentVisible("logoMenuTheme");
     ASSERT_NE(item, nullptr);
     hover(*item);
     write("editor-logo-menu");
 
     harness.click(*item);
-    harness.pump(20);
-    auto* panel = harness.find<ui_core::ThemeOverlayPanel>("themeOverlay");
+    auto* panel = harness.waitForComponentVisible<ui_core::ThemeOverlayPanel>("themeOverlay");
     ASSERT_NE(panel, nullptr);
     grs_test::warpPointer(0, 0);
     harness.window().moveAway();
@@ -65,7 +63,8 @@ TEST_F(OverlaysGallery, WritesTheLogoMenuAndTheColourEditor)
     harness.pump(20);
     write("editor-colour-editor-recoloured");
 
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     harness.click(*grs_test::findByName(*panel, "cancelBtn"));
-    harness.pump(20);
+    EXPECT_TRUE(grs_test::waitUntilDeleted(closed));
 }
 } // namespace

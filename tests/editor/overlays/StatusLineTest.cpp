@@ -164,8 +164,7 @@ protected:
         if (readout == nullptr)
             return nullptr;
         hover(*readout);
-        auto* card = harness.find("mixerControlsPanel");
-        return card != nullptr && card->isVisible() ? card : nullptr;
+        return harness.waitForComponentVisible("mixerControlsPanel");
     }
 
     EditorHarness harness;
@@ -198,7 +197,7 @@ TEST_F(StatusLine, AHeldInputKnobShowsItsDragTextAlsoWhenThePointerLeavesTheCard
     EXPECT_EQ(poll(), knob->getActiveDragTooltip());
 
     harness.window().releaseAt(*knob, far);
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return knob->getActiveDragTooltip().isEmpty(); });
     EXPECT_TRUE(knob->getActiveDragTooltip().isEmpty());
     leave();
 }
@@ -222,8 +221,7 @@ TEST_F(StatusLine, AHeldSlotBoxShowsItsTooltipAndAtRestTheControlUnderThePointer
     auto* chip = harness.find<ui_core::ModSourceChip>("modulatorChip1");
     ASSERT_NE(chip, nullptr);
     harness.click(*chip);
-    harness.pump(20);
-    auto* card = harness.find<ui_panels::ModulatorSlotPanel>("slotPanel1");
+    auto* card = harness.waitForComponentVisible<ui_panels::ModulatorSlotPanel>("slotPanel1");
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->isVisible());
     ASSERT_FALSE(card->showsLfo);
@@ -264,7 +262,10 @@ TEST_F(StatusLine, TheOpenTopBrowserShowsItsContextWhereverThePointerIs)
     auto* controller = EditorProbe::topBrowserController(editor);
     ASSERT_NE(controller, nullptr);
     controller->show();
-    harness.pump(20);
+    grs_test::pumpUntil([&] {
+        auto* shown = EditorProbe::topBrowserPanel(editor);
+        return shown != nullptr && shown->isShowing();
+    });
     auto* browser = EditorProbe::topBrowserPanel(editor);
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(browser->isShowing());
@@ -279,7 +280,7 @@ TEST_F(StatusLine, TheOpenTopBrowserShowsItsContextWhereverThePointerIs)
 
     // Closed, it no longer speaks: the tooltip under the pointer shows.
     controller->hide();
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return ! browser->isShowing(); });
     EXPECT_FALSE(browser->isShowing());
     EXPECT_EQ(poll(), "Menu");
     leave();

@@ -6,6 +6,7 @@
 #include "curve_editor/TransferFunctionPanel.h"
 #include "editor/ThemeSettings.h"
 #include "ui_core/ThemeOverlayPanel.h"
+#include "ui_core/WaveformVisualizer.h"
 
 #include <gtest/gtest.h>
 
@@ -46,11 +47,9 @@ protected:
     ui_core::ThemeOverlayPanel* openOverlay()
     {
         harness.click(*harness.find("menu"));
-        harness.pump(10);
-        if (auto* item = harness.find("logoMenuTheme"))
+        if (auto* item = harness.waitForComponentVisible("logoMenuTheme"))
             harness.click(*item);
-        harness.pump(20);
-        return overlay();
+        return harness.waitForComponentVisible<ui_core::ThemeOverlayPanel>("themeOverlay");
     }
 
     // A click on a slider of the overlay at a fraction of its width: the value jumps there.
@@ -84,12 +83,16 @@ protected:
 
     // The curve area's animation (the open browser's heights) ends here: on a loaded machine
     // under a sanitizer the window's paints can keep its timer from firing twelve times in the
-    // wait. The wait is long enough for the plot's glow trail (about 30 frames) to fade.
+    // wait. Then the posted restyling runs and the plot's glow trail fades (its last 30 frames
+    // after a change), for at most the second that was always given to it.
     void settle()
     {
         if (auto* area = harness.find<transfer_function_editor::TransferFunctionPanel>("curveArea"))
             area->finishLayoutAnimation();
-        harness.pump(1000);
+        grs_test::pumpPostedCalls();
+        if (auto* plot = harness.find<ui_core::WaveformVisualizer>("curveDisplay"))
+            grs_test::pumpUntil([plot] { return plot->curveGlow.decayFrames == 0 && plot->laneGlow.decayFrames == 0; },
+                                1000);
     }
 
     grs_test::ThemeScope theme;
@@ -142,9 +145,10 @@ TEST_F(ThemeEditor, ASliderRecoloursAtOnceAndCancelRestoresThePixelsAndLeavesThe
     const auto moved = picture();
     EXPECT_GT(differingPixels(opened, moved, 1), 10000);
 
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     pressButton(*panel, "cancelBtn");
     EXPECT_EQ(overlay(), nullptr);
-    harness.pump(20);
+    grs_test::waitUntilDeleted(closed);
     EXPECT_EQ(static_cast<const ThemeValues&>(*theme), valuesBefore);
     EXPECT_EQ(differingPixels(before, picture()), 0);
     EXPECT_EQ(themeFile().loadFileAsString(), fileBefore);
@@ -228,8 +232,9 @@ TEST_F(ThemeEditor, ResetThenCancelAlsoRestoresThePreviousColours)
     {
         auto* first = openOverlay();
         ASSERT_NE(first, nullptr);
+        const juce::Component::SafePointer<juce::Component> closed(first);
         pressButton(*first, "cancelBtn");
-        harness.pump(20);
+        grs_test::waitUntilDeleted(closed);
     }
     const theme_settings::Values valuesBefore = *theme;
     const auto before = picture();
@@ -239,8 +244,9 @@ TEST_F(ThemeEditor, ResetThenCancelAlsoRestoresThePreviousColours)
     pressButton(*panel, "resetBtn");
     EXPECT_EQ(static_cast<const ThemeValues&>(*theme), ThemeValues {});
     EXPECT_FLOAT_EQ(panel->getPrimaryHue(), ThemeValues {}.primaryHue);
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     pressButton(*panel, "cancelBtn");
-    harness.pump(20);
+    grs_test::waitUntilDeleted(closed);
     EXPECT_EQ(static_cast<const ThemeValues&>(*theme), valuesBefore);
     EXPECT_EQ(differingPixels(before, picture()), 0);
     EXPECT_FALSE(themeFile().exists());
@@ -251,9 +257,10 @@ TEST_F(ThemeEditor, OkWritesAllSixKeysAlsoWithUntouchedControls)
     ASSERT_FALSE(themeFile().exists());
     auto* panel = openOverlay();
     ASSERT_NE(panel, nullptr);
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     pressButton(*panel, "okBtn");
     EXPECT_EQ(overlay(), nullptr);
-    harness.pump(20);
+    grs_test::waitUntilDeleted(closed);
 
     // Saved at once, not after the file's delay.
     ASSERT_TRUE(themeFile().existsAsFile());
@@ -278,8 +285,9 @@ TEST_F(ThemeEditor, OkKeepsTheChosenColoursAndTheNextWindowReadsThem)
     pressButton(*panel, "glowToggle");
     EXPECT_FALSE(theme->glowEnabled);
     const auto chosen = panel->getSecondaryHue();
+    const juce::Component::SafePointer<juce::Component> closed(panel);
     pressButton(*panel, "okBtn");
-    harness.pump(20);
+    grs_test::waitUntilDeleted(closed);
     EXPECT_FLOAT_EQ(theme->secondaryHue, chosen);
 
     // Another session: the file holds the colours.

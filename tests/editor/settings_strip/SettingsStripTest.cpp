@@ -95,7 +95,7 @@ TEST_F(SettingsStrip, OversamplingIsOneUndoStepThatChangesTheLatency)
     harness.startAudio(0.1);
     EXPECT_TRUE(harness.waitForBlocks(4));
     harness.stopAudio();
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return harness.processor().getLatencySamples() != latencyBefore; });
     EXPECT_NE(harness.processor().getLatencySamples(), latencyBefore);
 
     combo->onChange(3);
@@ -103,7 +103,7 @@ TEST_F(SettingsStrip, OversamplingIsOneUndoStepThatChangesTheLatency)
 
     // Undo puts the combo back through the settings broadcaster.
     undo().undo();
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return combo->getSelectedId() == 1; });
     EXPECT_EQ(combo->getSelectedId(), 1);
 }
 
@@ -123,13 +123,16 @@ TEST_F(SettingsStrip, AKnobDragIsOneStepWhoseUndoRestoresTheStartValue)
     for (int dy = 5; dy <= 60; dy += 5)
         harness.window().moveTo(knob, centre.translated(0.0f, (float) -dy));
     harness.window().releaseAt(knob, centre.translated(0.0f, -60.0f));
-    harness.pump(20);
+    grs_test::pumpUntil([&] { return input.getValue() > 0.25f && countSteps() == stepsBefore + 1; });
 
     EXPECT_GT(input.getValue(), 0.25f);
     EXPECT_EQ(countSteps(), stepsBefore + 1);
     EXPECT_EQ(undo().getUndoDescription(), "Adjust Input Gain");
     undo().undo();
-    harness.pump(20);
+    grs_test::pumpUntil([&] {
+        return std::abs(input.getValue() - 0.2f) <= 1e-6f
+               && std::abs(dynamic_cast<juce::Slider&>(knob).getValue() - input.convertFrom0to1(0.2f)) <= 1e-3;
+    });
     EXPECT_NEAR(input.getValue(), 0.2f, 1e-6);
     EXPECT_NEAR(dynamic_cast<juce::Slider&>(knob).getValue(), input.convertFrom0to1(0.2f), 1e-3);
 
@@ -170,7 +173,7 @@ TEST_F(SettingsStrip, TheReadoutShowsTheMixerCardAboveItWhileHoveredOrHeld)
     EXPECT_FALSE(display.isControlsInUse());
 
     leave();
-    harness.pump(300);
+    grs_test::pumpUntil([&] { return ! card.isVisible(); });
     EXPECT_FALSE(card.isVisible());
 }
 
@@ -183,7 +186,8 @@ TEST_F(SettingsStrip, ClickingNTurnsNormaliseOnAsOneStep)
     const auto n = juce::Point<float>(2.0f, (float) pill.getHeight() / 2.0f);
     harness.window().pressAt(pill, n);
     harness.window().releaseAt(pill, n);
-    harness.pump(20);
+    grs_test::pumpUntil(
+        [&] { return harness.processor().getSettings().autoNormalize.load() && norm->getToggleState(); });
     EXPECT_TRUE(harness.processor().getSettings().autoNormalize.load());
     EXPECT_EQ(undo().getUndoDescription(), "Enable Auto");
     EXPECT_TRUE(norm->getToggleState());
@@ -213,7 +217,10 @@ TEST_F(SettingsStrip, HostChangesShowWithinOneTickAndWriteNothingBack)
     parameter(ids::kDryWetMix).setValueNotifyingHost(0.25f);
     parameter(ids::kHysteresisWidth).setValueNotifyingHost(0.375f);
     harness.tick();
-    harness.pump(20);
+    grs_test::pumpUntil([&] {
+        return std::abs(dynamic_cast<juce::Slider&>(named("mixKnob")).getValue() - 25.0) <= 1e-3
+               && harness.tooltipOf(named("hysteresisWidthKnob")) == "Hysteresis Loop Width: 38 %";
+    });
     EXPECT_NEAR(dynamic_cast<juce::Slider&>(named("mixKnob")).getValue(), 25.0, 1e-3);
     EXPECT_EQ(harness.tooltipOf(named("hysteresisWidthKnob")), "Hysteresis Loop Width: 38 %");
     EXPECT_EQ(countSteps(), steps);

@@ -85,7 +85,7 @@ protected:
         h.window().peer().handleDragMove(info);
         h.window().peer().handleDragDrop(info);
         // The framework hands the drop over from a posted call.
-        h.pump(30);
+        grs_test::pumpPostedCalls();
     }
 
     static void writeGalleryPicture(juce::Component& component, const juce::String& name)
@@ -218,9 +218,10 @@ TEST_F(TopStrip, AFailedWriteShowsTheMessageAndLeavesTheBarAsItWas)
     EXPECT_EQ(shownName(h), "Before");
     EXPECT_EQ(h.processor().getPluginPresetManager().getCurrentPreset(), before);
 
+    const juce::Component::SafePointer<juce::Component> closed(message);
     h.click(*message);
     EXPECT_EQ(bar(h).getSaveErrorOverlay(), nullptr);
-    h.pump(20);
+    grs_test::waitUntilDeleted(closed);
 }
 
 TEST_F(TopStrip, StepsWrapAroundAndCrossFromPresetsIntoCurves)
@@ -229,16 +230,16 @@ TEST_F(TopStrip, StepsWrapAroundAndCrossFromPresetsIntoCurves)
     const auto a = savePreset(h, userPresets(h).getChildFile("A.grspreset"));
     const auto b = savePreset(h, userPresets(h).getChildFile("B.grspreset"));
     h.processor().getPluginPresetManager().loadPreset(a);
-    h.pump(20);
+    grs_test::pumpUntil([&] { return shownName(h) == "A"; });
     ASSERT_EQ(shownName(h), "A");
 
     // Only whole presets: previous from the first loads the last.
     h.click(*h.find("previous preset"));
-    h.pump(20);
+    grs_test::pumpUntil([&] { return shownName(h) == "B"; });
     EXPECT_EQ(shownName(h), "B");
     EXPECT_EQ(undoName(h), "Load Plugin Preset: B");
     h.click(*h.find("next preset"));
-    h.pump(20);
+    grs_test::pumpUntil([&] { return shownName(h) == "A"; });
     EXPECT_EQ(shownName(h), "A");
 
     // With curves, the list goes on into them; a curve loads as the whole plug-in state.
@@ -262,7 +263,7 @@ TEST_F(TopStrip, StepsWrapAroundAndCrossFromPresetsIntoCurves)
     for (const auto& s : steps)
     {
         h.click(*h.find(s.button));
-        h.pump(20);
+        grs_test::pumpUntil([&] { return shownName(h) == s.shows; });
         EXPECT_EQ(shownName(h), s.shows) << s.button << " " << s.shows;
         EXPECT_EQ(undoName(h), s.undo) << s.button << " " << s.shows;
     }
@@ -338,7 +339,7 @@ TEST_F(TopStrip, ADroppedPresetIsCopiedUnderAFreeNameAndLoaded)
     savePreset(h, folder.getChildFile("Warm 2.grspreset"));
     const auto dropped = savePreset(h, outside(h, "Warm.grspreset"));
     h.processor().getPluginPresetManager().loadPreset(folder.getChildFile("Warm.grspreset"));
-    h.pump(20);
+    grs_test::pumpPostedCalls();
 
     drop(h, { dropped.getFullPathName() });
     const auto copy = folder.getChildFile("Warm 3.grspreset");
@@ -380,7 +381,7 @@ TEST_F(TopStrip, ACurveAndAPresetDroppedTogetherLeaveThePresetLoaded)
     EXPECT_EQ(shownName(h), "Glow");
     EXPECT_EQ(undoName(h), "Load Plugin Preset: Glow");
     h.processor().getUndoManager().undo();
-    h.pump(20);
+    grs_test::pumpUntil([&] { return undoName(h) == "Load Transfer Function: Edge"; });
     EXPECT_EQ(undoName(h), "Load Transfer Function: Edge");
 }
 

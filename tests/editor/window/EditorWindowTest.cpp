@@ -127,41 +127,42 @@ TEST_F(EditorWindow, InitPresetUndoAndRedoShowInTheUndoButtons)
     EditorHarness h;
     setLaneCount(h, 3); // something for the initial preset to reset
     h.processor().getUndoManager().clearUndoHistory();
-    h.pump(20);
+    // The buttons follow the undo manager's change messages, posted to the message loop.
+    grs_test::pumpPostedCalls();
     auto& undo = *h.find("undo");
     auto& redo = *h.find("redo");
     EXPECT_EQ(EditorHarness::tooltipOf(undo), "Undo");
     EXPECT_FALSE(undo.isEnabled());
 
     EXPECT_TRUE(h.key(kInitPreset));
-    h.pump(20);
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(EditorHarness::tooltipOf(undo), "Undo: Initialize Preset");
     EXPECT_TRUE(undo.isEnabled());
     EXPECT_EQ(EditorHarness::tooltipOf(redo), "Redo");
     EXPECT_FALSE(redo.isEnabled());
 
     EXPECT_TRUE(h.key(kUndo));
-    h.pump(20);
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(EditorHarness::tooltipOf(undo), "Undo");
     EXPECT_FALSE(undo.isEnabled());
     EXPECT_EQ(EditorHarness::tooltipOf(redo), "Redo: Initialize Preset");
     EXPECT_TRUE(redo.isEnabled());
 
     EXPECT_TRUE(h.key(kRedo));
-    h.pump(20);
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(EditorHarness::tooltipOf(undo), "Undo: Initialize Preset");
     EXPECT_EQ(EditorHarness::tooltipOf(redo), "Redo");
 
     // The buttons do the same when clicked, and Ctrl+Shift+Z redoes.
     h.click(undo);
-    h.pump(20);
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(EditorHarness::tooltipOf(redo), "Redo: Initialize Preset");
     EXPECT_TRUE(h.key(kRedoShift));
-    h.pump(20);
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(EditorHarness::tooltipOf(undo), "Undo: Initialize Preset");
     h.click(undo);
     h.click(redo);
-    h.pump(20);
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(EditorHarness::tooltipOf(undo), "Undo: Initialize Preset");
 }
 

@@ -31,12 +31,23 @@ protected:
     PresetBrowserPanel& openPanel(int width = 700, int height = 460)
     {
         showLocal();
-        panel = std::make_unique<PresetBrowserPanel>(*controller);
+        panel = makePanel();
         window = std::make_unique<grs_test::TestWindow>(width, height);
         window->add(*panel, { 0, 0, width, height });
         controller->onHide = [this] { ++hides; };
         panel->refreshFromController();
         return *panel;
+    }
+
+    // The panel over the controller; it notes whether a load started its spinner.
+    std::unique_ptr<PresetBrowserPanel> makePanel()
+    {
+        auto made = std::make_unique<PresetBrowserPanel>(*controller);
+        controller->onLoadingChanged = [this, shows = controller->onLoadingChanged](bool loading) {
+            spinnerStarted = spinnerStarted || loading;
+            shows(loading);
+        };
+        return made;
     }
 
     int rowOf(const juce::String& name) const
@@ -109,6 +120,7 @@ protected:
     std::unique_ptr<grs_test::TestWindow> window;
     std::unique_ptr<PresetBrowserPanel> panel;
     int hides = 0;
+    bool spinnerStarted = false;
 
     void TearDown() override
     {
@@ -117,7 +129,8 @@ protected:
         BrowserFixture::TearDown();
         // A spinner that was started posted its delayed show: the call frees itself when it
         // fires, also after the spinner went.
-        grs_test::pumpMessages(LoadingSpinnerDelay);
+        if (spinnerStarted)
+            grs_test::pumpMessages(LoadingSpinnerDelay);
     }
 
     static constexpr int LoadingSpinnerDelay = Gui::LoadingSpinner::kShowDelayMs + 50;
@@ -282,7 +295,7 @@ TEST_F(BrowserPanelTest, TheLaneBrowsersSearchBoxFiltersAndEscapeClearsItThenHid
     writeCurve({ "Bent" });
     controller = std::make_unique<Service::PresetBrowserController>(index, &presets, &curves, Mode::Lane);
     controller->show();
-    panel = std::make_unique<PresetBrowserPanel>(*controller);
+    panel = makePanel();
     window = std::make_unique<grs_test::TestWindow>(700, 460);
     window->add(*panel, { 0, 0, 700, 460 });
     controller->onHide = [this] { ++hides; };

@@ -144,7 +144,8 @@ TEST_F(ButtonsAndMenusTest, TheContextMenuOpensAtTheMouseAndStaysInsideTheWindow
         EXPECT_EQ(menu->getItemButton(0).getBounds(), juce::Rectangle<int>(0, 0, 180, 28));
         menu->close();
     }
-    grs_test::pumpMessages(20);
+    // Each closed menu is deleted by a posted call.
+    grs_test::pumpPostedCalls();
     EXPECT_EQ(Gui::ContextMenuOverlay::open(creator, {}, origin), nullptr);
 }
 
@@ -173,7 +174,7 @@ TEST_F(ButtonsAndMenusTest, AnItemRunsItsActionOnceAndTheMenuGoesAtOnce)
     EXPECT_EQ(ran, juce::StringArray("delete"));
     EXPECT_EQ(menu->getParentComponent(), nullptr) << "removed at once";
     EXPECT_NE(watch.getComponent(), nullptr) << "deleted later";
-    grs_test::pumpMessages(20);
+    grs_test::waitUntilDeleted(watch);
     EXPECT_EQ(watch.getComponent(), nullptr);
     EXPECT_EQ(ran, juce::StringArray("delete"));
 }
@@ -191,7 +192,7 @@ TEST_F(ButtonsAndMenusTest, AClickBesideTheMenuClosesItWithoutAnAction)
 
     window.click(window.content(), { 20.0f, 20.0f });
     EXPECT_EQ(menu->getParentComponent(), nullptr);
-    grs_test::pumpMessages(20);
+    grs_test::waitUntilDeleted(watch);
     EXPECT_EQ(watch.getComponent(), nullptr);
     EXPECT_EQ(ran, 0);
 
@@ -202,7 +203,7 @@ TEST_F(ButtonsAndMenusTest, AClickBesideTheMenuClosesItWithoutAnAction)
         auto* orphan = Gui::ContextMenuOverlay::open(*holder, { { "Reveal", [&] { ++ran; } } }, {});
         juce::Component::SafePointer<Gui::ContextMenuOverlay> orphanWatch(orphan);
         holder.reset();
-        grs_test::pumpMessages(20);
+        grs_test::waitUntilDeleted(orphanWatch);
         EXPECT_EQ(orphanWatch.getComponent(), nullptr);
     }
     EXPECT_EQ(ran, 0);

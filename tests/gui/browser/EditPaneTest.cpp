@@ -35,7 +35,8 @@ protected:
     void type(ui_core::TextEditor& editor, const juce::String& text)
     {
         editor.setText(text, true);
-        grs_test::pumpMessages(10);
+        // The editor reports the change from a posted call.
+        grs_test::pumpPostedCalls();
     }
 
     grs_test::TestWindow window { 640, 360 };

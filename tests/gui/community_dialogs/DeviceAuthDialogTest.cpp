@@ -214,11 +214,14 @@ TEST_F(DeviceAuthDialogTest, NoNewPollIsQueuedWhileOneIsStillRunning)
     pumpMessages(300);
     EXPECT_EQ(service.requestsTo("/api/auth/device/poll"), 1);
 
-    // Once it has answered, the next tick polls again.
+    // Once it has answered, the next tick polls again: ticked until the answer is back.
     ASSERT_TRUE(service.release());
-    pumpMessages(300);
-    dialog.timerCallback();
-    EXPECT_TRUE(pumpUntil([&] { return service.requestsTo("/api/auth/device/poll") == 2; }, 10000));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+        dialog.timerCallback();
+        return service.requestsTo("/api/auth/device/poll") == 2;
+        },
+        10000));
 }
 
 TEST_F(DeviceAuthDialogTest, TwoQuickCancelsReportOnceAndALateCodeIsDroppedWithTheDialog)
@@ -232,7 +235,7 @@ TEST_F(DeviceAuthDialogTest, TwoQuickCancelsReportOnceAndALateCodeIsDroppedWithT
     auto& cancel = button("deviceAuthCancel");
     window->click(cancel);
     window->click(cancel);
-    pumpMessages(20);
+    pumpUntil([&] { return ! reports.empty(); });
     EXPECT_EQ(reports, std::vector<bool> { false });
     EXPECT_EQ(dialog.getStatusText(), "Cancelled.");
 

@@ -439,11 +439,11 @@ TEST_F(PresetBarTest, TheSearchBoxReportsItsTextArrowsAndEscape)
 
     menu.onSearchTextChanged = [&](const juce::String& text) { typed.add(text); };
     bar->setSearchArrowCallbacks([&] { ++ups; }, [&] { ++downs; });
-    window->key(juce::KeyPress('w', {}, 'w'));
-    grs_test::pumpMessages(10);
-    window->key(juce::KeyPress('a', {}, 'a'));
     // The framework's editor reports text changes from a posted message.
-    grs_test::pumpMessages(10);
+    window->key(juce::KeyPress('w', {}, 'w'));
+    grs_test::pumpUntil([&] { return typed.size() == 1; });
+    window->key(juce::KeyPress('a', {}, 'a'));
+    grs_test::pumpUntil([&] { return typed.size() == 2; });
     window->key(juce::KeyPress(juce::KeyPress::upKey));
     window->key(juce::KeyPress(juce::KeyPress::downKey));
     window->key(juce::KeyPress(juce::KeyPress::downKey));

@@ -112,7 +112,7 @@ TEST_F(LaneMixerGestures, ClickSelectsAndClickingTheSelectedLaneDeselects)
     EXPECT_EQ(controller.getSelectedLane(), 3);
     EXPECT_TRUE(p.getContainer().getLabel(3)->getToggleState());
     EXPECT_FALSE(p.getContainer().getLabel(1)->getToggleState());
-    grs_test::pumpMessages(500); // past the double-click time
+    grs_test::letMouseTimePass(500); // past the double-click time
     window->click(*p.getContainer().getLabel(3));
     EXPECT_EQ(controller.getSelectedLane(), -1);
     EXPECT_FALSE(p.getContainer().getLabel(3)->getToggleState());

@@ -171,7 +171,7 @@ TEST_F(WidgetFactoriesTest, GainKnobTakesTypedDecibelsWithinItsRange)
         window.key(juce::KeyPress(juce::KeyPress::returnKey));
         ASSERT_TRUE(grs_test::pumpUntil([&] { return ! knob->getTextEntry().isActive(); }));
         EXPECT_NEAR(knob->getValue(), expected, 1e-9) << typed;
-        grs_test::pumpMessages(500); // the next click pair must not join the last one
+        grs_test::letMouseTimePass(500); // the next click pair must not join the last one
     }
 }
 } // namespace

@@ -138,7 +138,8 @@ TEST_F(TextWidgetsTest, EditorKeyRouting)
             f.assignAll();
         ASSERT_TRUE(f.window.focus(f.editor)) << c.name;
         f.window.key(c.key);
-        grs_test::pumpMessages(5);
+        // The framework editor reports Return and Escape from posted calls.
+        grs_test::pumpPostedCalls();
         EXPECT_EQ(f.commits, c.commits) << c.name;
         EXPECT_EQ(f.cancels, c.cancels) << c.name;
         EXPECT_EQ(f.ups, c.ups) << c.name;

@@ -595,7 +595,7 @@ TEST_F(VisualizerScreenTest, AnchorsOnALogAxisDragClampAndCornersFallThrough)
             juce::MouseInputSource::InputSourceType::mouse, corner,
             juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags(buttons.getRawFlags()),
             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-            juce::Time::currentTimeMillis());
+            grs_test::mouseEventTime());
     EXPECT_EQ(presses, 1);
     EXPECT_TRUE(plotEvents.contains("mouseDown"));
     EXPECT_TRUE(plotEvents.contains("mouseUp"));
