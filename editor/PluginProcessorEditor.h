@@ -34,6 +34,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PluginAudioProcessor;
@@ -295,6 +296,9 @@ private:
     void handleSessionExpired();
 
     // Sign-in and account steps.
+    /** Gives the client the installation id and the stored sign-in once the token store
+        has been read, and shows them. */
+    void restoreStoredSignIn();
     void finishDeviceAuth(bool approved, std::function<void()> continuation);
     void handleProfileResult(const Service::ProfileResult& result);
     void refreshAccountDialog();
@@ -487,6 +491,8 @@ private:
     std::function<juce::String()> hostNameSource;
     std::unique_ptr<ManageAccountOverlay> accountOverlay;
     std::unique_ptr<Gui::DeviceAuthOverlay> deviceAuthOverlay;
+    // A sign-in asked for before the token store was read, started once it has been.
+    std::optional<std::function<void()>> signInAfterLoad;
     bool fileDragHover = false;
     // The update overlay and its request thread.
     std::unique_ptr<UpdateCheckOverlay> updateOverlay;

@@ -20,6 +20,7 @@ namespace
 {
 constexpr int kRowHeight = PresetBrowserListView::kRowHeight;
 constexpr int kLocalTreeRow = 1;
+const char* const kOnlineSpinnerText = "Searching online presets...";
 
 bool hasNoModifier(const juce::KeyPress& key)
 {
@@ -68,7 +69,7 @@ PresetBrowserPanel::PresetBrowserPanel(Service::PresetBrowserController& control
     addChildComponent(*listView);
 
     spinner = std::make_unique<LoadingSpinner>();
-    spinner->setText("Searching online presets...");
+    spinner->setText(kOnlineSpinnerText);
     addChildComponent(*spinner);
 
     editPane = std::make_unique<PresetBrowserEditPane>(controller);
@@ -166,6 +167,7 @@ void PresetBrowserPanel::wireController()
         if (loading)
         {
             statusText = "Loading from KorvelCommunity...";
+            spinner->setText(kOnlineSpinnerText);
             repaint();
         }
         spinner->setActive(loading);
@@ -193,6 +195,13 @@ void PresetBrowserPanel::refreshFromController()
     resized();
     listView->refresh();
     setResultsFooter();
+    // The first local rows are read on a worker: the arc alone turns until they arrive.
+    if (controller.querySource == Service::PresetBrowserController::QuerySource::Local)
+    {
+        if (controller.isAwaitingRows())
+            spinner->setText({});
+        spinner->setActive(controller.isAwaitingRows());
+    }
 }
 
 void PresetBrowserPanel::rebuildFolderTree()

@@ -60,11 +60,21 @@ const BrowserItem* PresetBrowserController::selectedRow() const
 //==============================================================================
 void PresetBrowserController::show()
 {
-    index.rebuild();
     resetQuery();
+    // The rows the index has now; the rescan runs on a worker and they are listed again
+    // when its rows arrive, so the window never waits for the disk.
     recomputeResults();
     visible = true;
     fire(onShow);
+    index.rebuildInBackground(liveness.bind([this] {
+        if (querySource == QuerySource::Local)
+            recomputeResults();
+    }));
+}
+
+bool PresetBrowserController::isAwaitingRows() const
+{
+    return querySource == QuerySource::Local && index.isRebuilding() && index.getRows().empty();
 }
 
 void PresetBrowserController::hide()

@@ -281,7 +281,7 @@ TEST_F(BrowserPanelTest, TheLaneBrowsersSearchBoxFiltersAndEscapeClearsItThenHid
     writeCurve({ "Curl" });
     writeCurve({ "Bent" });
     controller = std::make_unique<Service::PresetBrowserController>(index, &presets, &curves, Mode::Lane);
-    controller->show();
+    showAndWait();
     panel = std::make_unique<PresetBrowserPanel>(*controller);
     window = std::make_unique<grs_test::TestWindow>(700, 460);
     window->add(*panel, { 0, 0, 700, 460 });
