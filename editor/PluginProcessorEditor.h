@@ -232,6 +232,9 @@ private:
     // The Preset tool's callbacks, when it is the active tool.
     void wirePresetToolIfActive();
     void wirePresetToolNavCallbacks();
+    /** One step of the Preset tool through the curve browser's rows; with none listed yet
+        and mayFill, the rows are filled first and the step follows them. */
+    void stepLaneBrowser(bool forward, bool mayFill);
     void wirePresetToolSaveCallback();
     void wireVisualizerLUTSource();
     // The curve display after a render: the live table, the selected lane's trace, the dots.

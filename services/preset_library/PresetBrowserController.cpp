@@ -61,15 +61,16 @@ const BrowserItem* PresetBrowserController::selectedRow() const
 void PresetBrowserController::show()
 {
     resetQuery();
-    // The rows the index has now; the rescan runs on a worker and they are listed again
-    // when its rows arrive, so the window never waits for the disk.
-    recomputeResults();
-    visible = true;
-    fire(onShow);
+    // The rescan runs on a worker, and its rows are listed when they arrive: meanwhile the
+    // browser lists the rows the index has (none yet shows as awaited), never waiting for
+    // the disk.
     index.rebuildInBackground(liveness.bind([this] {
         if (querySource == QuerySource::Local)
             recomputeResults();
     }));
+    recomputeResults();
+    visible = true;
+    fire(onShow);
 }
 
 bool PresetBrowserController::isAwaitingRows() const

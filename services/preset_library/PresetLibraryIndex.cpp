@@ -407,6 +407,16 @@ void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt)
     startBackgroundRebuild();
 }
 
+void PresetLibraryIndex::whenRebuilt(std::function<void()> callback)
+{
+    if (callback == nullptr)
+        return;
+    if (runningJob == nullptr)
+        callback();
+    else
+        waitingForRows.push_back(std::move(callback));
+}
+
 void PresetLibraryIndex::startBackgroundRebuild()
 {
     auto job = makeJob();

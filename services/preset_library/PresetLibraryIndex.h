@@ -67,6 +67,10 @@ public:
     void rebuildInBackground(std::function<void()> onRebuilt);
     /** A background rebuild runs or waits to run. */
     bool isRebuilding() const noexcept { return runningJob != nullptr; }
+    /** Calls back on the message thread once the running background rebuild has delivered
+        its rows, after the callbacks already waiting for them; at once when none runs.
+        Starts no rebuild. */
+    void whenRebuilt(std::function<void()> callback);
 
     /** At most this many threads read metadata during a rebuild (1: all on the calling
         thread); by default a few, fewer on a machine with few cores. */

@@ -7,6 +7,7 @@
 #include "services/community/CommunityCatalogStore.h"
 #include "services/community/KorvelAuthStore.h"
 #include "services/community/KorvelCommunityClient.h"
+#include "services/preset_library/PresetLibraryIndex.h"
 
 #include <chrono>
 #include <cmath>
@@ -69,6 +70,12 @@ void EditorHarness::open()
     };
     if (! pumpUntil(read, 10000))
         ADD_FAILURE() << "the window did not read its catalog and sign-in";
+}
+
+bool EditorHarness::waitForLibrary(int timeoutMs)
+{
+    auto* index = EditorProbe::libraryIndex(editor());
+    return index == nullptr || pumpUntil([index] { return ! index->isRebuilding(); }, timeoutMs);
 }
 
 void EditorHarness::close()

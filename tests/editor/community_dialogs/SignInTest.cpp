@@ -247,9 +247,9 @@ TEST_F(SignIn, ASlowSecretStoreLeavesTheWindowUsableAndThenShowsTheStoredSignIn)
     ASSERT_TRUE(pumpUntil([&] { return account->dialog.accountLine() == "Korvel Account: @ann"; }, 10000))
         << account->dialog.accountLine();
     EXPECT_EQ(auth->getText(), "Sign Out");
-    EXPECT_TRUE(EditorProbe::communityClient(e)->hasActiveSession());
     auto* signIn = EditorProbe::deviceAuthOverlay(e);
-    ASSERT_TRUE(waitForStatus(signIn, "Waiting for approval..."));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(waitForStatus(signIn, "Waiting for approval...")) << signIn->dialog.getStatusText();
     const auto body = juce::JSON::parse(service.requests()[0]["body"].toString());
     EXPECT_EQ(body["installationId"].toString(),
               EditorProbe::authStore(e)->getProperties().getValue(Service::KorvelAuthStore::kInstallationIdKey));

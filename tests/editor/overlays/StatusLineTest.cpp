@@ -264,6 +264,7 @@ TEST_F(StatusLine, TheOpenTopBrowserShowsItsContextWhereverThePointerIs)
     auto* controller = EditorProbe::topBrowserController(editor);
     ASSERT_NE(controller, nullptr);
     controller->show();
+    ASSERT_TRUE(harness.waitForLibrary());
     harness.pump(20);
     auto* browser = EditorProbe::topBrowserPanel(editor);
     ASSERT_NE(browser, nullptr);

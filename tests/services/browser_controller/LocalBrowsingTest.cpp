@@ -75,6 +75,18 @@ TEST_F(LocalBrowsingTest, ShowRescansAndResetsTheQueryHideOnlyHides)
     EXPECT_EQ(events, juce::StringArray({ "hide" }));
 }
 
+TEST_F(LocalBrowsingTest, AControllerGoneBeforeTheRowsArriveReceivesNothing)
+{
+    writePreset("Alpha");
+    record(*controller);
+    controller->show();
+    events.clear();
+    controller.reset();
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return ! index.isRebuilding(); }));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(index.getRows().size(), 1u);
+}
+
 TEST_F(LocalBrowsingTest, SelectIndexClampsAndFiresOnlyOnChange)
 {
     writePreset("A");
