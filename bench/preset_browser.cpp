@@ -168,6 +168,7 @@ struct Openings
 {
     double firstMs = 0.0;
     double firstStallMs = 0.0;
+    double firstClickMs = 0.0; // the turn that opens it, building the panel
     std::vector<double> laterMs;
     std::vector<double> laterCpuMs; // the message thread's CPU time: near the wall time when nothing is waited for
     std::vector<double> laterStallMs;
@@ -236,6 +237,7 @@ Openings opening()
         {
             result.firstMs = ms;
             result.firstStallMs = stallMs;
+            result.firstClickMs = clickMs;
         }
         else
         {
@@ -274,8 +276,9 @@ int main()
     const auto half = openings.laterMs.begin() + (std::ptrdiff_t) openings.laterMs.size() / 2;
     std::printf("%-44s p50 %7.2f  then %7.2f ms\n", "  openings 2-11, then 12-21",
                 percentile({ openings.laterMs.begin(), half }, 0.5), percentile({ half, openings.laterMs.end() }, 0.5));
-    std::printf("%-44s %7.2f ms  %s\n", "longest message-thread stall, first opening", openings.firstStallMs,
-                openings.firstStallMs <= kStallTargetMs ? "ok" : "ABOVE TARGET");
+    std::printf("%-44s %7.2f ms  %s (the opening click %.2f ms)\n", "longest message-thread stall, first opening",
+                openings.firstStallMs, openings.firstStallMs <= kStallTargetMs ? "ok" : "ABOVE TARGET",
+                openings.firstClickMs);
     report("longest message-thread stall, later openings", openings.laterStallMs, kStallTargetMs);
     std::printf("targets: stepping p95 at most %.0f ms, opening at most %.0f ms, stall at most %.0f ms\n",
                 kStepTargetMs, kOpenTargetMs, kStallTargetMs);

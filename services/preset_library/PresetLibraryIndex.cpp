@@ -32,6 +32,26 @@ size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
 // Below this many files to read, starting threads costs more than it saves.
 constexpr size_t kParallelReadFrom = 48;
 
+bool sameRow(const BrowserItem& a, const BrowserItem& b)
+{
+    return a.file == b.file && a.presetType == b.presetType && a.name == b.name && a.author == b.author
+           && a.description == b.description && a.tags == b.tags && a.implicitTags == b.implicitTags
+           && a.timestamp == b.timestamp && a.isFactory == b.isFactory && a.overrideKey == b.overrideKey
+           && a.searchText == b.searchText && a.folderPath == b.folderPath && a.isOnline == b.isOnline
+           && a.remoteSlug == b.remoteSlug && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount
+           && a.updatedAt == b.updatedAt;
+}
+
+// Thousands of rows take a few milliseconds to free: a later turn of the message loop does it.
+void releaseLater(std::vector<BrowserItem> rows)
+{
+    if (rows.empty())
+        return;
+    auto garbage = std::make_shared<std::vector<BrowserItem>>(std::move(rows));
+    if (! juce::MessageManager::callAsync([garbage] {}))
+        garbage->clear();
+}
+
 int defaultReadThreads()
 {
     const auto cores = (int) std::thread::hardware_concurrency();
@@ -375,9 +395,14 @@ void PresetLibraryIndex::run(RebuildJob& job)
 
 void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
 {
-    rows = std::move(job.rows);
+    // Rows equal to those held keep their version: nothing built from them is rebuilt.
+    if (! std::equal(rows.begin(), rows.end(), job.rows.begin(), job.rows.end(), sameRow))
+    {
+        std::swap(rows, job.rows);
+        ++rowsVersion;
+    }
+    releaseLater(std::move(job.rows));
     readMetadata = std::move(job.readMetadata);
-    ++rowsVersion;
     if (replaceLists)
         for (auto& library : job.libraries)
             library.manager->setPresetFiles(std::move(library.listed));
@@ -386,10 +411,9 @@ void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
 void PresetLibraryIndex::rebuild()
 {
     auto job = makeJob();
-    rows.clear();
-    ++rowsVersion;
     run(*job);
     apply(*job, true);
+    ++rowsVersion;
 }
 
 void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt)
