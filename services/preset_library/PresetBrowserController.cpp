@@ -64,9 +64,11 @@ void PresetBrowserController::show()
     // The rescan runs on a worker, and its rows are listed when they arrive: meanwhile the
     // browser lists the rows the index has (none yet shows as awaited), never waiting for
     // the disk.
-    index.rebuildInBackground(liveness.bind([this, listed = index.getRowsVersion()] {
-        // Rows the rescan found unchanged keep their version: the list stands as it is.
-        if (querySource == QuerySource::Local && index.getRowsVersion() != listed)
+    index.rebuildInBackground(
+        liveness.bind([this, listed = index.getRowsVersion(), awaited = index.getRows().empty()] {
+        // Rows the rescan found unchanged keep their version: the list stands as it is,
+        // unless it was awaiting its first rows (which may be none).
+        if (querySource == QuerySource::Local && (index.getRowsVersion() != listed || awaited))
             recomputeResults();
     }));
     recomputeResults();
