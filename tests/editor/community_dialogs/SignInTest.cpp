@@ -249,7 +249,8 @@ TEST_F(SignIn, ASlowSecretStoreLeavesTheWindowUsableAndThenShowsTheStoredSignIn)
     EXPECT_EQ(auth->getText(), "Sign Out");
     auto* signIn = EditorProbe::deviceAuthOverlay(e);
     ASSERT_NE(signIn, nullptr);
-    ASSERT_TRUE(waitForStatus(signIn, "Waiting for approval...")) << signIn->dialog.getStatusText();
+    ASSERT_TRUE(waitForStatus(signIn, "Waiting for approval...")) << signIn->dialog.getStatusText() << " "
+                                                                   << juce::JSON::toString(service.requests());
     const auto body = juce::JSON::parse(service.requests()[0]["body"].toString());
     EXPECT_EQ(body["installationId"].toString(),
               EditorProbe::authStore(e)->getProperties().getValue(Service::KorvelAuthStore::kInstallationIdKey));
