@@ -122,7 +122,7 @@ void PresetBrowserController::recomputeResults()
     const auto* selected = selectedRow();
     const auto remembered = selected != nullptr ? selected->file : juce::File();
 
-    results = index.search(query);
+    PresetLibraryIndex::releaseLater(std::exchange(results, index.search(query)));
 
     const auto previous = selectedIndex;
     selectedIndex = remembered.getFullPathName().isNotEmpty() ? findFileIndex(remembered) : -1;

@@ -42,16 +42,6 @@ bool sameRow(const BrowserItem& a, const BrowserItem& b)
            && a.updatedAt == b.updatedAt;
 }
 
-// Thousands of rows take a few milliseconds to free: a later turn of the message loop does it.
-void releaseLater(std::vector<BrowserItem> rows)
-{
-    if (rows.empty())
-        return;
-    auto garbage = std::make_shared<std::vector<BrowserItem>>(std::move(rows));
-    if (! juce::MessageManager::callAsync([garbage] {}))
-        garbage->clear();
-}
-
 int defaultReadThreads()
 {
     const auto cores = (int) std::thread::hardware_concurrency();
@@ -79,6 +69,27 @@ struct PresetLibraryIndex::RebuildJob
 
     bool isCancelled() const noexcept { return cancelled.load(std::memory_order_relaxed); }
 };
+
+void PresetLibraryIndex::releaseLater(std::vector<BrowserItem> rows)
+{
+    if (rows.empty())
+        return;
+    // A thousand rows a turn: each turn stays short, whatever the library's size.
+    static constexpr size_t kRowsPerTurn = 1000;
+    auto garbage = std::make_shared<std::vector<BrowserItem>>(std::move(rows));
+    struct Release
+    {
+        std::shared_ptr<std::vector<BrowserItem>> rows;
+        void operator()() const
+        {
+            rows->erase(rows->end() - (std::ptrdiff_t) std::min(kRowsPerTurn, rows->size()), rows->end());
+            if (! rows->empty() && ! juce::MessageManager::callAsync(*this))
+                rows->clear();
+        }
+    };
+    if (! juce::MessageManager::callAsync(Release { garbage }))
+        garbage->clear();
+}
 
 PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, PresetManager* curveManagerToUse,
                                        MetadataReader reader, juce::String presetLabel, juce::String curveLabel)

@@ -87,6 +87,9 @@ public:
     std::vector<std::pair<juce::String, int>> visibleTagsByCount(const BrowserQuery& query) const;
 
     const std::vector<BrowserItem>& getRows() const noexcept { return rows; }
+    /** Frees rows on a later turn of the message loop (at once without one): thousands of
+        them take milliseconds, which the turn that replaced them need not wait for. */
+    static void releaseLater(std::vector<BrowserItem> rows);
     /** Changes whenever the rows may have changed (every rebuild and invalidation), so a
         reader can tell that what it built from them is still current. */
     juce::uint32 getRowsVersion() const noexcept { return rowsVersion; }
