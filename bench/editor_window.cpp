@@ -1,7 +1,9 @@
 // The editor window's costs, measured as a host opens it on a display (run it under Xvfb,
 // in a Release build):
 //   - the time from createEditor to the first painted frame of the host window holding it
-//     (target: at most 150 ms), over several openings;
+//     (target: at most 150 ms), over several openings; also with a secret store that answers
+//     only after 2 s (a fresh one per opening, as a first opening meets it), and the time
+//     until the stored sign-in has arrived then;
 //   - the CPU time an open, untouched editor takes with no audio over a stretch of time
 //     (default 10 s; target: under 1 % of a core, nothing repaints while nothing changes),
 //     with the number of frames painted meanwhile;
@@ -16,6 +18,8 @@
 #include "editor/PluginProcessorEditor.h"
 #include "RealtimeAudio.h"
 #include "plugin/ParameterIds.h"
+#include "services/community/KorvelAuthStore.h"
+#include "tests/support/ProcessorProbe.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +30,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,6 +98,53 @@ Opened open(PluginAudioProcessor& processor)
     return o;
 }
 
+// A desktop secret service that takes its time to answer (a slow or locked keyring).
+class SlowSecretStore final : public Service::SecretStore
+{
+public:
+    static constexpr int kAnswerMs = 2000;
+    bool store(const juce::String&, const juce::String&) override { return true; }
+    std::optional<juce::String> retrieve(const juce::String& key) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerMs));
+        if (key == Service::KorvelAuthStore::kRefreshTokenKey)
+            return juce::String("stored-refresh-token");
+        return std::nullopt;
+    }
+    bool remove(const juce::String&) override { return true; }
+};
+
+void close(PluginAudioProcessor& processor, Opened& o);
+
+struct SlowStoreOpenings
+{
+    std::vector<double> toFirstFrameMs;
+    std::vector<double> toSignedInMs;
+};
+
+SlowStoreOpenings openWithSlowSecretStore(PluginAudioProcessor& processor, int count)
+{
+    SlowStoreOpenings result;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& store = grs_test::ProcessorProbe::authStore(processor);
+        store = std::make_unique<Service::KorvelAuthStore>(std::make_unique<SlowSecretStore>());
+        const double start = nowMs();
+        auto o = open(processor);
+        result.toFirstFrameMs.push_back(o.createToFirstFrameMs);
+        // Closed only once the sign-in has arrived: the worker reading it is joined then.
+        const double deadline = nowMs() + 10000.0;
+        while (! store->isLoaded() && nowMs() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        result.toSignedInMs.push_back(nowMs() - start);
+        close(processor, o);
+    }
+    std::sort(result.toFirstFrameMs.begin(), result.toFirstFrameMs.end());
+    std::sort(result.toSignedInMs.begin(), result.toSignedInMs.end());
+    return result;
+}
+
 void close(PluginAudioProcessor& processor, Opened& o)
 {
     closeEditorIn(*o.window, processor, o.editor);
@@ -123,6 +175,7 @@ int main(int argc, char** argv)
                 close(processor, o);
             }
             std::sort(warm.begin(), warm.end());
+            const auto slow = openWithSlowSecretStore(processor, 5);
 
             // The processor alone, for comparison: its renderer and visualiser timers run too.
             juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
@@ -190,6 +243,11 @@ int main(int argc, char** argv)
             std::printf("createEditor to first painted frame: first opening %.1f ms; then median %.1f ms, "
                         "worst %.1f ms over %zu openings (target <= 150 ms)\n",
                         coldMs, warm[warm.size() / 2], warm.back(), warm.size());
+            std::printf("with a secret store answering after %d ms: to first painted frame median %.1f ms, worst "
+                        "%.1f ms (target <= 150 ms); signed in after median %.1f ms; %zu openings\n",
+                        SlowSecretStore::kAnswerMs, slow.toFirstFrameMs[slow.toFirstFrameMs.size() / 2],
+                        slow.toFirstFrameMs.back(), slow.toSignedInMs[slow.toSignedInMs.size() / 2],
+                        slow.toFirstFrameMs.size());
             std::printf("open editor, untouched, no audio, %.1f s: CPU %.3f s = %.2f %% of a core (target < 1 %%), "
                         "%d frames painted, the morph poll %s\n",
                         wall, cpu, 100.0 * cpu / wall, idleFrames, morphPollResting ? "resting" : "running");

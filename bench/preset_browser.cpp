@@ -6,10 +6,14 @@
 //     library rescanned, the rows listed, the panel refreshed) with the panel built, and the
 //     first opening, which builds it and reads every file (later ones read only the files
 //     added or changed since the one before); the medians of the two halves of the later
-//     openings show whether openings grow slower over time.
+//     openings show whether openings grow slower over time. The rescan runs on a worker, so
+//     an opening lasts until its rows have arrived and been listed;
+//   - the longest stall of the message thread while the browser opens and fills: the
+//     longest single turn of the message loop (the opening click, then every message
+//     dispatched until the rows are listed), first and later openings.
 //
-// Targets: stepping p95 at most 50 ms; opening at most 100 ms. Not a Google Benchmark: it
-// prints its own summary. Run in Release.
+// Targets: stepping p95 at most 50 ms; opening at most 100 ms; stall at most 16 ms (one
+// frame). Not a Google Benchmark: it prints its own summary. Run in Release.
 #include "DrawnLanes.h"
 #include "RealtimeAudio.h"
 #include "plugin/PluginAudioProcessor.h"
@@ -51,6 +55,7 @@ constexpr int kLibraryRows = 5000;
 constexpr int kOpenings = 20;
 constexpr double kStepTargetMs = 50.0;
 constexpr double kOpenTargetMs = 100.0;
+constexpr double kStallTargetMs = 16.0;
 
 void report(const char* what, const std::vector<double>& l, double target)
 {
@@ -88,6 +93,8 @@ std::vector<double> stepping()
     Gui::PresetBrowserPanel panel(controller);
     panel.setSize(700, 400);
     controller.show();
+    while (index.isRebuilding())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
 
     AudioThread audio(processor, kBlock);
     pumpFor(std::chrono::milliseconds(200));
@@ -160,9 +167,28 @@ double threadCpuMs()
 struct Openings
 {
     double firstMs = 0.0;
+    double firstStallMs = 0.0;
+    double firstClickMs = 0.0; // the turn that opens it, building the panel
     std::vector<double> laterMs;
     std::vector<double> laterCpuMs; // the message thread's CPU time: near the wall time when nothing is waited for
+    std::vector<double> laterStallMs;
 };
+
+// Runs the message loop one turn at a time (each turn dispatches at most one message, or
+// waits a millisecond for one) until the condition holds; returns the longest turn.
+template <typename Condition>
+double longestTurnUntil(Condition condition)
+{
+    double longest = 0.0;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (! condition() && Clock::now() < deadline)
+    {
+        const auto start = Clock::now();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+        longest = std::max(longest, msBetween(start, Clock::now()));
+    }
+    return longest;
+}
 
 Openings opening()
 {
@@ -199,17 +225,25 @@ Openings opening()
     {
         const auto cpuStart = threadCpuMs();
         const auto start = Clock::now();
+        // The click that opens it is one turn of the loop; the rows arrive in later ones.
         controller.show();
+        const auto clickMs = msBetween(start, Clock::now());
+        const auto stallMs = std::max(clickMs, longestTurnUntil([&] { return ! index.isRebuilding(); }));
         const auto ms = msBetween(start, Clock::now());
         const auto cpuMs = threadCpuMs() - cpuStart;
         if (controller.results.size() != (size_t) kLibraryRows)
             std::printf("  the library listed %zu rows, not %d\n", controller.results.size(), kLibraryRows);
         if (i == 0)
+        {
             result.firstMs = ms;
+            result.firstStallMs = stallMs;
+            result.firstClickMs = clickMs;
+        }
         else
         {
             result.laterMs.push_back(ms);
             result.laterCpuMs.push_back(cpuMs);
+            result.laterStallMs.push_back(stallMs);
         }
         controller.hide();
         pumpFor(std::chrono::milliseconds(5));
@@ -242,7 +276,12 @@ int main()
     const auto half = openings.laterMs.begin() + (std::ptrdiff_t) openings.laterMs.size() / 2;
     std::printf("%-44s p50 %7.2f  then %7.2f ms\n", "  openings 2-11, then 12-21",
                 percentile({ openings.laterMs.begin(), half }, 0.5), percentile({ half, openings.laterMs.end() }, 0.5));
-    std::printf("targets: stepping p95 at most %.0f ms, opening at most %.0f ms\n", kStepTargetMs, kOpenTargetMs);
+    std::printf("%-44s %7.2f ms  %s (the opening click %.2f ms)\n", "longest message-thread stall, first opening",
+                openings.firstStallMs, openings.firstStallMs <= kStallTargetMs ? "ok" : "ABOVE TARGET",
+                openings.firstClickMs);
+    report("longest message-thread stall, later openings", openings.laterStallMs, kStallTargetMs);
+    std::printf("targets: stepping p95 at most %.0f ms, opening at most %.0f ms, stall at most %.0f ms\n",
+                kStepTargetMs, kOpenTargetMs, kStallTargetMs);
 
     home.deleteRecursively();
     return 0;

@@ -191,9 +191,6 @@ void PluginProcessorEditor::buildKorvelCommunityClient()
     // sign-in tokens, and starts its worker at once.
     communityClient = std::make_unique<Service::KorvelCommunityClient>(std::make_unique<Service::JuceHttpTransport>());
 
-    // The id is kept by the processor's token store, so every window over it sends the same one.
-    communityClient->setInstallationId(authStore->getOrCreateInstallationId());
-
     communityClient->onRefreshTokenChanged = [store = authStore](const juce::String& token) {
         // Worker thread: the store takes the token from there.
         store->setRefreshToken(token);
@@ -205,15 +202,37 @@ void PluginProcessorEditor::buildKorvelCommunityClient()
             safe->handleSessionExpired();
     };
 
+    // Both read from disk on the client's worker, the catalog first: the secret service
+    // behind the sign-in can take seconds (a locked keyring prompts), and the window must
+    // not wait for it. Until the sign-in arrives the window shows the signed-out state.
+    catalogStore = std::make_unique<Service::CommunityCatalogStore>(communityClient.get());
+    catalogStore->loadInBackground();
+
+    if (authStore->isLoaded())
+        restoreStoredSignIn();
+    else
+        communityClient->queueRequest([store = authStore] { return store->getRefreshToken(); },
+                                      [safe = juce::Component::SafePointer<PluginProcessorEditor>(this)](juce::String) {
+            if (safe != nullptr)
+                safe->restoreStoredSignIn();
+        });
+
+    topBrowserSource = std::make_unique<Service::CommunityBrowserSource>(catalogStore.get());
+    laneBrowserSource = std::make_unique<Service::CommunityBrowserSource>(catalogStore.get());
+}
+
+void PluginProcessorEditor::restoreStoredSignIn()
+{
+    // The id is kept by the processor's token store, so every window over it sends the same one.
+    communityClient->setInstallationId(authStore->getOrCreateInstallationId());
+
     // A stored sign-in: no access token yet, so the first authorised request refreshes first.
     if (const auto refreshToken = authStore->getRefreshToken(); refreshToken.isNotEmpty())
         communityClient->setSession({}, refreshToken, 0);
 
-    catalogStore = std::make_unique<Service::CommunityCatalogStore>(communityClient.get());
-    catalogStore->loadFromDisk();
-
-    topBrowserSource = std::make_unique<Service::CommunityBrowserSource>(catalogStore.get());
-    laneBrowserSource = std::make_unique<Service::CommunityBrowserSource>(catalogStore.get());
+    refreshAccountDialog();
+    if (auto continuation = std::exchange(signInAfterLoad, std::nullopt))
+        launchDeviceAuthThen(std::move(*continuation));
 }
 
 void PluginProcessorEditor::wireTopLevelBrowserController()

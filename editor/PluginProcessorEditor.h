@@ -36,6 +36,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PluginAudioProcessor;
@@ -236,6 +237,9 @@ private:
     // The Preset tool's callbacks, when it is the active tool.
     void wirePresetToolIfActive();
     void wirePresetToolNavCallbacks();
+    /** One step of the Preset tool through the curve browser's rows; with none listed yet
+        and mayFill, the rows are filled first and the step follows them. */
+    void stepLaneBrowser(bool forward, bool mayFill);
     void wirePresetToolSaveCallback();
     void wireVisualizerLUTSource();
     // The curve display after a render: the live table, the selected lane's trace, the dots.
@@ -302,6 +306,9 @@ private:
     void handleSessionExpired();
 
     // Sign-in and account steps.
+    /** Gives the client the installation id and the stored sign-in once the token store
+        has been read, and shows them. */
+    void restoreStoredSignIn();
     void finishDeviceAuth(bool approved, std::function<void()> continuation);
     void handleProfileResult(const Service::ProfileResult& result);
     void refreshAccountDialog();
@@ -501,6 +508,8 @@ private:
     std::function<juce::String()> hostNameSource;
     std::unique_ptr<ManageAccountOverlay> accountOverlay;
     std::unique_ptr<Gui::DeviceAuthOverlay> deviceAuthOverlay;
+    // A sign-in asked for before the token store was read, started once it has been.
+    std::optional<std::function<void()>> signInAfterLoad;
     bool fileDragHover = false;
     // The update overlay and its request thread.
     std::unique_ptr<UpdateCheckOverlay> updateOverlay;

@@ -23,6 +23,13 @@ void PluginProcessorEditor::launchDeviceAuthThen(std::function<void()> continuat
 {
     if (communityClient == nullptr || authStore == nullptr || deviceAuthOverlay != nullptr)
         return;
+    if (! authStore->isLoaded())
+    {
+        // The sign-in stores its token and the start sends the installation id: both wait
+        // for the store, which the worker is still reading.
+        signInAfterLoad = std::move(continuation);
+        return;
+    }
 
     const auto hostName = hostNameSource != nullptr ? hostNameSource() : juce::String();
     deviceAuthOverlay = std::make_unique<Gui::DeviceAuthOverlay>(
@@ -85,7 +92,7 @@ void PluginProcessorEditor::handleProfileResult(const Service::ProfileResult& re
 
 void PluginProcessorEditor::refreshAccountDialog()
 {
-    if (accountOverlay == nullptr || authStore == nullptr)
+    if (accountOverlay == nullptr || authStore == nullptr || ! authStore->isLoaded())
         return;
     auto& dialog = accountOverlay->dialog;
     const auto handle = authStore->getProperties().getValue(Service::KorvelAuthStore::kUserHandleKey, {});
@@ -101,10 +108,11 @@ void PluginProcessorEditor::showManageAccountDialog()
 
     accountOverlay = std::make_unique<ManageAccountOverlay>();
     auto& dialog = accountOverlay->dialog;
-    const auto signedIn = authStore != nullptr && authStore->getRefreshToken().isNotEmpty();
-    const auto handle = authStore != nullptr
-                            ? authStore->getProperties().getValue(Service::KorvelAuthStore::kUserHandleKey, {})
-                            : juce::String();
+    // Signed out until the worker has read the store (refreshAccountDialog follows then).
+    const auto loaded = authStore != nullptr && authStore->isLoaded();
+    const auto signedIn = loaded && authStore->getRefreshToken().isNotEmpty();
+    const auto handle = loaded ? authStore->getProperties().getValue(Service::KorvelAuthStore::kUserHandleKey, {})
+                               : juce::String();
     dialog.showAccount(signedIn, handle);
     dialog.nameEditor.setText(Service::ArtistSettingsService::getArtistName(), false);
 

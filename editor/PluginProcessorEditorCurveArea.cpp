@@ -164,37 +164,45 @@ void PluginProcessorEditor::wirePresetToolIfActive()
     wirePresetToolSaveCallback();
 }
 
+void PluginProcessorEditor::stepLaneBrowser(bool forward, bool mayFill)
+{
+    auto* browser = laneBrowserController.get();
+    if (browser == nullptr)
+        return;
+    if (browser->results.empty() && mayFill && libraryIndex != nullptr)
+    {
+        // Fills the rows while the browser stays closed; they are read on a worker, and the
+        // step follows once they are listed.
+        browser->show();
+        browser->hide();
+        libraryIndex->whenRebuilt([safe = juce::Component::SafePointer<PluginProcessorEditor>(this), forward] {
+            if (safe != nullptr)
+                safe->stepLaneBrowser(forward, false);
+        });
+        return;
+    }
+    const auto* mixer = curveController.getLaneMixer();
+    if (const auto* lane = mixer != nullptr ? mixer->getLane(curveController.getSelectedLane()) : nullptr)
+        if (const juce::File source(lane->presetSourcePath); lane->presetSourcePath.isNotEmpty()
+                                                             && juce::File::isAbsolutePath(lane->presetSourcePath)
+                                                             && source.existsAsFile())
+            browser->selectByFile(source);
+    const int n = (int) browser->results.size();
+    if (n == 0)
+        return;
+    const int s = browser->selectedIndex;
+    browser->selectIndex(forward ? (s + 1 < n ? s + 1 : 0) : (s < 1 ? n - 1 : s - 1));
+    browser->loadSelected();
+}
+
 void PluginProcessorEditor::wirePresetToolNavCallbacks()
 {
     auto* tool = transferFunctionPanel != nullptr ? transferFunctionPanel->getToolCoordinator().getPresetTool()
                                                   : nullptr;
     if (tool == nullptr)
         return;
-    const auto step = [this](bool forward) {
-        auto* browser = laneBrowserController.get();
-        if (browser == nullptr)
-            return;
-        if (browser->results.empty())
-        {
-            // Fills the rows while the browser stays closed.
-            browser->show();
-            browser->hide();
-        }
-        const auto* mixer = curveController.getLaneMixer();
-        if (const auto* lane = mixer != nullptr ? mixer->getLane(curveController.getSelectedLane()) : nullptr)
-            if (const juce::File source(lane->presetSourcePath); lane->presetSourcePath.isNotEmpty()
-                                                                 && juce::File::isAbsolutePath(lane->presetSourcePath)
-                                                                 && source.existsAsFile())
-                browser->selectByFile(source);
-        const int n = (int) browser->results.size();
-        if (n == 0)
-            return;
-        const int s = browser->selectedIndex;
-        browser->selectIndex(forward ? (s + 1 < n ? s + 1 : 0) : (s < 1 ? n - 1 : s - 1));
-        browser->loadSelected();
-    };
-    tool->onPrevious = [step] { step(false); };
-    tool->onNext = [step] { step(true); };
+    tool->onPrevious = [this] { stepLaneBrowser(false, true); };
+    tool->onNext = [this] { stepLaneBrowser(true, true); };
     tool->onBrowse = [this] {
         if (laneBrowserController != nullptr)
             laneBrowserController->show();

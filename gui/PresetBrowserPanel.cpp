@@ -14,12 +14,15 @@
 
 #include <cwctype>
 
+#include <set>
+
 namespace Gui
 {
 namespace
 {
 constexpr int kRowHeight = PresetBrowserListView::kRowHeight;
 constexpr int kLocalTreeRow = 1;
+const char* const kOnlineSpinnerText = "Searching online presets...";
 
 bool hasNoModifier(const juce::KeyPress& key)
 {
@@ -68,7 +71,7 @@ PresetBrowserPanel::PresetBrowserPanel(Service::PresetBrowserController& control
     addChildComponent(*listView);
 
     spinner = std::make_unique<LoadingSpinner>();
-    spinner->setText("Searching online presets...");
+    spinner->setText(kOnlineSpinnerText);
     addChildComponent(*spinner);
 
     editPane = std::make_unique<PresetBrowserEditPane>(controller);
@@ -166,6 +169,7 @@ void PresetBrowserPanel::wireController()
         if (loading)
         {
             statusText = "Loading from KorvelCommunity...";
+            spinner->setText(kOnlineSpinnerText);
             repaint();
         }
         spinner->setActive(loading);
@@ -193,6 +197,13 @@ void PresetBrowserPanel::refreshFromController()
     resized();
     listView->refresh();
     setResultsFooter();
+    // The first local rows are read on a worker: the arc alone turns until they arrive.
+    if (controller.querySource == Service::PresetBrowserController::QuerySource::Local)
+    {
+        if (controller.isAwaitingRows())
+            spinner->setText({});
+        spinner->setActive(controller.isAwaitingRows());
+    }
 }
 
 void PresetBrowserPanel::rebuildFolderTree()
@@ -232,7 +243,12 @@ void PresetBrowserPanel::buildFolderTreeRows()
     auto counting = query;
     counting.folder = {};
     counting.presetType = PresetType::Any;
-    const auto rows = controller.index.search(counting);
+    // The matching rows only counted: looked at where they are rather than copied.
+    const auto tokens = Service::BrowserFilter::searchTokens(counting.searchText);
+    std::vector<const Service::BrowserItem*> rows;
+    for (const auto& row : controller.index.getRows())
+        if (Service::BrowserFilter::itemMatches(row, counting, tokens))
+            rows.push_back(&row);
 
     Service::DirectoryNode presetsRoot, curvesRoot;
     presetsRoot.name = controller.index.getPresetRootLabel();
@@ -242,12 +258,16 @@ void PresetBrowserPanel::buildFolderTreeRows()
 
     const bool usePresets = query.scope != 2;
     const bool useCurves = query.scope != 1;
+    // Thousands of rows share a few folders: each folder path goes into the tree once (the
+    // first row of it names its nodes; the counts are taken below from the matching rows).
+    std::set<std::pair<PresetType, juce::String>> inserted;
     for (const auto& item : controller.index.getRows())
     {
-        if (usePresets && item.presetType == PresetType::WholePreset)
-            Service::insertItemIntoTree(presetsRoot, item);
-        else if (useCurves && item.presetType == PresetType::Curve)
-            Service::insertItemIntoTree(curvesRoot, item);
+        auto* root = usePresets && item.presetType == PresetType::WholePreset ? &presetsRoot
+                     : useCurves && item.presetType == PresetType::Curve      ? &curvesRoot
+                                                                              : nullptr;
+        if (root != nullptr && inserted.emplace(item.presetType, item.folderPath).second)
+            Service::insertItemIntoTree(*root, item);
     }
 
     std::vector<const Service::DirectoryNode*> roots;
@@ -256,7 +276,7 @@ void PresetBrowserPanel::buildFolderTreeRows()
         if (root == nullptr)
             continue;
         Service::sortTreeChildren(*root);
-        Service::computeTreeCounts(*root, rows);
+        Service::computeTreeCountsOf(*root, rows);
         Service::pruneEmptyNodes(*root);
         if (root->count > 0)
             roots.push_back(root);

@@ -143,6 +143,13 @@ void CommunityCatalogStore::requestSync(SyncReason reason)
 {
     if (client == nullptr || syncInProgress.load())
         return;
+    if (! loaded)
+    {
+        // Decided once the sync times are loaded; an unthrottled reason wins.
+        if (! syncAfterLoad.has_value() || reason == SyncReason::Open || reason == SyncReason::Forced)
+            syncAfterLoad = reason;
+        return;
+    }
 
     if (lastSyncMs != 0)
     {
@@ -324,6 +331,12 @@ void CommunityCatalogStore::requestSearchFallback(const juce::String& searchText
 {
     if (client == nullptr)
         return;
+    if (! loaded)
+    {
+        // The mirror may hold the hits: asked again, for the latest query, once it is loaded.
+        searchAfterLoad.emplace(searchText, tags);
+        return;
+    }
 
     const auto key = (searchText + "|" + tags.joinIntoString(",")).toStdString();
     const auto time = now();
@@ -377,10 +390,51 @@ void CommunityCatalogStore::writeToDisk() const
 
 void CommunityCatalogStore::loadFromDisk()
 {
-    rows.clear();
-    lastSyncIso = {};
-    lastSyncMs = 0;
-    lastPopularSyncMs = 0;
+    take(readDisk(folder));
+}
+
+void CommunityCatalogStore::loadInBackground()
+{
+    if (client == nullptr)
+    {
+        loadFromDisk();
+        return;
+    }
+
+    loaded = false;
+    client->queueRequest([folder = folder] { return readDisk(folder); },
+                         liveness.bind([this](DiskContent content) { finishLoading(std::move(content)); }));
+}
+
+void CommunityCatalogStore::finishLoading(DiskContent content)
+{
+    take(std::move(content));
+    loaded = true;
+    if (! rows.empty() && onCatalogChanged)
+        onCatalogChanged();
+
+    // What was asked for meanwhile runs now, against the loaded sync times and rows.
+    if (const auto reason = std::exchange(syncAfterLoad, std::nullopt))
+        requestSync(*reason);
+    if (const auto search = std::exchange(searchAfterLoad, std::nullopt))
+        requestSearchFallback(search->first, search->second);
+}
+
+void CommunityCatalogStore::take(DiskContent content)
+{
+    rows = std::move(content.rows);
+    lastSyncIso = std::move(content.lastSyncIso);
+    lastSyncMs = content.lastSyncMs;
+    lastPopularSyncMs = content.lastPopularSyncMs;
+}
+
+CommunityCatalogStore::DiskContent CommunityCatalogStore::readDisk(const juce::File& folder)
+{
+    DiskContent content;
+    auto& rows = content.rows;
+    auto& lastSyncIso = content.lastSyncIso;
+    auto& lastSyncMs = content.lastSyncMs;
+    auto& lastPopularSyncMs = content.lastPopularSyncMs;
 
     // A missing or broken meta file only forgets the sync times (the next sync is a
     // cold one); a meta file of another schema discards the catalog too.
@@ -390,7 +444,7 @@ void CommunityCatalogStore::loadFromDisk()
         if (! meta.isValid() || meta.getType() != kMetaRoot
             || ValueTreeStreamReader::readInt(meta.getProperty(pSchemaVersion), kSchemaVersion, kSchemaVersion)
                    != kSchemaVersion)
-            return;
+            return content;
 
         lastSyncIso = meta.getProperty(pLastSyncIso).toString();
         // After a restart the throttles measure from the newest server change.
@@ -402,10 +456,10 @@ void CommunityCatalogStore::loadFromDisk()
 
     const auto catalogXml = juce::parseXML(folder.getChildFile(kCatalogFileName));
     if (catalogXml == nullptr)
-        return;
+        return content;
     const auto catalog = juce::ValueTree::fromXml(*catalogXml);
     if (! catalog.isValid() || catalog.getType() != kCatalogRoot)
-        return;
+        return content;
 
     for (const auto& node : catalog)
     {
@@ -434,5 +488,6 @@ void CommunityCatalogStore::loadFromDisk()
         finishRow(item);
         rows.push_back(std::move(item));
     }
+    return content;
 }
 } // namespace Service

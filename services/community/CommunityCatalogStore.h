@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Service
@@ -110,6 +111,12 @@ public:
     void writeToDisk() const;
     /** Replaces the rows and sync times with the files' content; fires nothing. */
     void loadFromDisk();
+    /** The same load with the reading on the client's worker (here without a client): the
+        content replaces the rows on the message thread, which then fires onCatalogChanged
+        when there are rows. A sync or search asked for meanwhile waits for the content. */
+    void loadInBackground();
+    /** False while a background load runs. */
+    bool isLoaded() const noexcept { return loaded; }
 
     /** The mirror, in arrival order; the browser filters and sorts it. */
     const std::vector<BrowserItem>& getRows() const noexcept { return rows; }
@@ -122,6 +129,19 @@ public:
     const juce::File& getFolder() const noexcept { return folder; }
 
 private:
+    /** What the two files hold. */
+    struct DiskContent
+    {
+        std::vector<BrowserItem> rows;
+        juce::String lastSyncIso;
+        juce::int64 lastSyncMs = 0;
+        juce::int64 lastPopularSyncMs = 0;
+    };
+    /** Reads the two files; touches nothing else. Any thread. */
+    static DiskContent readDisk(const juce::File& folder);
+    void take(DiskContent content);
+    void finishLoading(DiskContent content);
+
     void dispatchColdSync();
     void dispatchDeltaSync();
     void maybeRefreshPopular();
@@ -146,6 +166,9 @@ private:
     juce::File folder;
     std::unordered_map<std::string, juce::int64> fallbackThrottle;
     Clock clock;
+    bool loaded = true;
+    std::optional<SyncReason> syncAfterLoad;
+    std::optional<std::pair<juce::String, juce::StringArray>> searchAfterLoad;
     LivenessToken liveness;
 };
 } // namespace Service

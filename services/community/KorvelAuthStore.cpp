@@ -101,7 +101,10 @@ KorvelAuthStore::~KorvelAuthStore() = default;
 
 void KorvelAuthStore::ensureLoaded() const
 {
-    std::call_once(loadOnce, [this] { load(); });
+    std::call_once(loadOnce, [this] {
+        load();
+        loaded.store(true, std::memory_order_release);
+    });
 }
 
 void KorvelAuthStore::load() const

@@ -5,6 +5,7 @@
 
 #include "services/community/SecretStore.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +59,11 @@ public:
     /** The property file "korvel-auth". Message thread. */
     juce::PropertiesFile& getProperties();
 
+    /** Whether the first use has read the store: until then any reader may wait for the
+        secret service (a locked keyring can prompt), so the editor reads it first on the
+        community worker and the message thread only once this holds. Any thread. */
+    bool isLoaded() const noexcept { return loaded.load(std::memory_order_acquire); }
+
     /** Where and how the property file is kept. */
     static juce::PropertiesFile::Options propertyFileOptions();
 
@@ -69,6 +75,7 @@ private:
 
     std::unique_ptr<SecretStore> secretStore;
     mutable std::once_flag loadOnce;
+    mutable std::atomic<bool> loaded { false };
     // Filled in by the load, which a const reader may be the first to ask for.
     mutable std::unique_ptr<juce::PropertiesFile> properties;
     mutable juce::String refreshToken;

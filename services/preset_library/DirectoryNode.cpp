@@ -75,12 +75,21 @@ int countBelow(DirectoryNode& node, const FolderCounts& counts)
 
 int computeTreeCounts(DirectoryNode& node, const std::vector<BrowserItem>& rows)
 {
+    std::vector<const BrowserItem*> pointers;
+    pointers.reserve(rows.size());
+    for (const auto& row : rows)
+        pointers.push_back(&row);
+    return computeTreeCountsOf(node, pointers);
+}
+
+int computeTreeCountsOf(DirectoryNode& node, const std::vector<const BrowserItem*>& rows)
+{
     // Counted once per folder rather than once per node and row: a library of many
     // folders would otherwise cost nodes times rows comparisons.
     // Rows share few folder paths: count by exact path first, then fold each path once.
     std::map<std::pair<PresetType, juce::String>, int> exact;
-    for (const auto& row : rows)
-        ++exact[{ row.presetType, row.folderPath }];
+    for (const auto* row : rows)
+        ++exact[{ row->presetType, row->folderPath }];
     FolderCounts counts;
     for (const auto& [key, count] : exact)
         counts[{ key.first, key.second.toUpperCase() }] += count;

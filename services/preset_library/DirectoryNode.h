@@ -26,6 +26,8 @@ void sortTreeChildren(DirectoryNode& node);
 
 /** Sets every node's count to the rows of its type in its folder and below; returns node's. */
 int computeTreeCounts(DirectoryNode& node, const std::vector<BrowserItem>& rows);
+/** The same for rows held elsewhere (a filter's matches, not copied). */
+int computeTreeCountsOf(DirectoryNode& node, const std::vector<const BrowserItem*>& rows);
 
 /** Removes every node below node whose count is 0; node itself stays. */
 void pruneEmptyNodes(DirectoryNode& node);

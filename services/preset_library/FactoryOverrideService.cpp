@@ -59,11 +59,17 @@ juce::ValueTree FactoryOverrideService::findEntry(const juce::ValueTree& tree, c
 
 FactoryOverrideService::Override FactoryOverrideService::getOverride(const juce::String& key)
 {
+    return key.isEmpty() ? Override {} : getOverride(loadTree(), key);
+}
+
+FactoryOverrideService::Override FactoryOverrideService::getOverride(const juce::ValueTree& tree,
+                                                                     const juce::String& key)
+{
     Override result;
     if (key.isEmpty())
         return result;
 
-    const auto entry = findEntry(loadTree(), key);
+    const auto entry = findEntry(tree, key);
     if (! entry.isValid())
         return result;
 
@@ -76,9 +82,14 @@ FactoryOverrideService::Override FactoryOverrideService::getOverride(const juce:
 
 bool FactoryOverrideService::isHidden(const juce::String& key)
 {
+    return key.isNotEmpty() && isHidden(loadTree(), key);
+}
+
+bool FactoryOverrideService::isHidden(const juce::ValueTree& tree, const juce::String& key)
+{
     if (key.isEmpty())
         return false;
-    const auto entry = findEntry(loadTree(), key);
+    const auto entry = findEntry(tree, key);
     return entry.isValid() && static_cast<bool>(entry.getProperty(kHiddenProp, false));
 }
 

@@ -14,7 +14,9 @@ inline const juce::Identifier kTagsProp { "tags" };
 
 /** Per-user overrides of factory presets (hide, rename, describe, retag), kept in
     "factory-overrides.xml" in the user maker folder so the factory folders are never
-    written. Stateless: every call reads the file anew. Message thread only. */
+    written. Stateless: every call reads the file anew. Message thread, except loadTree
+    and the overloads taking a tree, which a library rebuild calls on its worker (the file
+    is only ever replaced whole, so a reader sees the old or the new one). */
 struct FactoryOverrideService
 {
     struct Override
@@ -45,5 +47,10 @@ struct FactoryOverrideService
     static Override getOverride(const juce::String& key);
     static void setOverride(const juce::String& key, const Override& override);
     static bool isHidden(const juce::String& key);
+
+    /** The same answers from a tree read once by loadTree, for callers that ask for many
+        keys (a library scan). Any thread, each with its own tree. */
+    static Override getOverride(const juce::ValueTree& tree, const juce::String& key);
+    static bool isHidden(const juce::ValueTree& tree, const juce::String& key);
 };
 } // namespace Service

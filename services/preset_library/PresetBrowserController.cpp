@@ -60,11 +60,25 @@ const BrowserItem* PresetBrowserController::selectedRow() const
 //==============================================================================
 void PresetBrowserController::show()
 {
-    index.rebuild();
     resetQuery();
+    // The rescan runs on a worker, and its rows are listed when they arrive: meanwhile the
+    // browser lists the rows the index has (none yet shows as awaited), never waiting for
+    // the disk.
+    index.rebuildInBackground(
+        liveness.bind([this, listed = index.getRowsVersion(), awaited = index.getRows().empty()] {
+        // Rows the rescan found unchanged keep their version: the list stands as it is,
+        // unless it was awaiting its first rows (which may be none).
+        if (querySource == QuerySource::Local && (index.getRowsVersion() != listed || awaited))
+            recomputeResults();
+    }));
     recomputeResults();
     visible = true;
     fire(onShow);
+}
+
+bool PresetBrowserController::isAwaitingRows() const
+{
+    return querySource == QuerySource::Local && index.isRebuilding() && index.getRows().empty();
 }
 
 void PresetBrowserController::hide()
@@ -108,7 +122,7 @@ void PresetBrowserController::recomputeResults()
     const auto* selected = selectedRow();
     const auto remembered = selected != nullptr ? selected->file : juce::File();
 
-    results = index.search(query);
+    PresetLibraryIndex::releaseLater(std::exchange(results, index.search(query)));
 
     const auto previous = selectedIndex;
     selectedIndex = remembered.getFullPathName().isNotEmpty() ? findFileIndex(remembered) : -1;

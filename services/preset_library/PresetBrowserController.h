@@ -55,7 +55,8 @@ public:
     PresetBrowserController(const PresetBrowserController&) = delete;
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
 
-    /** Rescans the library, resets the query, lists the local rows and fires onShow. */
+    /** Resets the query, lists the local rows the index has and fires onShow; the library
+        is rescanned on a worker, and its new rows are listed when they arrive. */
     void show();
     void hide();
 
@@ -70,6 +71,8 @@ public:
     /** Asks the online source for the query's rows; they arrive later. */
     void refreshOnlineResults();
     void setQuerySource(QuerySource source);
+    /** The local rows are still being read for the first time: nothing to list yet. */
+    bool isAwaitingRows() const;
 
     /** Sets the query's search text and re-runs the query; nothing when it is the same. */
     void setSearchText(const juce::String& text);

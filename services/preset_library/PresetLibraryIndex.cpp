@@ -7,8 +7,9 @@
 #include <system_error>
 #include <thread>
 
+#include <juce_events/juce_events.h>
+
 #include "services/preset_library/FactoryOverrideService.h"
-#include "services/preset_library/PresetManager.h"
 
 namespace Service
 {
@@ -31,12 +32,64 @@ size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
 // Below this many files to read, starting threads costs more than it saves.
 constexpr size_t kParallelReadFrom = 48;
 
+bool sameRow(const BrowserItem& a, const BrowserItem& b)
+{
+    return a.file == b.file && a.presetType == b.presetType && a.name == b.name && a.author == b.author
+           && a.description == b.description && a.tags == b.tags && a.implicitTags == b.implicitTags
+           && a.timestamp == b.timestamp && a.isFactory == b.isFactory && a.overrideKey == b.overrideKey
+           && a.searchText == b.searchText && a.folderPath == b.folderPath && a.isOnline == b.isOnline
+           && a.remoteSlug == b.remoteSlug && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount
+           && a.updatedAt == b.updatedAt;
+}
+
 int defaultReadThreads()
 {
     const auto cores = (int) std::thread::hardware_concurrency();
     return juce::jlimit(1, 6, cores - 1);
 }
 } // namespace
+
+struct PresetLibraryIndex::RebuildJob
+{
+    struct Library
+    {
+        PresetManager* manager = nullptr; // touched on the message thread only
+        PresetType type = PresetType::Any;
+        Folders folders;
+        std::vector<PresetInfo> listed;
+    };
+
+    std::vector<Library> libraries;
+    MetadataReader metadataReader;
+    int maxReadThreads = 1;
+    juce::uint32 rebuildNumber = 0;
+    std::unordered_map<juce::String, ReadMetadata> readMetadata;
+    std::vector<BrowserItem> rows;
+    std::atomic<bool> cancelled { false };
+
+    bool isCancelled() const noexcept { return cancelled.load(std::memory_order_relaxed); }
+};
+
+void PresetLibraryIndex::releaseLater(std::vector<BrowserItem> rows)
+{
+    if (rows.empty())
+        return;
+    // A thousand rows a turn: each turn stays short, whatever the library's size.
+    static constexpr size_t kRowsPerTurn = 1000;
+    auto garbage = std::make_shared<std::vector<BrowserItem>>(std::move(rows));
+    struct Release
+    {
+        std::shared_ptr<std::vector<BrowserItem>> rows;
+        void operator()() const
+        {
+            rows->erase(rows->end() - (std::ptrdiff_t) std::min(kRowsPerTurn, rows->size()), rows->end());
+            if (! rows->empty() && ! juce::MessageManager::callAsync(*this))
+                rows->clear();
+        }
+    };
+    if (! juce::MessageManager::callAsync(Release { garbage }))
+        garbage->clear();
+}
 
 PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, PresetManager* curveManagerToUse,
                                        MetadataReader reader, juce::String presetLabel, juce::String curveLabel)
@@ -49,13 +102,20 @@ PresetLibraryIndex::PresetLibraryIndex(PresetManager* presetManagerToUse, Preset
 {
 }
 
+PresetLibraryIndex::~PresetLibraryIndex()
+{
+    if (runningJob != nullptr)
+        runningJob->cancelled = true;
+    if (worker.joinable())
+        worker.join();
+}
+
 PresetManager* PresetLibraryIndex::managerFor(PresetType type) const noexcept
 {
     return type == PresetType::WholePreset ? presetManager : curveManager;
 }
 
-juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const PresetManager* manager,
-                                              bool isFactory) const
+juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Folders* manager, bool isFactory)
 {
     if (manager == nullptr)
         return {};
@@ -122,24 +182,32 @@ juce::String PresetLibraryIndex::folderPathOf(const juce::File& file, const Pres
 
 BrowserItem PresetLibraryIndex::buildItem(const juce::File& file, PresetType type, bool isFactory) const
 {
-    return buildItemFrom(file, type, isFactory, metadataReader ? metadataReader(file) : BrowserMetadata {}, {});
+    return buildItemWith(file, type, isFactory, FactoryOverrideService::loadTree());
+}
+
+BrowserItem PresetLibraryIndex::buildItemWith(const juce::File& file, PresetType type, bool isFactory,
+                                              const juce::ValueTree& overrides) const
+{
+    const auto* manager = managerFor(type);
+    const auto folders = manager != nullptr ? std::optional<Folders>(manager->getScanFolders()) : std::nullopt;
+    return buildItemFrom(file, type, isFactory, metadataReader ? metadataReader(file) : BrowserMetadata {}, {},
+                         folders ? &*folders : nullptr, overrides);
 }
 
 BrowserItem PresetLibraryIndex::buildItemFrom(const juce::File& file, PresetType type, bool isFactory,
-                                              BrowserMetadata metadata, std::optional<juce::int64> fileCreatedAt) const
+                                              BrowserMetadata metadata, std::optional<juce::int64> fileCreatedAt,
+                                              const Folders* manager, const juce::ValueTree& overrides)
 {
     BrowserItem item;
     item.file = file;
     item.presetType = type;
     item.isFactory = isFactory;
 
-    const auto* manager = managerFor(type);
-
     if (isFactory && manager != nullptr)
     {
         item.overrideKey = FactoryOverrideService::computeKey(file, manager->factoryFolder,
                                                               manager->factoryFolder.getFileName());
-        const auto override = FactoryOverrideService::getOverride(item.overrideKey);
+        const auto override = FactoryOverrideService::getOverride(overrides, item.overrideKey);
         if (override.name.isNotEmpty())
             metadata.name = override.name;
         if (override.description.isNotEmpty())
@@ -201,17 +269,18 @@ BrowserItem PresetLibraryIndex::buildItemFrom(const juce::File& file, PresetType
     return item;
 }
 
-bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item)
+bool PresetLibraryIndex::isHiddenFactoryRow(const BrowserItem& item, const juce::ValueTree& overrides)
 {
-    return item.isFactory && item.overrideKey.isNotEmpty() && FactoryOverrideService::isHidden(item.overrideKey);
+    return item.isFactory && item.overrideKey.isNotEmpty()
+           && FactoryOverrideService::isHidden(overrides, item.overrideKey);
 }
 
 PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(
-    const PresetInfo& entry, std::vector<std::pair<ReadMetadata*, juce::File>>& toRead)
+    RebuildJob& job, const PresetInfo& entry, std::vector<std::pair<ReadMetadata*, juce::File>>& toRead)
 {
-    auto [slot, added] = readMetadata.try_emplace(entry.file.getFullPathName());
+    auto [slot, added] = job.readMetadata.try_emplace(entry.file.getFullPathName());
     auto& read = slot->second;
-    if (! added && read.seenIn == rebuilds)
+    if (! added && read.seenIn == job.rebuildNumber)
         return read; // listed twice by this rebuild
 
     // Kept only while the file's status is the same and the file was last modified before
@@ -223,24 +292,25 @@ PresetLibraryIndex::ReadMetadata& PresetLibraryIndex::metadataOf(
     if (! unchanged)
     {
         read = { entry.fileSize, entry.modifiedAt, entry.createdAt, juce::Time::currentTimeMillis(), {}, {}, 0 };
-        if (metadataReader)
+        if (job.metadataReader)
             toRead.emplace_back(&read, entry.file);
     }
-    read.seenIn = rebuilds;
+    read.seenIn = job.rebuildNumber;
     return read;
 }
 
-void PresetLibraryIndex::readAll(const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead)
+void PresetLibraryIndex::readAll(const RebuildJob& job,
+                                 const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead)
 {
     // Each worker reads its own slice into its own slots; only the finished results are
     // handed over, after every worker has been joined.
     std::vector<BrowserMetadata> results(toRead.size());
     const auto readSlice = [&](size_t begin, size_t end) {
-        for (auto i = begin; i < end; ++i)
-            results[i] = metadataReader(toRead[i].second);
+        for (auto i = begin; i < end && ! job.isCancelled(); ++i)
+            results[i] = job.metadataReader(toRead[i].second);
     };
 
-    const auto threads = toRead.size() < kParallelReadFrom ? size_t(1) : (size_t) maxReadThreads;
+    const auto threads = toRead.size() < kParallelReadFrom ? size_t(1) : (size_t) job.maxReadThreads;
     const auto sliceSize = (toRead.size() + threads - 1) / threads;
     std::vector<std::thread> workers;
     for (size_t begin = sliceSize; begin < toRead.size(); begin += sliceSize)
@@ -263,28 +333,44 @@ void PresetLibraryIndex::readAll(const std::vector<std::pair<ReadMetadata*, juce
         toRead[i].first->metadata = std::move(results[i]);
 }
 
-void PresetLibraryIndex::rebuild()
+std::shared_ptr<PresetLibraryIndex::RebuildJob> PresetLibraryIndex::makeJob()
 {
-    rows.clear();
-    ++rebuilds;
-    ++rowsVersion;
+    auto job = std::make_shared<RebuildJob>();
+    for (const auto& [manager, type] : { std::pair { presetManager, PresetType::WholePreset },
+                                         std::pair { curveManager, PresetType::Curve } })
+        if (manager != nullptr)
+            job->libraries.push_back({ manager, type, manager->getScanFolders(), {} });
+    job->metadataReader = metadataReader;
+    job->maxReadThreads = maxReadThreads;
+    job->rebuildNumber = ++rebuilds;
+    job->readMetadata = std::move(readMetadata);
+    readMetadata.clear();
+    return job;
+}
 
-    const std::pair<PresetManager*, PresetType> libraries[] = { { presetManager, PresetType::WholePreset },
-                                                                { curveManager, PresetType::Curve } };
-    for (const auto& [manager, type] : libraries)
+void PresetLibraryIndex::run(RebuildJob& job)
+{
+    // Read once for the whole rebuild: the scan and every factory row consult it.
+    const auto overrides = FactoryOverrideService::loadTree();
+    auto& rows = job.rows;
+
+    for (auto& library : job.libraries)
     {
-        if (manager == nullptr)
-            continue;
-        manager->updatePresetFiles();
-        const auto entries = manager->getAllPresets();
+        library.listed = PresetManager::scan(library.folders, overrides, &job.cancelled);
+        if (job.isCancelled())
+            return;
+        const auto& entries = library.listed;
+        const auto type = library.type;
 
         // The entries first, so that the files to read can be read together.
         std::vector<ReadMetadata*> reads;
         reads.reserve(entries.size());
         std::vector<std::pair<ReadMetadata*, juce::File>> toRead;
         for (const auto& entry : entries)
-            reads.push_back(&metadataOf(entry, toRead));
-        readAll(toRead);
+            reads.push_back(&metadataOf(job, entry, toRead));
+        readAll(job, toRead);
+        if (job.isCancelled())
+            return;
 
         for (size_t i = 0; i < entries.size(); ++i)
         {
@@ -296,12 +382,13 @@ void PresetLibraryIndex::rebuild()
             {
                 rows.push_back(*read.row);
                 // The folders may have changed since (a custom folder added or removed).
-                rows.back().folderPath = folderPathOf(entry.file, manager, false);
+                rows.back().folderPath = folderPathOf(entry.file, &library.folders, false);
                 continue;
             }
 
             const auto scanned = entry.modifiedAt != 0 ? std::optional<juce::int64>(entry.createdAt) : std::nullopt;
-            rows.push_back(buildItemFrom(entry.file, type, entry.isFactory, read.metadata, scanned));
+            rows.push_back(buildItemFrom(entry.file, type, entry.isFactory, read.metadata, scanned, &library.folders,
+                                         overrides));
             if (! entry.isFactory)
                 read.row = rows.back();
             else
@@ -309,10 +396,112 @@ void PresetLibraryIndex::rebuild()
         }
     }
     // Only the files listed now are remembered: a file that went is forgotten.
-    std::erase_if(readMetadata, [this](const auto& file) { return file.second.seenIn != rebuilds; });
+    std::erase_if(job.readMetadata, [&job](const auto& file) { return file.second.seenIn != job.rebuildNumber; });
 
-    rows.erase(std::remove_if(rows.begin(), rows.end(), isHiddenFactoryRow), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&overrides](const BrowserItem& row) { return isHiddenFactoryRow(row, overrides); }),
+               rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);
+}
+
+void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
+{
+    // Rows equal to those held keep their version: nothing built from them is rebuilt.
+    if (! std::equal(rows.begin(), rows.end(), job.rows.begin(), job.rows.end(), sameRow))
+    {
+        std::swap(rows, job.rows);
+        ++rowsVersion;
+    }
+    releaseLater(std::move(job.rows));
+    readMetadata = std::move(job.readMetadata);
+    if (replaceLists)
+        for (auto& library : job.libraries)
+            library.manager->setPresetFiles(std::move(library.listed));
+}
+
+void PresetLibraryIndex::rebuild()
+{
+    auto job = makeJob();
+    run(*job);
+    apply(*job, true);
+    ++rowsVersion;
+}
+
+void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt)
+{
+    if (runningJob != nullptr)
+    {
+        // The running scan may have passed the change that asks for this one.
+        rebuildAgain = true;
+        if (onRebuilt)
+            waitingForNextRows.push_back(std::move(onRebuilt));
+        return;
+    }
+    if (onRebuilt)
+        waitingForRows.push_back(std::move(onRebuilt));
+    startBackgroundRebuild();
+}
+
+void PresetLibraryIndex::whenRebuilt(std::function<void()> callback)
+{
+    if (callback == nullptr)
+        return;
+    if (runningJob == nullptr)
+        callback();
+    else
+        waitingForRows.push_back(std::move(callback));
+}
+
+void PresetLibraryIndex::startBackgroundRebuild()
+{
+    auto job = makeJob();
+    runningJob = job;
+    const auto deliver = liveness.bind([this, job] { finishBackgroundRebuild(job); });
+    try
+    {
+        worker = std::thread([job, deliver] {
+            run(*job);
+            if (! job->isCancelled())
+                juce::MessageManager::callAsync(deliver);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: rebuild here, delivered as from a worker.
+        run(*job);
+        juce::MessageManager::callAsync(deliver);
+    }
+}
+
+void PresetLibraryIndex::finishBackgroundRebuild(const std::shared_ptr<RebuildJob>& job)
+{
+    if (job != runningJob)
+        return;
+    // The worker posted this as its last step.
+    if (worker.joinable())
+        worker.join();
+    runningJob.reset();
+
+    // A rebuild on the message thread since then has newer rows: this one's are dropped.
+    if (job->rebuildNumber == rebuilds)
+    {
+        const auto changed = std::exchange(invalidatedMeanwhile, {});
+        // A file written meanwhile was listed by its manager's own rescan, which is newer.
+        apply(*job, changed.empty());
+        for (const auto& file : changed)
+            invalidate(file);
+    }
+    invalidatedMeanwhile.clear();
+
+    auto callbacks = std::exchange(waitingForRows, {});
+    if (rebuildAgain)
+    {
+        rebuildAgain = false;
+        waitingForRows = std::exchange(waitingForNextRows, {});
+        startBackgroundRebuild();
+    }
+    for (auto& callback : callbacks)
+        callback();
 }
 
 void PresetLibraryIndex::invalidate(const juce::File& file)
@@ -321,6 +510,8 @@ void PresetLibraryIndex::invalidate(const juce::File& file)
     ++rowsVersion;
     // Read again at the next rebuild too: the caller knows it changed.
     readMetadata.erase(path);
+    if (runningJob != nullptr)
+        invalidatedMeanwhile.push_back(file);
     auto found = std::find_if(rows.begin(), rows.end(),
                               [&](const BrowserItem& row) { return row.file.getFullPathName() == path; });
 
@@ -345,9 +536,10 @@ void PresetLibraryIndex::invalidate(const juce::File& file)
         factory = curveManager != nullptr && file.isAChildOf(curveManager->factoryFolder);
     }
 
-    auto item = buildItem(file, type, factory);
+    const auto overrides = FactoryOverrideService::loadTree();
+    auto item = buildItemWith(file, type, factory, overrides);
 
-    if (isHiddenFactoryRow(item))
+    if (isHiddenFactoryRow(item, overrides))
     {
         if (found != rows.end())
             rows.erase(found);

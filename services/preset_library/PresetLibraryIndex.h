@@ -1,18 +1,20 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "services/common/LivenessToken.h"
 #include "services/preset_library/BrowserFilter.h"
+#include "services/preset_library/PresetManager.h"
 
 namespace Service
 {
-class PresetManager;
-struct PresetInfo;
-
 /** What a metadata reader extracts from one preset or curve file. */
 struct BrowserMetadata
 {
@@ -28,7 +30,9 @@ struct BrowserMetadata
 
 /** The in-memory index of the local preset library: one row per whole preset and curve
     file that the two preset managers find, with metadata, factory overrides and folder.
-    Built by the editor; the managers live in the processor and outlive it. Message thread. */
+    Built by the editor; the managers live in the processor and outlive it. Message thread;
+    a background rebuild does its scan and reads on a worker thread of its own, which the
+    destructor stops and joins. */
 class PresetLibraryIndex
 {
 public:
@@ -39,6 +43,12 @@ public:
     PresetLibraryIndex(PresetManager* presetManager, PresetManager* curveManager, MetadataReader metadataReader,
                        juce::String presetRootLabel = "GRS Presets",
                        juce::String curveRootLabel = "Transfer Functions");
+    /** Stops a background rebuild at its next file and joins its thread; its rows and
+        callbacks are dropped. */
+    ~PresetLibraryIndex();
+
+    PresetLibraryIndex(const PresetLibraryIndex&) = delete;
+    PresetLibraryIndex& operator=(const PresetLibraryIndex&) = delete;
 
     /** The row of one file, from its metadata, its factory override and its folder. */
     BrowserItem buildItem(const juce::File& file, PresetType type, bool isFactory) const;
@@ -48,6 +58,19 @@ public:
         metadata was last read (and that was not modified within that same second) keeps
         that metadata instead of being read again. */
     void rebuild();
+
+    /** The same rebuild with the folder walk and the file reads on a worker thread: the
+        rows stay as they are until the new ones replace them on the message thread, where
+        onRebuilt is then called (never after the index was destroyed). Asked while one
+        runs, another follows it, and onRebuilt waits for that one. The managers' lists
+        are replaced as by rebuild. */
+    void rebuildInBackground(std::function<void()> onRebuilt);
+    /** A background rebuild runs or waits to run. */
+    bool isRebuilding() const noexcept { return runningJob != nullptr; }
+    /** Calls back on the message thread once the running background rebuild has delivered
+        its rows, after the callbacks already waiting for them; at once when none runs.
+        Starts no rebuild. */
+    void whenRebuilt(std::function<void()> callback);
 
     /** At most this many threads read metadata during a rebuild (1: all on the calling
         thread); by default a few, fewer on a machine with few cores. */
@@ -64,6 +87,9 @@ public:
     std::vector<std::pair<juce::String, int>> visibleTagsByCount(const BrowserQuery& query) const;
 
     const std::vector<BrowserItem>& getRows() const noexcept { return rows; }
+    /** Frees rows on a later turn of the message loop (at once without one): thousands of
+        them take milliseconds, which the turn that replaced them need not wait for. */
+    static void releaseLater(std::vector<BrowserItem> rows);
     /** Changes whenever the rows may have changed (every rebuild and invalidation), so a
         reader can tell that what it built from them is still current. */
     juce::uint32 getRowsVersion() const noexcept { return rowsVersion; }
@@ -71,6 +97,8 @@ public:
     const juce::String& getCurveRootLabel() const noexcept { return curveRootLabel; }
 
 private:
+    struct RebuildJob;
+
     /** The metadata read from one file, with the file's status at that time, and the
         row built from it for a file outside the factory folder. */
     struct ReadMetadata
@@ -84,18 +112,35 @@ private:
         juce::uint32 seenIn = 0; // the last rebuild that listed the file
     };
 
+    using Folders = PresetManager::ScanFolders;
+
     /** fileCreatedAt: the file's status-change time as a scan read it; without one the
-        file is asked. */
-    BrowserItem buildItemFrom(const juce::File& file, PresetType type, bool isFactory, BrowserMetadata metadata,
-                              std::optional<juce::int64> fileCreatedAt) const;
+        file is asked. folders: those of the file's library, or none. */
+    static BrowserItem buildItemFrom(const juce::File& file, PresetType type, bool isFactory,
+                                     BrowserMetadata metadata, std::optional<juce::int64> fileCreatedAt,
+                                     const Folders* folders, const juce::ValueTree& overrides);
+    BrowserItem buildItemWith(const juce::File& file, PresetType type, bool isFactory,
+                              const juce::ValueTree& overrides) const;
     /** The file's entry, kept from the last rebuild while the file is unchanged; else its
         status is taken anew and the file is added to those to read. */
-    ReadMetadata& metadataOf(const PresetInfo& entry, std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
+    static ReadMetadata& metadataOf(RebuildJob& job, const PresetInfo& entry,
+                                    std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
     /** Reads the files' metadata into their entries, on several threads when there are many. */
-    void readAll(const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
+    static void readAll(const RebuildJob& job, const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
+    static juce::String folderPathOf(const juce::File& file, const Folders* folders, bool isFactory);
+    static bool isHiddenFactoryRow(const BrowserItem& item, const juce::ValueTree& overrides);
+
+    /** What a rebuild needs, taken on the message thread; the cache of read metadata
+        moves into it. */
+    std::shared_ptr<RebuildJob> makeJob();
+    /** The scan, the reads and the rows; touches nothing but the job. Any thread. */
+    static void run(RebuildJob& job);
+    /** Takes a finished job's rows and cache, and the lists it scanned when replaceLists.
+        Message thread. */
+    void apply(RebuildJob& job, bool replaceLists);
+    void startBackgroundRebuild();
+    void finishBackgroundRebuild(const std::shared_ptr<RebuildJob>& job);
     PresetManager* managerFor(PresetType type) const noexcept;
-    juce::String folderPathOf(const juce::File& file, const PresetManager* manager, bool isFactory) const;
-    static bool isHiddenFactoryRow(const BrowserItem& item);
 
     PresetManager* presetManager = nullptr;
     PresetManager* curveManager = nullptr;
@@ -108,5 +153,16 @@ private:
     juce::uint32 rebuilds = 0;
     juce::uint32 rowsVersion = 0;
     int maxReadThreads;
+
+    // Background rebuilds: the running one, the callbacks waiting for it, whether another
+    // is to follow (with its callbacks), and the files invalidated while it ran, which
+    // its rows may predate.
+    std::shared_ptr<RebuildJob> runningJob;
+    std::vector<std::function<void()>> waitingForRows;
+    bool rebuildAgain = false;
+    std::vector<std::function<void()>> waitingForNextRows;
+    std::vector<juce::File> invalidatedMeanwhile;
+    std::thread worker;
+    LivenessToken liveness;
 };
 } // namespace Service

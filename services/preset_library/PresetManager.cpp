@@ -27,27 +27,33 @@ PresetManager::PresetManager(GetStateCallback getStateIn, SetStateCallback setSt
         userFolder.createDirectory();
 }
 
-void PresetManager::appendFilesOf(const juce::File& folder, bool isFactory, std::set<juce::String>* knownPaths)
+namespace
+{
+void appendFilesOf(std::vector<PresetInfo>& presets, const PresetManager::ScanFolders& folders,
+                   const juce::File& folder, bool isFactory, const juce::ValueTree& overrides,
+                   std::set<juce::String>* knownPaths, const std::atomic<bool>* cancelled)
 {
     // "*" directly followed by the extension: no dot is inserted, and names are matched
     // case-sensitively. Symbolic links are followed except into cycles, which would
     // never end. Each file's status is read once, by the iterator, and kept in its entry;
     // the older iterator is used because it can leave out the write-access check, a
     // second system call per file that the ranged one always makes.
-    const auto factoryName = factoryFolder.getFileName();
+    const auto factoryName = folders.factoryFolder.getFileName();
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-    juce::DirectoryIterator iterator(folder, true, "*" + extension, juce::File::findFiles,
+    juce::DirectoryIterator iterator(folder, true, "*" + folders.extension, juce::File::findFiles,
                                      juce::File::FollowSymlinks::noCycles);
     bool isDirectory = false;
     juce::int64 size = 0;
     juce::Time modified, created;
     while (iterator.next(&isDirectory, nullptr, &size, &modified, &created, nullptr))
     {
+        if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed))
+            return;
         const auto file = iterator.getFile();
         if (isFactory)
         {
-            const auto key = FactoryOverrideService::computeKey(file, factoryFolder, factoryName);
-            if (key.isNotEmpty() && FactoryOverrideService::isHidden(key))
+            const auto key = FactoryOverrideService::computeKey(file, folders.factoryFolder, factoryName);
+            if (key.isNotEmpty() && FactoryOverrideService::isHidden(overrides, key))
                 continue;
         }
         else if (knownPaths != nullptr && ! knownPaths->insert(file.getFullPathName()).second)
@@ -58,28 +64,40 @@ void PresetManager::appendFilesOf(const juce::File& folder, bool isFactory, std:
     }
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
+} // namespace
+
+PresetManager::ScanFolders PresetManager::getScanFolders() const
+{
+    return { factoryFolder, userFolder, customFolders, extension };
+}
 
 void PresetManager::updatePresetFiles()
 {
-    presets.clear();
+    presets = scan(getScanFolders(), FactoryOverrideService::loadTree());
+}
 
-    if (factoryFolder.isDirectory())
-        appendFilesOf(factoryFolder, true, nullptr);
-    if (userFolder.isDirectory())
-        appendFilesOf(userFolder, false, nullptr);
+std::vector<PresetInfo> PresetManager::scan(const ScanFolders& folders, const juce::ValueTree& overrides,
+                                            const std::atomic<bool>* cancelled)
+{
+    std::vector<PresetInfo> presets;
+    if (folders.factoryFolder.isDirectory())
+        appendFilesOf(presets, folders, folders.factoryFolder, true, overrides, nullptr, cancelled);
+    if (folders.userFolder.isDirectory())
+        appendFilesOf(presets, folders, folders.userFolder, false, overrides, nullptr, cancelled);
 
     // A custom file is skipped when exactly its path (case-sensitive) is listed already.
-    if (! customFolders.empty())
+    if (! folders.customFolders.empty())
     {
         std::set<juce::String> knownPaths;
         for (const auto& info : presets)
             knownPaths.insert(info.file.getFullPathName());
-        for (const auto& folder : customFolders)
+        for (const auto& folder : folders.customFolders)
             if (folder.isDirectory())
-                appendFilesOf(folder, false, &knownPaths);
+                appendFilesOf(presets, folders, folder, false, overrides, &knownPaths, cancelled);
     }
 
     sortIgnoringCase(presets, [](const PresetInfo& info) { return info.file.getFullPathName(); });
+    return presets;
 }
 
 std::vector<PresetInfo> PresetManager::getAllPresets()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace Service
 {
@@ -47,6 +49,25 @@ public:
     /** Rescans the factory, user and custom folders and replaces the list. */
     void updatePresetFiles();
 
+    /** What a scan lists: the folders and the extension, copied so that a scan can run
+        away from the message thread while the manager's own fields change. */
+    struct ScanFolders
+    {
+        juce::File factoryFolder;
+        juce::File userFolder;
+        std::vector<juce::File> customFolders;
+        juce::String extension;
+    };
+    ScanFolders getScanFolders() const;
+
+    /** The list updatePresetFiles makes for these folders, with the factory files that the
+        overrides tree (FactoryOverrideService::loadTree) hides left out. Any thread;
+        stops early, with a partial list, once `cancelled` is set. */
+    static std::vector<PresetInfo> scan(const ScanFolders& folders, const juce::ValueTree& overrides,
+                                        const std::atomic<bool>* cancelled = nullptr);
+    /** Replaces the list with one that a scan of this manager's folders made. */
+    void setPresetFiles(std::vector<PresetInfo> files) { presets = std::move(files); }
+
     /** A copy of the list, scanning first when it is empty. */
     std::vector<PresetInfo> getAllPresets();
 
@@ -77,7 +98,6 @@ public:
     juce::String currentDescription;
 
 private:
-    void appendFilesOf(const juce::File& folder, bool isFactory, std::set<juce::String>* knownPaths);
 
     std::vector<PresetInfo> presets;
     GetStateCallback getState;

@@ -4,7 +4,10 @@
 #include "ProcessorProbe.h"
 #include "TreeBytes.h"
 
+#include "services/community/CommunityCatalogStore.h"
 #include "services/community/KorvelAuthStore.h"
+#include "services/community/KorvelCommunityClient.h"
+#include "services/preset_library/PresetLibraryIndex.h"
 
 #include <chrono>
 #include <cmath>
@@ -56,6 +59,23 @@ void EditorHarness::open()
     // Time is the test's: only tick() advances the window's tick.
     editor().stopTimer();
     hostWindow->focus(*openEditor);
+    // The window reads the catalog and the stored sign-in on the community worker: tests
+    // start from what it has read, unless they hold the secret store's answers back.
+    auto& e = editor();
+    const auto read = [&] {
+        auto* catalog = EditorProbe::catalogStore(e);
+        auto* client = EditorProbe::communityClient(e);
+        return (catalog == nullptr || catalog->isLoaded())
+               && (secretItems->isHeld() || client == nullptr || client->getInstallationId().isNotEmpty());
+    };
+    if (! pumpUntil(read, 10000))
+        ADD_FAILURE() << "the window did not read its catalog and sign-in";
+}
+
+bool EditorHarness::waitForLibrary(int timeoutMs)
+{
+    auto* index = EditorProbe::libraryIndex(editor());
+    return index == nullptr || pumpUntil([index] { return ! index->isRebuilding(); }, timeoutMs);
 }
 
 void EditorHarness::close()

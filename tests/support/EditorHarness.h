@@ -106,6 +106,9 @@ public:
     void tick(int count = 1);
     void resumeTimer();
     void pump(int milliseconds);
+    // Waits, pumping the message loop, until the library rescan that opening a browser
+    // starts on a worker has delivered its rows; false on a time-out.
+    bool waitForLibrary(int timeoutMs = 10000);
 
     juce::MemoryBlock saveState();
     void restoreState(const juce::MemoryBlock& state);

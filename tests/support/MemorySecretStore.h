@@ -2,6 +2,7 @@
 
 #include "services/community/SecretStore.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,36 @@ public:
             const std::lock_guard<std::mutex> guard(lock);
             values[key] = value;
         }
+
+        // A keyring that answers late: while held, every retrieve waits until the test
+        // releases it (no real sleeping). waitingRetrieves counts those waiting now.
+        void holdRetrieves()
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            held = true;
+        }
+        void releaseRetrieves()
+        {
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                held = false;
+            }
+            released.notify_all();
+        }
+        bool isHeld()
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            return held;
+        }
+        int waitingRetrieves()
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            return waiting;
+        }
+
+        bool held = false;
+        int waiting = 0;
+        std::condition_variable released;
     };
 
     explicit MemorySecretStore(std::shared_ptr<Items> shared) : items(std::move(shared)) {}
@@ -42,7 +73,10 @@ public:
 
     std::optional<juce::String> retrieve(const juce::String& key) override
     {
-        const std::lock_guard<std::mutex> guard(items->lock);
+        std::unique_lock<std::mutex> guard(items->lock);
+        ++items->waiting;
+        items->released.wait(guard, [this] { return ! items->held; });
+        --items->waiting;
         const auto it = items->values.find(key);
         if (it == items->values.end())
             return std::nullopt;

@@ -81,6 +81,7 @@ protected:
         if (! h().isOpen())
             h().open();
         EditorProbe::topBrowserController(h().editor())->show();
+        EXPECT_TRUE(h().waitForLibrary());
         auto* panel = EditorProbe::topBrowserPanel(h().editor());
         EXPECT_NE(panel, nullptr);
         return *panel;
@@ -273,6 +274,42 @@ TEST_F(BrowserWiring, OpensOverTheCurveAreaAndTheArrowKeysLoadWithoutWrapping)
     EXPECT_EQ(EditorProbe::topBrowserPanel(editor), &panel);
     // The current preset is selected at opening.
     EXPECT_EQ(controller().selectedIndex, rowOf("Bravo"));
+}
+
+TEST_F(BrowserWiring, TheBrowserFillsInWhenTheRescanArrivesAndAWindowClosedMeanwhileReceivesNothing)
+{
+    h().open();
+    auto& c = controller();
+
+    // A first opening has no rows yet: the spinner turns until the worker's rows arrive.
+    c.show();
+    auto* panel = EditorProbe::topBrowserPanel(h().editor());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(c.isAwaitingRows());
+    EXPECT_TRUE(panel->getSpinner().isActive());
+    ASSERT_TRUE(h().waitForLibrary());
+    EXPECT_FALSE(panel->getSpinner().isActive());
+    EXPECT_EQ(c.results.size(), 3u);
+    EXPECT_EQ(panel->statusText, "3 results");
+
+    // Reopened: the rows it had at once, the file added since once the rescan is in.
+    c.hide();
+    writePreset(userPresets, "Delta", 2);
+    c.show();
+    EXPECT_EQ(c.results.size(), 3u);
+    EXPECT_FALSE(panel->getSpinner().isActive());
+    ASSERT_TRUE(h().waitForLibrary());
+    EXPECT_GE(rowOf("Delta"), 0);
+    EXPECT_EQ(panel->statusText, "4 results");
+
+    // Closed while a rescan runs: it is stopped with the window, and nothing arrives after.
+    c.hide();
+    c.show();
+    ASSERT_TRUE(EditorProbe::libraryIndex(h().editor())->isRebuilding());
+    h().close();
+    h().pump(50);
+    EXPECT_FALSE(h().isOpen());
 }
 
 TEST_F(BrowserWiring, TheLocalRowMenuAddsFoldersToTheStoredList)

@@ -210,4 +210,51 @@ TEST_F(SignIn, SavingTheNameInTheAccountDialogStoresItEvenEmpty)
     EXPECT_EQ(Service::ArtistSettingsService::getArtistName(), "");
     EXPECT_EQ(EditorProbe::accountOverlay(e), account);
 }
+TEST_F(SignIn, ASlowSecretStoreLeavesTheWindowUsableAndThenShowsTheStoredSignIn)
+{
+    ASSERT_TRUE(service.script("POST", "/api/auth/device", deviceStartReply("https://korvel.test/device")));
+    auto& h = prepare();
+    h.secrets().set("refresh_token", "stored-ref");
+    {
+        juce::PropertiesFile properties(Service::KorvelAuthStore::propertyFileOptions());
+        properties.setValue(Service::KorvelAuthStore::kUserHandleKey, "ann");
+        ASSERT_TRUE(properties.save());
+    }
+    // The keyring answers only when the test says so.
+    h.secrets().holdRetrieves();
+    auto& e = openEditor();
+    ASSERT_TRUE(pumpUntil([&] { return h.secrets().waitingRetrieves() > 0; }));
+
+    // Meanwhile the window answers and shows the signed-out state.
+    e.showManageAccountDialog();
+    auto* account = EditorProbe::accountOverlay(e);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->dialog.accountLine(), "Korvel Account: Not signed in");
+    auto* auth = named<ui_core::TextButton>("manageAcctAuth");
+    ASSERT_NE(auth, nullptr);
+    EXPECT_EQ(auth->getText(), "Sign In");
+    account->dialog.nameEditor.setText("Lee", false);
+    h.click(*named("manageAcctSave"));
+    EXPECT_EQ(Service::ArtistSettingsService::getArtistName(), "Lee");
+    EXPECT_FALSE(EditorProbe::communityClient(e)->hasActiveSession());
+
+    // A sign-in asked for now waits for the store: it needs the installation id.
+    e.launchDeviceAuthThen({});
+    EXPECT_EQ(EditorProbe::deviceAuthOverlay(e), nullptr);
+    EXPECT_EQ(service.requestsTo("/api/auth/device"), 0);
+
+    // The answer arrives: the stored sign-in shows, and the sign-in asked for starts.
+    h.secrets().releaseRetrieves();
+    ASSERT_TRUE(pumpUntil([&] { return account->dialog.accountLine() == "Korvel Account: @ann"; }, 10000))
+        << account->dialog.accountLine();
+    EXPECT_EQ(auth->getText(), "Sign Out");
+    auto* signIn = EditorProbe::deviceAuthOverlay(e);
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(waitForStatus(signIn, "Waiting for approval...")) << signIn->dialog.getStatusText() << " "
+                                                                   << juce::JSON::toString(service.requests());
+    const auto body = juce::JSON::parse(service.requests()[0]["body"].toString());
+    EXPECT_EQ(body["installationId"].toString(),
+              EditorProbe::authStore(e)->getProperties().getValue(Service::KorvelAuthStore::kInstallationIdKey));
+    EXPECT_TRUE(body["installationId"].toString().isNotEmpty());
+}
 } // namespace

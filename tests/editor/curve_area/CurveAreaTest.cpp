@@ -289,6 +289,7 @@ TEST_F(CurveArea, AnEditorReopenedInPresetModeHasWorkingPresetButtons)
     auto* browser = EditorProbe::laneBrowserController(h.editor());
     ASSERT_NE(browser, nullptr);
     h.click(tool->nextButton);
+    ASSERT_TRUE(h.waitForLibrary());
     EXPECT_FALSE(browser->visible); // the rows were filled with the browser closed
     ASSERT_EQ(browser->results.size(), 2u);
     EXPECT_EQ(browser->selectedIndex, 0);

@@ -68,6 +68,7 @@ protected:
     void selectPreset()
     {
         controller().show();
+        ASSERT_TRUE(harness.waitForLibrary());
         controller().selectByFile(preset);
         ASSERT_GE(controller().selectedIndex, 0);
     }
@@ -202,6 +203,7 @@ TEST_F(PublishingOffline, WithTheNetworkDownTheStatusSaysThereIsNoConnection)
     ASSERT_TRUE(curve.replaceWithText("curve"));
     auto& lane = *EditorProbe::laneBrowserController(harness.editor());
     lane.show();
+    ASSERT_TRUE(harness.waitForLibrary());
     Service::BrowserItem row;
     row.name = "Soft Knee";
     row.presetType = Service::PresetType::Curve;

@@ -262,6 +262,7 @@ TEST_F(StatusLine, TheOpenTopBrowserShowsItsContextWhereverThePointerIs)
     auto* controller = EditorProbe::topBrowserController(editor);
     ASSERT_NE(controller, nullptr);
     controller->show();
+    ASSERT_TRUE(harness.waitForLibrary());
     grs_test::pumpUntil([&] {
         auto* shown = EditorProbe::topBrowserPanel(editor);
         return shown != nullptr && shown->isShowing();

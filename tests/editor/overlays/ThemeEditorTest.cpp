@@ -174,6 +174,7 @@ TEST_F(ThemeEditor, AHueChangeRecoloursEveryPanelAndCancelRestoresThem)
         if (c.browserOpen)
         {
             grs_test::EditorProbe::topBrowserController(harness.editor())->show();
+            ASSERT_TRUE(harness.waitForLibrary());
             // The menu click that opens the colour editor takes the keyboard focus from the
             // bar's search box: a first visit leaves the window as the second will.
             auto* first = openOverlay();

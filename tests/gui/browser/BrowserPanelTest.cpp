@@ -137,6 +137,25 @@ protected:
 };
 
 //==============================================================================
+TEST_F(BrowserPanelTest, TheSpinnerTurnsUntilTheFirstRowsArriveEvenWhenThereAreNone)
+{
+    // With no library, then with one: the first rows are read on a worker meanwhile.
+    for (const bool withPresets : { false, true })
+    {
+        if (withPresets)
+            writePreset({ "Alpha" });
+        // A fresh index over the folders, as a newly opened window has.
+        Service::PresetLibraryIndex fresh { &presets, &curves, &Presets::readLibraryMetadata };
+        Service::PresetBrowserController c(fresh, &presets, &curves, Mode::TopLevel);
+        c.show();
+        PresetBrowserPanel p(c);
+        EXPECT_TRUE(p.getSpinner().isActive()) << withPresets;
+        ASSERT_TRUE(grs_test::pumpUntil([&] { return ! fresh.isRebuilding(); }));
+        EXPECT_FALSE(p.getSpinner().isActive()) << withPresets;
+        EXPECT_EQ(c.results.size(), withPresets ? 1u : 0u);
+    }
+}
+
 TEST_F(BrowserPanelTest, TheFooterCountsTheRowsWithThePluralRule)
 {
     auto& p = openPanel();
@@ -294,7 +313,7 @@ TEST_F(BrowserPanelTest, TheLaneBrowsersSearchBoxFiltersAndEscapeClearsItThenHid
     writeCurve({ "Curl" });
     writeCurve({ "Bent" });
     controller = std::make_unique<Service::PresetBrowserController>(index, &presets, &curves, Mode::Lane);
-    controller->show();
+    showAndWait();
     panel = makePanel();
     window = std::make_unique<grs_test::TestWindow>(700, 460);
     window->add(*panel, { 0, 0, 700, 460 });

@@ -296,7 +296,7 @@ TEST_F(CommunityActionsTest, UploadPublishesTheSelectedFileAndStampsItsSlug)
     meta.artist = "Ann";
     const auto mine = writePreset("Mine", meta);
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     c.selectByFile(mine);
     ASSERT_GE(c.selectedIndex, 0);
 
@@ -353,7 +353,7 @@ TEST_F(CommunityActionsTest, UploadFailuresReportTheStatusAndText)
     client->setSession("access-1", "", 3600);
     const auto mine = writePreset("Mine");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     c.selectByFile(mine);
 
     for (const auto& expected : cases)
@@ -377,7 +377,7 @@ TEST_F(CommunityActionsTest, UploadNeedsAnExistingLocalUserFileAndAClient)
     const auto factory = writePreset("Factory", {}, true);
     const auto gone = writePreset("Gone");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     const auto never = [](juce::String) { ADD_FAILURE() << "no upload may start"; };
     const auto neverFail = [](int, juce::String) { ADD_FAILURE() << "no upload may start"; };
 
@@ -420,7 +420,7 @@ TEST_F(CommunityActionsTest, RepliesAfterTheControllerWasDestroyedAreDropped)
         home.folder().getChildFile("Downloads"), [&](juce::File) { ++callbacks; }, [&](juce::String) { ++callbacks; });
     controller->setQuerySource(Source::Local);
     const auto mine = writePreset("Mine");
-    controller->show();
+    showAndWait(*controller);
     controller->selectByFile(mine);
     ASSERT_TRUE(
         controller->uploadSelected([&](juce::String) { ++callbacks; }, [&](int, juce::String) { ++callbacks; }));

@@ -87,6 +87,13 @@ protected:
         return list;
     }
 
+    /** Shows the browser and waits for the rows of the rescan that showing starts. */
+    void showAndWait(Service::PresetBrowserController& c)
+    {
+        c.show();
+        EXPECT_TRUE(grs_test::pumpUntil([this] { return ! index.isRebuilding(); }));
+    }
+
     /** Lets posted deliveries arrive. */
     static void settle() { grs_test::pumpMessages(50); }
 

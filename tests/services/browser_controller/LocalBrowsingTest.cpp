@@ -49,10 +49,16 @@ TEST_F(LocalBrowsingTest, ShowRescansAndResetsTheQueryHideOnlyHides)
     c.query.presetType = PresetType::Curve;
     c.query.scope = 0;
 
-    // Written after the controller was built: found by the rescan.
+    // Written after the controller was built: found by the rescan, whose rows arrive
+    // after showing and are listed then.
     writePreset("Alpha");
     c.show();
     EXPECT_TRUE(c.visible);
+    EXPECT_EQ(events, juce::StringArray({ "results", "show" }));
+    EXPECT_TRUE(c.isAwaitingRows());
+    events.clear();
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return ! index.isRebuilding(); }));
+    EXPECT_FALSE(c.isAwaitingRows());
     EXPECT_EQ(names(c), juce::StringArray({ "Alpha", "Beta" }));
     EXPECT_TRUE(c.query.searchText.isEmpty());
     EXPECT_TRUE(c.query.tags.isEmpty());
@@ -60,7 +66,7 @@ TEST_F(LocalBrowsingTest, ShowRescansAndResetsTheQueryHideOnlyHides)
     EXPECT_TRUE(c.query.folder.isEmpty());
     EXPECT_EQ(c.query.presetType, PresetType::Any);
     EXPECT_EQ(c.query.scope, 1);
-    EXPECT_EQ(events, juce::StringArray({ "results", "show" }));
+    EXPECT_EQ(events, juce::StringArray({ "results" }));
 
     events.clear();
     c.hide();
@@ -69,12 +75,24 @@ TEST_F(LocalBrowsingTest, ShowRescansAndResetsTheQueryHideOnlyHides)
     EXPECT_EQ(events, juce::StringArray({ "hide" }));
 }
 
+TEST_F(LocalBrowsingTest, AControllerGoneBeforeTheRowsArriveReceivesNothing)
+{
+    writePreset("Alpha");
+    record(*controller);
+    controller->show();
+    events.clear();
+    controller.reset();
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return ! index.isRebuilding(); }));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(index.getRows().size(), 1u);
+}
+
 TEST_F(LocalBrowsingTest, SelectIndexClampsAndFiresOnlyOnChange)
 {
     writePreset("A");
     writePreset("B");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     record(c);
 
     struct Case
@@ -99,7 +117,7 @@ TEST_F(LocalBrowsingTest, FindsAndSelectsRowsByExactFilePath)
     const auto a = writePreset("A");
     const auto b = writePreset("B");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
 
     EXPECT_EQ(c.findFileIndex(b), 1);
     EXPECT_EQ(c.findFileIndex(userPresets.getChildFile("b.grspreset")), -1);
@@ -117,7 +135,7 @@ TEST_F(LocalBrowsingTest, RecomputeKeepsTheSelectionOnTheSameFile)
     writePreset("Beta");
     const auto gamma = writePreset("Gamma");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     c.selectByFile(gamma);
     ASSERT_EQ(c.selectedIndex, 1);
     record(c);
@@ -143,7 +161,7 @@ TEST_F(LocalBrowsingTest, ToggleTagIgnoresCaseWhenRemoving)
     writePreset("Tube", tagged("Tube"));
     writePreset("Plain");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     record(c);
 
     c.query.tags = { "tube", "TUBE" };
@@ -161,7 +179,7 @@ TEST_F(LocalBrowsingTest, ClearFiltersReRunsOnlyWhenSomethingChanged)
 {
     writePreset("A");
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     record(c);
 
     c.clearFilters();
@@ -200,7 +218,7 @@ TEST_F(LocalBrowsingTest, LoadSelectedLoadsLocalRowsByMode)
     juce::StringArray loads;
     top.onLoadCurveFile = [&](const juce::File& f) { loads.add("curve:" + f.getFileName()); };
     top.onItemLoaded = [&](const BrowserItem& row) { loads.add("item:" + row.name); };
-    top.show();
+    showAndWait(top);
     top.loadSelected(); // nothing selected
     top.selectIndex(0);
     top.loadSelected(); // no file loader set: nothing
@@ -215,7 +233,7 @@ TEST_F(LocalBrowsingTest, LoadSelectedLoadsLocalRowsByMode)
     lane.onLoadPresetFile = [&](const juce::File& f) { loads.add("preset:" + f.getFileName()); };
     lane.onLoadCurveFile = [&](const juce::File& f) { loads.add("curve:" + f.getFileName()); };
     lane.onItemLoaded = [&](const BrowserItem& row) { loads.add("item:" + row.name); };
-    lane.show();
+    showAndWait(lane);
     lane.selectIndex(0);
     lane.loadSelected();
     EXPECT_EQ(loads, juce::StringArray({ "curve:Curve.tfunc" }));
@@ -233,7 +251,7 @@ TEST_F(LocalBrowsingTest, RefreshAndSelectFindsAWrittenFileThroughTheFilters)
 {
     writePreset("Tube", tagged("Tube"));
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     c.toggleTag("Tube");
     ASSERT_EQ(names(c), juce::StringArray({ "Tube" }));
 

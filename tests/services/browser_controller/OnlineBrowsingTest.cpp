@@ -22,7 +22,7 @@ protected:
         writePreset("Local B");
         controller->browserSource = &source;
         controller->catalogStore = &store;
-        controller->show();
+        showAndWait(*controller);
         record(*controller);
     }
 };
@@ -114,7 +114,7 @@ TEST_F(OnlineBrowsingTest, LeavingTheCatalogSelectsTheLocalCopyOfTheSelectedRow)
 {
     writePreset("Downloaded Loud", tagged({}, "loud"));
     auto& c = *controller;
-    c.show();
+    showAndWait(c);
     c.setQuerySource(Source::Online);
     c.refreshOnlineResults();
     settle();

@@ -375,6 +375,45 @@ TEST_F(CatalogSyncTest, ResultsArrivingAfterTheStoreWasDestroyedAreDropped)
     EXPECT_FALSE(folder.getChildFile("community-catalog.xml").exists());
 }
 
+TEST_F(CatalogSyncTest, ABackgroundLoadDeliversTheMirrorAndWhatWasAskedMeanwhileWaitsForIt)
+{
+    makeStore();
+    coldSyncWithOneRow("2024-05-01T10:00:00Z");
+
+    // The next window's store over the same files reads them on the client's worker.
+    const auto reopen = [this] {
+        store = std::make_unique<CommunityCatalogStore>(client.get(), folder, [this] { return now.load(); });
+        store->onSyncStateChanged = [this](SyncState s) { states.push_back(s); };
+        store->onCatalogChanged = [this] { ++catalogChanges; };
+        store->loadInBackground();
+    };
+    reopen();
+    EXPECT_FALSE(store->isLoaded());
+    EXPECT_TRUE(store->getRows().empty());
+    ASSERT_TRUE(service.scriptReplies("GET", kListing, listingReply({})));
+    store->requestSync(SyncReason::Open);
+    store->requestSearchFallback("warm", {});
+    EXPECT_FALSE(store->isSyncInProgress());
+    EXPECT_TRUE(states.empty());
+
+    // The rows arrive, then the sync runs against the loaded times: a delta, then the search.
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return store->isLoaded(); }));
+    EXPECT_EQ(store->getRows().size(), 1u);
+    EXPECT_EQ(store->getLastSyncIso(), "2024-05-01T10:00:00Z");
+    EXPECT_EQ(catalogChanges, 1);
+    ASSERT_TRUE(grs_test::pumpUntil([this] { return listings().size() == 2 && ! store->isSyncInProgress(); }));
+    EXPECT_EQ(listings(), (std::vector<juce::String> { newestPage(0, "2024-05-01T10:00:00Z"),
+                                                       "sort=newest&limit=100&offset=0&q=warm" }));
+    EXPECT_EQ(states, (std::vector<SyncState> { SyncState::Syncing, SyncState::Idle }));
+
+    // A store closed before its content arrives receives nothing.
+    catalogChanges = 0;
+    reopen();
+    store.reset();
+    grs_test::pumpMessages(50);
+    EXPECT_EQ(catalogChanges, 0);
+}
+
 TEST(CatalogStoreWithoutClient, SyncsAndSearchesDoNothing)
 {
     grs_test::TempHome home;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,6 +13,7 @@
 #include "services/preset_library/PresetLibraryIndex.h"
 #include "services/preset_library/PresetManager.h"
 #include "services/preset_library/PresetSerializationService.h"
+#include "support/MessagePump.h"
 #include "support/TempHome.h"
 
 using namespace Service;
@@ -551,4 +553,161 @@ TEST_F(LibraryIndexTest, RebuildOverManyFilesReadOnSeveralThreadsGivesTheRowsOfO
     expectSameRows(parallel.getRows(), serial.getRows());
 
     ::chmod(locked.getFullPathName().toRawUTF8(), 0644);
+}
+
+namespace
+{
+/** A metadata reader that, once closed, holds every read until the test opens it, so a
+    background rebuild can be caught while it runs. */
+struct ReadGate
+{
+    juce::WaitableEvent opened { true };
+    std::atomic<int> waiting { 0 };
+
+    ReadGate() { opened.signal(); }
+    void close() { opened.reset(); }
+    void open() { opened.signal(); }
+    void pass()
+    {
+        ++waiting;
+        opened.wait();
+    }
+};
+} // namespace
+
+TEST_F(LibraryIndexTest, ABackgroundRebuildReplacesTheRowsOnTheMessageThreadAsRebuildDoes)
+{
+    const auto beta = writePreset(userPresets.getChildFile("Beta.grspreset"));
+    writePreset(factoryPresets.getChildFile("Alpha.grspreset"));
+    writeCurve(userCurves.getChildFile("curve.tfunc"));
+    ASSERT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    ReadGate gate;
+    std::atomic<bool> readOnMessageThread { false };
+    PresetLibraryIndex background { &presets, &curves, [&](const juce::File& file) {
+                                       if (juce::MessageManager::existsAndIsCurrentThread())
+                                           readOnMessageThread = true;
+                                       gate.pass();
+                                       return BrowserMetadata {};
+                                   } };
+    background.setMaxReadThreads(1);
+
+    // The rows stay as they were until the new ones arrive on the message thread.
+    gate.close();
+    int rebuilt = 0;
+    background.rebuildInBackground([&] {
+        EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
+        EXPECT_EQ(background.getRows().size(), 3u);
+        ++rebuilt;
+    });
+    EXPECT_TRUE(background.isRebuilding());
+    EXPECT_TRUE(background.getRows().empty());
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return gate.waiting.load() > 0; }));
+    grs_test::pumpMessages(20);
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_TRUE(background.getRows().empty());
+
+    gate.open();
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return rebuilt == 1; }));
+    EXPECT_FALSE(background.isRebuilding());
+    EXPECT_FALSE(readOnMessageThread.load());
+
+    // The same rows as a rebuild on the calling thread, and the managers' lists replaced.
+    index.rebuild();
+    expectSameRows(background.getRows(), index.getRows());
+    presets.setPresetFiles({ PresetInfo { userPresets.getChildFile("gone.grspreset") } });
+    background.rebuildInBackground([&] { ++rebuilt; });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return rebuilt == 2; }));
+    const auto listed = presets.getAllPresets();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].file == beta || listed[1].file == beta);
+}
+
+TEST_F(LibraryIndexTest, ABackgroundRebuildAskedWhileOneRunsFollowsIt)
+{
+    writePreset(userPresets.getChildFile("first.grspreset"));
+    ReadGate gate;
+    PresetLibraryIndex background { &presets, &curves, [&](const juce::File&) {
+                                       gate.pass();
+                                       return BrowserMetadata {};
+                                   } };
+
+    gate.close();
+    juce::StringArray order;
+    background.rebuildInBackground([&] { order.add("first:" + juce::String((int) background.getRows().size())); });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return gate.waiting.load() > 0; }));
+
+    // Written after the running scan listed the folder: only the rebuild that follows sees it.
+    writePreset(userPresets.getChildFile("second.grspreset"));
+    background.rebuildInBackground([&] { order.add("second:" + juce::String((int) background.getRows().size())); });
+    background.rebuildInBackground([&] { order.add("third:" + juce::String((int) background.getRows().size())); });
+    gate.open();
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, juce::StringArray({ "first:1", "second:2", "third:2" }));
+    EXPECT_FALSE(background.isRebuilding());
+}
+
+TEST_F(LibraryIndexTest, AFileInvalidatedWhileABackgroundRebuildRunsKeepsItsFreshRow)
+{
+    const auto file = aged(writePreset(userPresets.getChildFile("file.grspreset")));
+    ReadGate gate;
+    std::mutex mutex;
+    juce::String name = "Old";
+    PresetLibraryIndex background { &presets, &curves, [&](const juce::File&) {
+                                       BrowserMetadata meta;
+                                       {
+                                           const std::lock_guard lock(mutex);
+                                           meta.name = name;
+                                       }
+                                       gate.pass();
+                                       return meta;
+                                   } };
+
+    gate.close();
+    bool rebuilt = false;
+    background.rebuildInBackground([&] { rebuilt = true; });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return gate.waiting.load() > 0; }));
+
+    // The scan has read the old name: the file changes and its row is refreshed meanwhile.
+    {
+        const std::lock_guard lock(mutex);
+        name = "New";
+    }
+    gate.open();
+    background.invalidate(file);
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return rebuilt; }));
+    ASSERT_EQ(background.getRows().size(), 1u);
+    EXPECT_EQ(background.getRows()[0].name, "New");
+
+    // And the next rebuild reads it again rather than keeping what the scan read.
+    rebuilt = false;
+    background.rebuildInBackground([&] { rebuilt = true; });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return rebuilt; }));
+    EXPECT_EQ(background.getRows()[0].name, "New");
+}
+
+TEST_F(LibraryIndexTest, AnIndexDestroyedWhileABackgroundRebuildRunsStopsItAndReceivesNothing)
+{
+    for (int i = 0; i < 200; ++i)
+        writePreset(userPresets.getChildFile("p" + juce::String(i) + ".grspreset"));
+    ReadGate gate;
+    std::atomic<int> reads { 0 };
+    auto background = std::make_unique<PresetLibraryIndex>(&presets, &curves, [&](const juce::File&) {
+        gate.pass();
+        ++reads;
+        return BrowserMetadata {};
+    });
+    background->setMaxReadThreads(2);
+
+    gate.close();
+    bool called = false;
+    background->rebuildInBackground([&] { called = true; });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return gate.waiting.load() > 0; }));
+    gate.open();
+    // Joined at once: the reads stop at the next file.
+    background.reset();
+    const auto readsAtDestruction = reads.load();
+    grs_test::pumpMessages(50);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(reads.load(), readsAtDestruction);
 }
