@@ -80,8 +80,8 @@ protected:
         return lines;
     }
 
-    juce::File scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("grs-dialogs-", "", false);
+    // Its own in every program: the stand-in opener and its log live there.
+    juce::File scratch = grs_test::uniqueTempFolder("grs-dialogs-");
     std::optional<grs_test::FakeOpener> opener;
     grs_test::FakeCommunityService service;
     std::unique_ptr<grs_test::EditorHarness> harness;
