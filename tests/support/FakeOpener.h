@@ -22,9 +22,13 @@ public:
             savedPath = juce::String(juce::CharPointer_UTF8(path));
         hadPath = std::getenv("PATH") != nullptr;
 
-        // Line ends as the shell reads them (the framework writes "\r\n" unless told).
-        const auto script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + logFile.getFullPathName()
-                            + "'; done\n";
+        // Line ends as the shell reads them (the framework writes "\r\n" unless told). The
+        // whole log is written beside it and renamed into place, so that a test which sees
+        // the log sees all of it: appending in place would let it read a log just created
+        // and still empty.
+        const auto script = "#!/bin/sh\nlog='" + logFile.getFullPathName() + "'\n"
+                            + "{ if [ -f \"$log\" ]; then cat \"$log\"; fi; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
+                            + " > \"$log.$$\" && mv -f \"$log.$$\" \"$log\"\n";
         ready = bin.createDirectory() && program().replaceWithText(script, false, false, "\n")
                 && program().setExecutePermission(true);
         ::setenv("PATH", (bin.getFullPathName() + ":" + (hadPath ? savedPath : "/usr/bin:/bin")).toRawUTF8(), 1);

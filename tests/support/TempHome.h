@@ -7,6 +7,17 @@
 
 namespace grs_test
 {
+/** A name for a new folder in the temporary folder, not yet created. Test programs run in
+    parallel (other checkouts' too) and share that folder: the name carries the process and
+    a random part, so that two programs never pick the same one. */
+inline juce::File uniqueTempFolder(const juce::String& prefix)
+{
+    return juce::File::getSpecialLocation(juce::File::tempDirectory)
+        .getNonexistentChildFile(prefix + juce::String(static_cast<int>(::getpid())) + "-"
+                                     + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()),
+                                 "", false);
+}
+
 /** A fresh home folder for one test: HOME points at it (the framework reads HOME for
     "~" and every special location below it) and is restored, and the folder deleted,
     when the object goes. Tests that run one after another in a process each get their
@@ -15,12 +26,7 @@ class TempHome
 {
 public:
     TempHome()
-        // Test programs run in parallel: the name carries the process and a random part.
-        : root(
-            juce::File::getSpecialLocation(juce::File::tempDirectory)
-                .getNonexistentChildFile("grs-home-" + juce::String(static_cast<int>(::getpid())) + "-"
-                                             + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()),
-                                         "", false))
+        : root(uniqueTempFolder("grs-home-"))
     {
         if (const char* previous = std::getenv("HOME"))
             savedHome = juce::String(juce::CharPointer_UTF8(previous));

@@ -80,22 +80,28 @@ protected:
         return lines;
     }
 
-    juce::File scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                             .getNonexistentChildFile("grs-dialogs-", "", false);
+    // Its own in every program: the stand-in opener and its log live there.
+    juce::File scratch = grs_test::uniqueTempFolder("grs-dialogs-");
     std::optional<grs_test::FakeOpener> opener;
     grs_test::FakeCommunityService service;
     std::unique_ptr<grs_test::EditorHarness> harness;
 };
 
-// A code answer of the sign-in, scripted as the service's reply.
+// A code answer of the sign-in, scripted as the service's reply. The tests poll themselves
+// (through the dialog's timerCallback); the interval keeps the dialog's own timer out of the
+// way, which would otherwise poll on a loaded machine before a test has looked at the
+// waiting state: an unscripted poll then shows an error, a scripted approval closes the
+// dialog under the test.
+inline constexpr int kSignInPollSeconds = 3600;
+
 inline juce::String deviceStartReply(const juce::String& verificationUrl)
 {
     auto reply = std::make_unique<juce::DynamicObject>();
     reply->setProperty("deviceCode", "device-1");
     reply->setProperty("userCode", "ABCD-1234");
     reply->setProperty("verificationUrl", verificationUrl);
-    reply->setProperty("expiresIn", 600);
-    reply->setProperty("intervalSeconds", 2);
+    reply->setProperty("expiresIn", 2 * kSignInPollSeconds);
+    reply->setProperty("intervalSeconds", kSignInPollSeconds);
     return R"({"json": )" + juce::JSON::toString(juce::var(reply.release()), true) + "}";
 }
 

@@ -39,7 +39,7 @@ class KeyringSignIn : public DialogsTest
 
 TEST_F(KeyringSignIn, ApprovalStoresTheTokenInTheKeyringNamesTheArtistAndSignOutClearsIt)
 {
-    // The approval is scripted once the page has been opened: the dialog's own timer polls too.
+    // The approval is scripted once the page has been opened, then polled for.
     ASSERT_TRUE(service.script("POST", "/api/auth/device", deviceStartReply("https://korvel.test/device")));
     ASSERT_TRUE(service.script("GET", "/api/me", R"({"json": {"handle": "ann"}})"));
     auto& h = prepare();
