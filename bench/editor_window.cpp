@@ -7,6 +7,9 @@
 //   - the CPU time an open, untouched editor takes with no audio over a stretch of time
 //     (default 10 s; target: under 1 % of a core, nothing repaints while nothing changes),
 //     with the number of frames painted meanwhile;
+//   - the wake-ups of the process's threads (voluntary context switches) per second in the same
+//     stretches: each clock of the window costs its hand-overs between the framework's timer
+//     thread and the message thread, however little it does;
 //   - the memory an open editor adds (heap in use and resident size, after the first frame);
 //   - with audio playing in real time and the second slot's LFO on Morph, the message thread's
 //     busy time per second with the editor open, beside the same harness without it.
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <malloc.h>
 #include <memory>
 #include <thread>
@@ -54,6 +58,14 @@ double threadCpuSeconds()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+// Times any thread of the process went to sleep of its own accord (blocked, waited).
+long processWakeUps()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 double nowMs()
@@ -188,6 +200,7 @@ int main(int argc, char** argv)
             // The host's window on screen without our editor in it: what any plug-in window costs
             // (the framework's own display refresh and the window system's events).
             double bareCpu = 0.0, bareWall = 1.0;
+            long bareWakeUps = 0;
             {
                 HostWindow bare;
                 bare.setBounds(8, 8, PluginProcessorEditor::kDefaultWidth, PluginProcessorEditor::kDefaultHeight);
@@ -198,8 +211,10 @@ int main(int argc, char** argv)
                 bare.setBounds(bare.getBounds().translated(1, 1));
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
                 const double start = processCpuSeconds(), wallStart = nowMs();
+                const long wakeUpsStart = processWakeUps();
                 juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
                 bareCpu = processCpuSeconds() - start;
+                bareWakeUps = processWakeUps() - wakeUpsStart;
                 bareWall = (nowMs() - wallStart) / 1000.0;
                 bare.removeFromDesktop();
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
@@ -213,8 +228,10 @@ int main(int argc, char** argv)
             const int framesBefore = idle.window->frames;
             const double cpuStart = processCpuSeconds();
             const double wallStart = nowMs();
+            const long wakeUpsStart = processWakeUps();
             juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
             const double cpu = processCpuSeconds() - cpuStart;
+            const long wakeUps = processWakeUps() - wakeUpsStart;
             const double wall = (nowMs() - wallStart) / 1000.0;
             const int idleFrames = idle.window->frames - framesBefore;
             const bool morphPollResting = ! processor.getController().isMorphPollRunning();
@@ -257,6 +274,9 @@ int main(int argc, char** argv)
             std::printf("the host window alone, without our editor, %.1f s: CPU %.3f s = %.2f %% of a core; the "
                         "open editor adds %.2f %% of a core over it (target <= 0.3 %%)\n",
                         bareWall, bareCpu, 100.0 * bareCpu / bareWall, 100.0 * (cpu / wall - bareCpu / bareWall));
+            std::printf("wake-ups of the process's threads: %.1f per second with the open editor, %.1f per second "
+                        "with the host window alone; the editor adds %.1f per second\n",
+                        wakeUps / wall, bareWakeUps / bareWall, wakeUps / wall - bareWakeUps / bareWall);
             std::printf("audio playing, LFO on Morph, %.1f s each: message thread busy %.1f ms per second with the "
                         "editor open, %.1f ms per second without it; the editor adds %.1f ms per second\n",
                         idleSeconds, busyMs, baseBusyMs, busyMs - baseBusyMs);

@@ -279,8 +279,8 @@ void PluginProcessorEditor::createOverlaysAndTooltip()
     tooltipPanel->textProvider = [this] { return statusSources.text(); };
     // When no source answers, the line shows the tooltip under the mouse.
     tooltipPanel->root = this;
-    // It asks the desktop where the mouse is: it polls only while the window is on screen.
-    tooltipPanel->stopTimer();
+    // It asks the desktop where the mouse is: the tick polls it only while the window is on screen.
+    tooltipPanel->leavePollingToOwner();
     addAndMakeVisible(*tooltipPanel);
 }
 

@@ -362,6 +362,9 @@ private:
     void updateSkiGame();
     // The status line asks the desktop where the mouse is: it polls only while on screen.
     void updateStatusLinePolling();
+    // The lane mixer's and the status line's polls ride on this tick: one clock to wake the
+    // message loop instead of three.
+    void runPanelPolls();
 
     // The status line's sources, the style refresh after a theme change, the logo menu and
     // the colour editor (PluginProcessorEditorOverlays.cpp).
@@ -494,6 +497,8 @@ private:
     };
     std::array<ModulationReadout, 6> modulationReadouts;
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
+    bool statusLineOnScreen = false;
+    int ticksSinceLaneMixerPoll = 0;
     // The ski game, over the whole window: it draws nothing and lets every click through
     // while idle.
     std::unique_ptr<transfer_function_editor::KorvelSkiGameOverlay> skiGameOverlay;

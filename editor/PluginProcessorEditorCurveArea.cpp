@@ -34,6 +34,8 @@ void PluginProcessorEditor::createTransferFunctionPanel()
     auto& panel = *transferFunctionPanel;
     panel.setName("curveArea");
     panel.setStyle(editor_styles::curvePanel());
+    // The lane mixer's poll rides on the editor's tick (runPanelPolls).
+    panel.getLaneMixerPanel().leavePollingToOwner();
     addAndMakeVisible(panel);
 
     panel.onLaneBrowserRequested = [this] {

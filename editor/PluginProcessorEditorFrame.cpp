@@ -70,17 +70,7 @@ void PluginProcessorEditor::visibilityChanged()
 
 void PluginProcessorEditor::updateStatusLinePolling()
 {
-    if (tooltipPanel == nullptr)
-        return;
-    if (isShowing() && getPeer() != nullptr)
-    {
-        if (! tooltipPanel->isTimerRunning())
-            tooltipPanel->startTimer(ui_core::TooltipDisplayPanel::kIdleInterval);
-    }
-    else
-    {
-        tooltipPanel->stopTimer();
-    }
+    statusLineOnScreen = tooltipPanel != nullptr && isShowing() && getPeer() != nullptr;
 }
 
 //==============================================================================
@@ -98,6 +88,20 @@ void PluginProcessorEditor::timerCallback()
     // whose depth was just set) wakes the resting morph poll here.
     if (curveController.hasPendingMorphRequest())
         curveController.wakeMorphPoll();
+    runPanelPolls();
+}
+
+void PluginProcessorEditor::runPanelPolls()
+{
+    // Each at the whole number of ticks nearest its own period: 32 ms for the lane mixer's 33.
+    constexpr int laneMixerTicks = (LaneMixerPanel::kPollMilliseconds + kTimerIntervalMs / 2) / kTimerIntervalMs;
+    if (transferFunctionPanel != nullptr && ++ticksSinceLaneMixerPoll >= laneMixerTicks)
+    {
+        ticksSinceLaneMixerPoll = 0;
+        transferFunctionPanel->getLaneMixerPanel().pollModel();
+    }
+    if (statusLineOnScreen)
+        tooltipPanel->advance(kTimerIntervalMs);
 }
 
 void PluginProcessorEditor::updateInputMeter()

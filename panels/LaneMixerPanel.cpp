@@ -989,7 +989,19 @@ void LaneMixerPanel::rebuildSliders()
 
 void LaneMixerPanel::timerCallback()
 {
-    syncSlidersWithModel();
+    pollModel();
+}
+
+void LaneMixerPanel::leavePollingToOwner()
+{
+    ownerPolls = true;
+    stopTimer();
+}
+
+void LaneMixerPanel::pollModel()
+{
+    if (active)
+        syncSlidersWithModel();
 }
 
 void LaneMixerPanel::activate(const transfer_function_editor::Snapshot&)
@@ -1012,11 +1024,14 @@ void LaneMixerPanel::activate(const transfer_function_editor::Snapshot&)
     attachTrackers();
     resized();
     syncSlidersWithModel();
-    startTimer(kPollMilliseconds);
+    active = true;
+    if (! ownerPolls)
+        startTimer(kPollMilliseconds);
 }
 
 void LaneMixerPanel::deactivate()
 {
+    active = false;
     stopTimer();
     valueCard->dismiss();
     harmonicsToken = {};

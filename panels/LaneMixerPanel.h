@@ -117,6 +117,11 @@ public:
 
     void setMixerModeFromExternal(int mode);
     void syncSlidersWithModel();
+    // Message thread: stops the panel's own poll, also for later activations, for an owner
+    // whose tick calls pollModel about as often; one clock fewer waking the message loop.
+    void leavePollingToOwner();
+    // What the poll does: the model sync while the panel is active, nothing otherwise.
+    void pollModel();
     void rebuildSliders();
     void updateMixerModeUI();
     void updateSliderTooltips();
@@ -206,6 +211,8 @@ private:
     std::unique_ptr<transfer_function_editor::LaneValueEditCard> valueCard;
     int draggedThumbLane = -1;
     bool morphKnobDragging = false;
+    bool active = false;
+    bool ownerPolls = false;
     std::vector<std::unique_ptr<SliderMouseTracker>> trackers;
     std::unique_ptr<MorphKnobHoverListener> hoverListener;
     std::unique_ptr<ui_core::ComboBoxPopupLookAndFeel> popupLookAndFeel;

@@ -16,6 +16,29 @@ TooltipDisplayPanel::~TooltipDisplayPanel()
     stopTimer();
 }
 
+void TooltipDisplayPanel::leavePollingToOwner()
+{
+    ownerPolls = true;
+    stopTimer();
+    sinceLastPoll = 0;
+}
+
+void TooltipDisplayPanel::advance(int elapsedMs)
+{
+    sinceLastPoll += elapsedMs;
+    if (2 * sinceLastPoll + elapsedMs < 2 * interval)
+        return;
+    sinceLastPoll = 0;
+    timerCallback();
+}
+
+void TooltipDisplayPanel::pollEvery(int milliseconds)
+{
+    interval = milliseconds;
+    if (! ownerPolls)
+        startTimer(milliseconds);
+}
+
 namespace
 {
 // Asking where the pointer is goes to the window system and back: within one poll every
@@ -92,7 +115,7 @@ void TooltipDisplayPanel::timerCallback()
         scrolling = false;
         scrollOffset = 0.0f;
         pauseTicks = 0;
-        startTimer(kIdleInterval);
+        pollEvery(kIdleInterval);
         repaint();
         return;
     }
@@ -106,7 +129,7 @@ void TooltipDisplayPanel::timerCallback()
         {
             scrolling = false;
             scrollOffset = 0.0f;
-            startTimer(kIdleInterval);
+            pollEvery(kIdleInterval);
         }
         return;
     }
@@ -116,7 +139,7 @@ void TooltipDisplayPanel::timerCallback()
         scrolling = true;
         scrollOffset = 0.0f;
         pauseTicks = kPauseTicks;
-        startTimer(kScrollInterval);
+        pollEvery(kScrollInterval);
     }
     if (pauseTicks > 0)
     {

@@ -38,6 +38,13 @@ public:
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
 
+    // Message thread: stops the panel's own clock, for an owner whose tick calls advance; one
+    // clock fewer waking the message loop.
+    void leavePollingToOwner();
+    // The owner's tick, with the milliseconds since its last call: the panel polls once the
+    // interval it is in (idle or scrolling) has passed, to the nearest call.
+    void advance(int elapsedMs);
+
     // Where the pointer is on the screen: while a button is held, where the mouse source has
     // it (the pointer may be grabbed by another window), else where the desktop has it. Asked
     // once per poll: during the panel's tick every call gets the tick's first answer.
@@ -45,6 +52,8 @@ public:
 
 private:
     juce::String textUnderMouse() const;
+    // The interval the next poll waits, on the panel's own clock or the owner's.
+    void pollEvery(int milliseconds);
     // How far the text is wider than the line (negative when it fits).
     float textOverflow();
 
@@ -52,6 +61,10 @@ private:
     juce::Font measuredFont;
     float measuredAvailable = 0.0f;
     float measuredOverflow = 0.0f;
+
+    bool ownerPolls = false;
+    int interval = kIdleInterval;
+    int sinceLastPoll = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TooltipDisplayPanel)
 };

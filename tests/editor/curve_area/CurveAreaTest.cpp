@@ -144,6 +144,38 @@ TEST_F(CurveArea, FillsTheWindowBetweenItsBandsWithNoLaneSelected)
     EXPECT_EQ(h.boundsInEditor(panel), Bounds(0, 32, 800, 610));
 }
 
+// In the window the lane mixer's poll rides on the window's tick, every second one (32 ms): a
+// lane count written straight into the model (host state, preset load) raises no event and shows
+// on the second tick.
+TEST_F(CurveArea, TheWindowsTickPollsTheLaneMixerEverySecondTick)
+{
+    EditorHarness h;
+    auto& mixerPanel = panelOf(h).getLaneMixerPanel();
+    EXPECT_FALSE(mixerPanel.isTimerRunning());
+    auto& mixer = h.processor().getLaneMixer();
+    const int before = mixerPanel.getLaneColumnCount();
+    ASSERT_EQ(before, mixer.getNumLanes());
+
+    // The tick that picks up a change is a poll: the count starts there.
+    const auto setCount = [&](int count) {
+        const dsp_core::LaneMixer::ScopedStructuralEdit edit(mixer);
+        mixer.setNumLanes(count);
+    };
+    setCount(before + 1);
+    ASSERT_EQ(mixerPanel.getLaneColumnCount(), before);
+    for (int i = 0; i < 2 && mixerPanel.getLaneColumnCount() != before + 1; ++i)
+        h.tick();
+    ASSERT_EQ(mixerPanel.getLaneColumnCount(), before + 1);
+
+    setCount(before + 3);
+    h.tick();
+    EXPECT_EQ(mixerPanel.getLaneColumnCount(), before + 1);
+    h.tick();
+    EXPECT_EQ(mixerPanel.getLaneColumnCount(), before + 3);
+    EXPECT_EQ(mixerPanel.getContainer().getNumLabels(), before + 3);
+    EXPECT_FALSE(mixerPanel.isTimerRunning());
+}
+
 TEST_F(CurveArea, BlendToSeriesIsOneChangeMixerModeStepThatCtrlZRestores)
 {
     EditorHarness h;

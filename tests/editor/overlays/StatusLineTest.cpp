@@ -324,4 +324,33 @@ TEST_F(StatusLine, ReadsThePlotCoordinatesAndTheOpenTopBrowserWins)
     sources.set(Slot::TopBrowser, nullptr);
     leave();
 }
+
+// The line has no clock of its own in the window: the window's 16 ms tick polls it every sixth
+// tick (96 ms), and it follows the pointer from there.
+TEST_F(StatusLine, FollowsThePointerOnEverySixthTickOfTheWindow)
+{
+    auto* line = harness.find<ui_core::TooltipDisplayPanel>("statusLine");
+    auto* plot = harness.find<ui_core::WaveformVisualizer>("curveDisplay");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_FALSE(line->isTimerRunning());
+
+    // The tick that brings the first text is a poll: the count starts there.
+    pointAt(*plot, plot->plotArea.getCentre());
+    for (int i = 0; i < 6 && line->text != "X: 0.00  Y: 0.00"; ++i)
+        harness.tick();
+    ASSERT_EQ(line->text, "X: 0.00  Y: 0.00");
+
+    pointAt(*plot, plot->plotArea.getTopLeft());
+    harness.tick(5);
+    EXPECT_EQ(line->text, "X: 0.00  Y: 0.00");
+    harness.tick();
+    EXPECT_EQ(line->text, "X: -1.00  Y: 1.00");
+
+    hover(*harness.find("menu"));
+    harness.tick(6);
+    EXPECT_EQ(line->text, "Menu");
+    EXPECT_FALSE(line->isTimerRunning());
+    leave();
+}
 } // namespace
