@@ -122,7 +122,10 @@ void PresetBrowserController::recomputeResults()
     const auto* selected = selectedRow();
     const auto remembered = selected != nullptr ? selected->file : juce::File();
 
-    PresetLibraryIndex::releaseLater(std::exchange(results, index.search(query)));
+    // Rows that already are the query's stand: copying thousands of them anew (an opening
+    // over an unchanged library) would hold up the turn for nothing.
+    if (! index.isCurrentSearch(query, results))
+        PresetLibraryIndex::releaseLater(std::exchange(results, index.search(query)));
 
     const auto previous = selectedIndex;
     selectedIndex = remembered.getFullPathName().isNotEmpty() ? findFileIndex(remembered) : -1;

@@ -32,14 +32,27 @@ size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
 // Below this many files to read, starting threads costs more than it saves.
 constexpr size_t kParallelReadFrom = 48;
 
+// Texts compared by their storage first: a row kept from an earlier rebuild, and every
+// copy of it, shares its texts, so thousands of rows compare without reading a character.
+bool sameText(const juce::String& a, const juce::String& b)
+{
+    return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
+}
+
+bool sameTexts(const juce::StringArray& a, const juce::StringArray& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameText);
+}
+
 bool sameRow(const BrowserItem& a, const BrowserItem& b)
 {
-    return a.file == b.file && a.presetType == b.presetType && a.name == b.name && a.author == b.author
-           && a.description == b.description && a.tags == b.tags && a.implicitTags == b.implicitTags
-           && a.timestamp == b.timestamp && a.isFactory == b.isFactory && a.overrideKey == b.overrideKey
-           && a.searchText == b.searchText && a.folderPath == b.folderPath && a.isOnline == b.isOnline
-           && a.remoteSlug == b.remoteSlug && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount
-           && a.updatedAt == b.updatedAt;
+    return (sameText(a.file.getFullPathName(), b.file.getFullPathName()) || a.file == b.file)
+           && a.presetType == b.presetType && sameText(a.name, b.name) && sameText(a.author, b.author)
+           && sameText(a.description, b.description) && sameTexts(a.tags, b.tags)
+           && sameTexts(a.implicitTags, b.implicitTags) && a.timestamp == b.timestamp && a.isFactory == b.isFactory
+           && sameText(a.overrideKey, b.overrideKey) && sameText(a.searchText, b.searchText)
+           && sameText(a.folderPath, b.folderPath) && a.isOnline == b.isOnline && sameText(a.remoteSlug, b.remoteSlug)
+           && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount && sameText(a.updatedAt, b.updatedAt);
 }
 
 int defaultReadThreads()
@@ -566,6 +579,23 @@ std::vector<BrowserItem> PresetLibraryIndex::search(const BrowserQuery& query) c
             result.push_back(row);
     BrowserFilter::sortResults(result, query.sortOrder);
     return result;
+}
+
+bool PresetLibraryIndex::isCurrentSearch(const BrowserQuery& query, const std::vector<BrowserItem>& listed) const
+{
+    // search() keeps the matching rows in the index's order unless they are out of the
+    // query's: listed rows equal to those, and in order, are what it would return.
+    const auto tokens = BrowserFilter::searchTokens(query.searchText);
+    size_t next = 0;
+    for (const auto& row : rows)
+    {
+        if (! BrowserFilter::itemMatches(row, query, tokens))
+            continue;
+        if (next == listed.size() || ! sameRow(listed[next], row))
+            return false;
+        ++next;
+    }
+    return next == listed.size() && BrowserFilter::isSorted(listed, query.sortOrder);
 }
 
 std::vector<std::pair<juce::String, int>> PresetLibraryIndex::visibleTagsByCount(const BrowserQuery& query) const

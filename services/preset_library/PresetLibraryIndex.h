@@ -81,6 +81,9 @@ public:
 
     /** Copies of the matching rows, sorted in the query's order. */
     std::vector<BrowserItem> search(const BrowserQuery& query) const;
+    /** True when the rows are exactly those search(query) returns now, found without
+        copying any. */
+    bool isCurrentSearch(const BrowserQuery& query, const std::vector<BrowserItem>& listed) const;
 
     /** The tags of the rows that match the query without its tag filters, with their counts,
         most frequent first; the query's active tags always appear. */
