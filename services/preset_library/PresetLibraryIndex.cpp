@@ -55,6 +55,12 @@ bool sameRow(const BrowserItem& a, const BrowserItem& b)
            && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount && sameText(a.updatedAt, b.updatedAt);
 }
 
+bool sameQuery(const BrowserQuery& a, const BrowserQuery& b)
+{
+    return a.searchText == b.searchText && a.tags == b.tags && a.scope == b.scope && a.sortOrder == b.sortOrder
+           && a.folder == b.folder && a.presetType == b.presetType;
+}
+
 int defaultReadThreads()
 {
     const auto cores = (int) std::thread::hardware_concurrency();
@@ -78,6 +84,8 @@ struct PresetLibraryIndex::RebuildJob
     juce::uint32 rebuildNumber = 0;
     std::unordered_map<juce::String, ReadMetadata> readMetadata;
     std::vector<BrowserItem> rows;
+    std::optional<BrowserQuery> queryToList;
+    std::vector<BrowserItem> listed; // the new rows for queryToList
     std::atomic<bool> cancelled { false };
 
     bool isCancelled() const noexcept { return cancelled.load(std::memory_order_relaxed); }
@@ -415,6 +423,8 @@ void PresetLibraryIndex::run(RebuildJob& job)
                               [&overrides](const BrowserItem& row) { return isHiddenFactoryRow(row, overrides); }),
                rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);
+    if (job.queryToList.has_value())
+        job.listed = searchIn(rows, *job.queryToList);
 }
 
 void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
@@ -424,8 +434,11 @@ void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
     {
         std::swap(rows, job.rows);
         ++rowsVersion;
+        if (job.queryToList.has_value())
+            prepared = Listed { rowsVersion, *job.queryToList, std::move(job.listed) };
     }
     releaseLater(std::move(job.rows));
+    releaseLater(std::move(job.listed));
     readMetadata = std::move(job.readMetadata);
     if (replaceLists)
         for (auto& library : job.libraries)
@@ -440,8 +453,11 @@ void PresetLibraryIndex::rebuild()
     ++rowsVersion;
 }
 
-void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt)
+void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt,
+                                             std::optional<BrowserQuery> queryToListNext)
 {
+    if (queryToListNext.has_value())
+        queryToList = std::move(queryToListNext);
     if (runningJob != nullptr)
     {
         // The running scan may have passed the change that asks for this one.
@@ -468,6 +484,7 @@ void PresetLibraryIndex::whenRebuilt(std::function<void()> callback)
 void PresetLibraryIndex::startBackgroundRebuild()
 {
     auto job = makeJob();
+    job->queryToList = std::exchange(queryToList, std::nullopt);
     runningJob = job;
     const auto deliver = liveness.bind([this, job] { finishBackgroundRebuild(job); });
     try
@@ -504,6 +521,11 @@ void PresetLibraryIndex::finishBackgroundRebuild(const std::shared_ptr<RebuildJo
         for (const auto& file : changed)
             invalidate(file);
     }
+    else
+    {
+        releaseLater(std::move(job->rows));
+        releaseLater(std::move(job->listed));
+    }
     invalidatedMeanwhile.clear();
 
     auto callbacks = std::exchange(waitingForRows, {});
@@ -515,6 +537,9 @@ void PresetLibraryIndex::finishBackgroundRebuild(const std::shared_ptr<RebuildJo
     }
     for (auto& callback : callbacks)
         callback();
+    // Not taken by now: the query changed meanwhile.
+    if (prepared.has_value())
+        releaseLater(std::move(std::exchange(prepared, std::nullopt)->rows));
 }
 
 void PresetLibraryIndex::invalidate(const juce::File& file)
@@ -572,9 +597,21 @@ void PresetLibraryIndex::invalidate(const juce::File& file)
 
 std::vector<BrowserItem> PresetLibraryIndex::search(const BrowserQuery& query) const
 {
+    return searchIn(rows, query);
+}
+
+std::vector<BrowserItem> PresetLibraryIndex::takeSearch(const BrowserQuery& query)
+{
+    if (prepared.has_value() && prepared->rowsVersion == rowsVersion && sameQuery(prepared->query, query))
+        return std::move(std::exchange(prepared, std::nullopt)->rows);
+    return search(query);
+}
+
+std::vector<BrowserItem> PresetLibraryIndex::searchIn(const std::vector<BrowserItem>& from, const BrowserQuery& query)
+{
     const auto tokens = BrowserFilter::searchTokens(query.searchText);
     std::vector<BrowserItem> result;
-    for (const auto& row : rows)
+    for (const auto& row : from)
         if (BrowserFilter::itemMatches(row, query, tokens))
             result.push_back(row);
     BrowserFilter::sortResults(result, query.sortOrder);
