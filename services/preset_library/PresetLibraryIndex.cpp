@@ -85,6 +85,7 @@ struct PresetLibraryIndex::RebuildJob
     std::unordered_map<juce::String, ReadMetadata> readMetadata;
     std::vector<BrowserItem> rows;
     std::optional<BrowserQuery> queryToList;
+    bool rowsWereEmpty = false;
     std::vector<BrowserItem> listed; // the new rows for queryToList
     std::atomic<bool> cancelled { false };
 
@@ -374,6 +375,7 @@ void PresetLibraryIndex::run(RebuildJob& job)
     // Read once for the whole rebuild: the scan and every factory row consult it.
     const auto overrides = FactoryOverrideService::loadTree();
     auto& rows = job.rows;
+    bool readAny = false;
 
     for (auto& library : job.libraries)
     {
@@ -392,6 +394,7 @@ void PresetLibraryIndex::run(RebuildJob& job)
         readAll(job, toRead);
         if (job.isCancelled())
             return;
+        readAny = readAny || ! toRead.empty();
 
         for (size_t i = 0; i < entries.size(); ++i)
         {
@@ -417,13 +420,17 @@ void PresetLibraryIndex::run(RebuildJob& job)
         }
     }
     // Only the files listed now are remembered: a file that went is forgotten.
-    std::erase_if(job.readMetadata, [&job](const auto& file) { return file.second.seenIn != job.rebuildNumber; });
+    const auto forgotten = std::erase_if(job.readMetadata, [&job](const auto& file) {
+        return file.second.seenIn != job.rebuildNumber;
+    });
 
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&overrides](const BrowserItem& row) { return isHiddenFactoryRow(row, overrides); }),
                rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);
-    if (job.queryToList.has_value())
+    // Listed only where the rows may be new: rows found as they were are not replaced, and
+    // a listing of them would only be more to free on the message thread.
+    if (job.queryToList.has_value() && (job.rowsWereEmpty || readAny || forgotten > 0))
         job.listed = searchIn(rows, *job.queryToList);
 }
 
@@ -434,7 +441,7 @@ void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
     {
         std::swap(rows, job.rows);
         ++rowsVersion;
-        if (job.queryToList.has_value())
+        if (job.queryToList.has_value() && ! job.listed.empty())
             prepared = Listed { rowsVersion, *job.queryToList, std::move(job.listed) };
     }
     releaseLater(std::move(job.rows));
@@ -485,6 +492,7 @@ void PresetLibraryIndex::startBackgroundRebuild()
 {
     auto job = makeJob();
     job->queryToList = std::exchange(queryToList, std::nullopt);
+    job->rowsWereEmpty = rows.empty();
     runningJob = job;
     const auto deliver = liveness.bind([this, job] { finishBackgroundRebuild(job); });
     try
