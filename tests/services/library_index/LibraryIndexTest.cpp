@@ -86,6 +86,14 @@ protected:
     }
 };
 
+juce::StringArray namesOf(const std::vector<BrowserItem>& rows)
+{
+    juce::StringArray names;
+    for (const auto& row : rows)
+        names.add(row.name);
+    return names;
+}
+
 BrowserMetadata lanes(int laneCount, int mixMode)
 {
     BrowserMetadata meta;
@@ -231,10 +239,7 @@ TEST_F(LibraryIndexTest, RebuildListsBothLibrariesSortedAndDropsHiddenFactoryRow
         FactoryOverrideService::computeKey(hidden, factoryPresets, factoryPresets.getFileName()), override);
 
     index.rebuild();
-    juce::StringArray names;
-    for (const auto& row : index.getRows())
-        names.add(row.name);
-    EXPECT_EQ(names, juce::StringArray({ "alpha", "Beta", "zeta" }));
+    EXPECT_EQ(namesOf(index.getRows()), juce::StringArray({ "alpha", "Beta", "zeta" }));
     EXPECT_EQ(rowOf(userCurves.getChildFile("alpha.tfunc"))->presetType, PresetType::Curve);
     EXPECT_TRUE(rowOf(factoryPresets.getChildFile("Beta.grspreset"))->isFactory);
 }
@@ -711,17 +716,6 @@ TEST_F(LibraryIndexTest, AnIndexDestroyedWhileABackgroundRebuildRunsStopsItAndRe
     EXPECT_FALSE(called);
     EXPECT_EQ(reads.load(), readsAtDestruction);
 }
-
-namespace
-{
-juce::StringArray namesOf(const std::vector<BrowserItem>& rows)
-{
-    juce::StringArray names;
-    for (const auto& row : rows)
-        names.add(row.name);
-    return names;
-}
-} // namespace
 
 TEST_F(LibraryIndexTest, RowsListedOnTheWorkerForAQueryAreThoseItsSearchFinds)
 {
