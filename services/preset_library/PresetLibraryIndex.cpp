@@ -420,9 +420,8 @@ void PresetLibraryIndex::run(RebuildJob& job)
         }
     }
     // Only the files listed now are remembered: a file that went is forgotten.
-    const auto forgotten = std::erase_if(job.readMetadata, [&job](const auto& file) {
-        return file.second.seenIn != job.rebuildNumber;
-    });
+    const auto forgotten = std::erase_if(job.readMetadata,
+                                         [&job](const auto& file) { return file.second.seenIn != job.rebuildNumber; });
 
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&overrides](const BrowserItem& row) { return isHiddenFactoryRow(row, overrides); }),
