@@ -14,8 +14,6 @@
 
 #include <cwctype>
 
-#include <set>
-
 namespace Gui
 {
 namespace
@@ -260,7 +258,7 @@ void PresetBrowserPanel::buildFolderTreeRows()
     const bool useCurves = query.scope != 1;
     // Thousands of rows share a few folders: each folder path goes into the tree once (the
     // first row of it names its nodes; the counts are taken below from the matching rows).
-    std::set<std::pair<PresetType, juce::String>> inserted;
+    Service::FolderKeySet inserted;
     for (const auto& item : controller.index.getRows())
     {
         auto* root = usePresets && item.presetType == PresetType::WholePreset ? &presetsRoot

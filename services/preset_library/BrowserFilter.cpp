@@ -56,62 +56,63 @@ bool BrowserFilter::itemMatches(const BrowserItem& item, const BrowserQuery& que
 
 namespace
 {
-// Rows already in order (the index keeps its rows A-Z) are left as they are; a sort
-// compares each pair ignoring case, which costs far more than one pass.
-template <typename Less>
-void sortUnlessSorted(std::vector<BrowserItem>& rows, Less less)
+bool logicalBefore(const BrowserItem& a, const BrowserItem& b)
 {
-    if (! std::is_sorted(rows.begin(), rows.end(), less))
-        std::sort(rows.begin(), rows.end(), less);
+    if (a.presetType != b.presetType)
+        return static_cast<int>(a.presetType) < static_cast<int>(b.presetType);
+    if (const auto c = a.folderPath.compareIgnoreCase(b.folderPath); c != 0)
+        return c < 0;
+    return nameBefore(a, b);
 }
 
-void sortByName(std::vector<BrowserItem>& rows)
+bool newestBefore(const BrowserItem& a, const BrowserItem& b)
 {
-    if (! std::is_sorted(rows.begin(), rows.end(), nameBefore))
-        sortIgnoringCase(rows, [](const BrowserItem& row) { return row.name; });
+    if (a.timestamp != b.timestamp)
+        return a.timestamp > b.timestamp;
+    return nameBefore(a, b);
+}
+
+bool oldestBefore(const BrowserItem& a, const BrowserItem& b)
+{
+    if (a.timestamp != b.timestamp)
+        return a.timestamp < b.timestamp;
+    return nameBefore(a, b);
+}
+
+bool mostDownloadedBefore(const BrowserItem& a, const BrowserItem& b)
+{
+    if (a.downloadCount != b.downloadCount)
+        return a.downloadCount > b.downloadCount;
+    return nameBefore(a, b);
 }
 } // namespace
 
-void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
+bool BrowserFilter::isSorted(const std::vector<BrowserItem>& rows, SortOrder order)
 {
     switch (order)
     {
-        case SortOrder::AToZ: sortByName(rows); break;
+        case SortOrder::AToZ: return std::is_sorted(rows.begin(), rows.end(), nameBefore);
+        case SortOrder::Logical: return std::is_sorted(rows.begin(), rows.end(), logicalBefore);
+        case SortOrder::Newest: return std::is_sorted(rows.begin(), rows.end(), newestBefore);
+        case SortOrder::Oldest: return std::is_sorted(rows.begin(), rows.end(), oldestBefore);
+        case SortOrder::MostDownloaded: return std::is_sorted(rows.begin(), rows.end(), mostDownloadedBefore);
+        default: return true;
+    }
+}
 
-        case SortOrder::Logical:
-            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
-                if (a.presetType != b.presetType)
-                    return static_cast<int>(a.presetType) < static_cast<int>(b.presetType);
-                if (const auto c = a.folderPath.compareIgnoreCase(b.folderPath); c != 0)
-                    return c < 0;
-                return nameBefore(a, b);
-            });
-            break;
-
-        case SortOrder::Newest:
-            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
-                if (a.timestamp != b.timestamp)
-                    return a.timestamp > b.timestamp;
-                return nameBefore(a, b);
-            });
-            break;
-
-        case SortOrder::Oldest:
-            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
-                if (a.timestamp != b.timestamp)
-                    return a.timestamp < b.timestamp;
-                return nameBefore(a, b);
-            });
-            break;
-
-        case SortOrder::MostDownloaded:
-            sortUnlessSorted(rows, [](const BrowserItem& a, const BrowserItem& b) {
-                if (a.downloadCount != b.downloadCount)
-                    return a.downloadCount > b.downloadCount;
-                return nameBefore(a, b);
-            });
-            break;
-
+void BrowserFilter::sortResults(std::vector<BrowserItem>& rows, SortOrder order)
+{
+    // Rows already in order (the index keeps its rows A-Z) are left as they are; a sort
+    // compares each pair ignoring case, which costs far more than one pass.
+    if (isSorted(rows, order))
+        return;
+    switch (order)
+    {
+        case SortOrder::AToZ: sortIgnoringCase(rows, [](const BrowserItem& row) { return row.name; }); break;
+        case SortOrder::Logical: std::sort(rows.begin(), rows.end(), logicalBefore); break;
+        case SortOrder::Newest: std::sort(rows.begin(), rows.end(), newestBefore); break;
+        case SortOrder::Oldest: std::sort(rows.begin(), rows.end(), oldestBefore); break;
+        case SortOrder::MostDownloaded: std::sort(rows.begin(), rows.end(), mostDownloadedBefore); break;
         default: break;
     }
 }

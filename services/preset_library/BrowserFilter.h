@@ -16,6 +16,9 @@ struct BrowserFilter
     /** True when the row passes the query's scope, type, folder, tag and text filters. */
     static bool itemMatches(const BrowserItem& item, const BrowserQuery& query, const juce::StringArray& tokens);
 
+    /** True when the rows are in the order already (always for an unknown order). */
+    static bool isSorted(const std::vector<BrowserItem>& rows, SortOrder order);
+
     /** Sorts in place (unstable); an unknown order leaves the rows as they are. */
     static void sortResults(std::vector<BrowserItem>& rows, SortOrder order);
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace Service
 {
@@ -87,7 +88,7 @@ int computeTreeCountsOf(DirectoryNode& node, const std::vector<const BrowserItem
     // Counted once per folder rather than once per node and row: a library of many
     // folders would otherwise cost nodes times rows comparisons.
     // Rows share few folder paths: count by exact path first, then fold each path once.
-    std::map<std::pair<PresetType, juce::String>, int> exact;
+    std::unordered_map<FolderKey, int, FolderKeyHash> exact;
     for (const auto* row : rows)
         ++exact[{ row->presetType, row->folderPath }];
     FolderCounts counts;

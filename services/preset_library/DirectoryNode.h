@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "services/common/BrowserItem.h"
@@ -16,6 +18,15 @@ struct DirectoryNode
     int count = 0;
     std::vector<DirectoryNode> children;
 };
+
+/** A preset type and a folder path as rows give them: thousands of rows share a few, which
+    a hash finds without comparing texts along a tree. */
+using FolderKey = std::pair<PresetType, juce::String>;
+struct FolderKeyHash
+{
+    size_t operator()(const FolderKey& key) const noexcept { return key.second.hash() * 31u + (size_t) key.first; }
+};
+using FolderKeySet = std::unordered_set<FolderKey, FolderKeyHash>;
 
 /** Adds the row's folder below node, creating the missing nodes, and counts the row at node.
     Folder names match ignoring case; a node keeps the spelling of the row that made it. */

@@ -70,7 +70,8 @@ void PresetBrowserController::show()
         // unless it was awaiting its first rows (which may be none).
         if (querySource == QuerySource::Local && (index.getRowsVersion() != listed || awaited))
             recomputeResults();
-    }));
+    }),
+        query);
     recomputeResults();
     visible = true;
     fire(onShow);
@@ -122,7 +123,10 @@ void PresetBrowserController::recomputeResults()
     const auto* selected = selectedRow();
     const auto remembered = selected != nullptr ? selected->file : juce::File();
 
-    PresetLibraryIndex::releaseLater(std::exchange(results, index.search(query)));
+    // Rows that already are the query's stand: copying thousands of them anew (an opening
+    // over an unchanged library) would hold up the turn for nothing.
+    if (! index.isCurrentSearch(query, results))
+        PresetLibraryIndex::releaseLater(std::exchange(results, index.takeSearch(query)));
 
     const auto previous = selectedIndex;
     selectedIndex = remembered.getFullPathName().isNotEmpty() ? findFileIndex(remembered) : -1;

@@ -32,14 +32,33 @@ size_t prefixBelow(const juce::String& path, const juce::String& folderPath)
 // Below this many files to read, starting threads costs more than it saves.
 constexpr size_t kParallelReadFrom = 48;
 
+// Texts compared by their storage first: a row kept from an earlier rebuild, and every
+// copy of it, shares its texts, so thousands of rows compare without reading a character.
+bool sameText(const juce::String& a, const juce::String& b)
+{
+    return a.getCharPointer().getAddress() == b.getCharPointer().getAddress() || a == b;
+}
+
+bool sameTexts(const juce::StringArray& a, const juce::StringArray& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameText);
+}
+
 bool sameRow(const BrowserItem& a, const BrowserItem& b)
 {
-    return a.file == b.file && a.presetType == b.presetType && a.name == b.name && a.author == b.author
-           && a.description == b.description && a.tags == b.tags && a.implicitTags == b.implicitTags
-           && a.timestamp == b.timestamp && a.isFactory == b.isFactory && a.overrideKey == b.overrideKey
-           && a.searchText == b.searchText && a.folderPath == b.folderPath && a.isOnline == b.isOnline
-           && a.remoteSlug == b.remoteSlug && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount
-           && a.updatedAt == b.updatedAt;
+    return (sameText(a.file.getFullPathName(), b.file.getFullPathName()) || a.file == b.file)
+           && a.presetType == b.presetType && sameText(a.name, b.name) && sameText(a.author, b.author)
+           && sameText(a.description, b.description) && sameTexts(a.tags, b.tags)
+           && sameTexts(a.implicitTags, b.implicitTags) && a.timestamp == b.timestamp && a.isFactory == b.isFactory
+           && sameText(a.overrideKey, b.overrideKey) && sameText(a.searchText, b.searchText)
+           && sameText(a.folderPath, b.folderPath) && a.isOnline == b.isOnline && sameText(a.remoteSlug, b.remoteSlug)
+           && a.fileSize == b.fileSize && a.downloadCount == b.downloadCount && sameText(a.updatedAt, b.updatedAt);
+}
+
+bool sameQuery(const BrowserQuery& a, const BrowserQuery& b)
+{
+    return a.searchText == b.searchText && a.tags == b.tags && a.scope == b.scope && a.sortOrder == b.sortOrder
+           && a.folder == b.folder && a.presetType == b.presetType;
 }
 
 int defaultReadThreads()
@@ -65,6 +84,9 @@ struct PresetLibraryIndex::RebuildJob
     juce::uint32 rebuildNumber = 0;
     std::unordered_map<juce::String, ReadMetadata> readMetadata;
     std::vector<BrowserItem> rows;
+    std::optional<BrowserQuery> queryToList;
+    bool rowsWereEmpty = false;
+    std::vector<BrowserItem> listed; // the new rows for queryToList
     std::atomic<bool> cancelled { false };
 
     bool isCancelled() const noexcept { return cancelled.load(std::memory_order_relaxed); }
@@ -353,6 +375,7 @@ void PresetLibraryIndex::run(RebuildJob& job)
     // Read once for the whole rebuild: the scan and every factory row consult it.
     const auto overrides = FactoryOverrideService::loadTree();
     auto& rows = job.rows;
+    bool readAny = false;
 
     for (auto& library : job.libraries)
     {
@@ -371,6 +394,7 @@ void PresetLibraryIndex::run(RebuildJob& job)
         readAll(job, toRead);
         if (job.isCancelled())
             return;
+        readAny = readAny || ! toRead.empty();
 
         for (size_t i = 0; i < entries.size(); ++i)
         {
@@ -396,12 +420,17 @@ void PresetLibraryIndex::run(RebuildJob& job)
         }
     }
     // Only the files listed now are remembered: a file that went is forgotten.
-    std::erase_if(job.readMetadata, [&job](const auto& file) { return file.second.seenIn != job.rebuildNumber; });
+    const auto forgotten = std::erase_if(job.readMetadata,
+                                         [&job](const auto& file) { return file.second.seenIn != job.rebuildNumber; });
 
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&overrides](const BrowserItem& row) { return isHiddenFactoryRow(row, overrides); }),
                rows.end());
     BrowserFilter::sortResults(rows, SortOrder::AToZ);
+    // Listed only where the rows may be new: rows found as they were are not replaced, and
+    // a listing of them would only be more to free on the message thread.
+    if (job.queryToList.has_value() && (job.rowsWereEmpty || readAny || forgotten > 0))
+        job.listed = searchIn(rows, *job.queryToList);
 }
 
 void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
@@ -411,8 +440,11 @@ void PresetLibraryIndex::apply(RebuildJob& job, bool replaceLists)
     {
         std::swap(rows, job.rows);
         ++rowsVersion;
+        if (job.queryToList.has_value() && ! job.listed.empty())
+            prepared = Listed { rowsVersion, *job.queryToList, std::move(job.listed) };
     }
     releaseLater(std::move(job.rows));
+    releaseLater(std::move(job.listed));
     readMetadata = std::move(job.readMetadata);
     if (replaceLists)
         for (auto& library : job.libraries)
@@ -427,8 +459,11 @@ void PresetLibraryIndex::rebuild()
     ++rowsVersion;
 }
 
-void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt)
+void PresetLibraryIndex::rebuildInBackground(std::function<void()> onRebuilt,
+                                             std::optional<BrowserQuery> queryToListNext)
 {
+    if (queryToListNext.has_value())
+        queryToList = std::move(queryToListNext);
     if (runningJob != nullptr)
     {
         // The running scan may have passed the change that asks for this one.
@@ -455,6 +490,8 @@ void PresetLibraryIndex::whenRebuilt(std::function<void()> callback)
 void PresetLibraryIndex::startBackgroundRebuild()
 {
     auto job = makeJob();
+    job->queryToList = std::exchange(queryToList, std::nullopt);
+    job->rowsWereEmpty = rows.empty();
     runningJob = job;
     const auto deliver = liveness.bind([this, job] { finishBackgroundRebuild(job); });
     try
@@ -491,6 +528,11 @@ void PresetLibraryIndex::finishBackgroundRebuild(const std::shared_ptr<RebuildJo
         for (const auto& file : changed)
             invalidate(file);
     }
+    else
+    {
+        releaseLater(std::move(job->rows));
+        releaseLater(std::move(job->listed));
+    }
     invalidatedMeanwhile.clear();
 
     auto callbacks = std::exchange(waitingForRows, {});
@@ -502,6 +544,9 @@ void PresetLibraryIndex::finishBackgroundRebuild(const std::shared_ptr<RebuildJo
     }
     for (auto& callback : callbacks)
         callback();
+    // Not taken by now: the query changed meanwhile.
+    if (prepared.has_value())
+        releaseLater(std::move(std::exchange(prepared, std::nullopt)->rows));
 }
 
 void PresetLibraryIndex::invalidate(const juce::File& file)
@@ -559,13 +604,42 @@ void PresetLibraryIndex::invalidate(const juce::File& file)
 
 std::vector<BrowserItem> PresetLibraryIndex::search(const BrowserQuery& query) const
 {
+    return searchIn(rows, query);
+}
+
+std::vector<BrowserItem> PresetLibraryIndex::takeSearch(const BrowserQuery& query)
+{
+    if (prepared.has_value() && prepared->rowsVersion == rowsVersion && sameQuery(prepared->query, query))
+        return std::move(std::exchange(prepared, std::nullopt)->rows);
+    return search(query);
+}
+
+std::vector<BrowserItem> PresetLibraryIndex::searchIn(const std::vector<BrowserItem>& from, const BrowserQuery& query)
+{
     const auto tokens = BrowserFilter::searchTokens(query.searchText);
     std::vector<BrowserItem> result;
-    for (const auto& row : rows)
+    for (const auto& row : from)
         if (BrowserFilter::itemMatches(row, query, tokens))
             result.push_back(row);
     BrowserFilter::sortResults(result, query.sortOrder);
     return result;
+}
+
+bool PresetLibraryIndex::isCurrentSearch(const BrowserQuery& query, const std::vector<BrowserItem>& listed) const
+{
+    // search() keeps the matching rows in the index's order unless they are out of the
+    // query's: listed rows equal to those, and in order, are what it would return.
+    const auto tokens = BrowserFilter::searchTokens(query.searchText);
+    size_t next = 0;
+    for (const auto& row : rows)
+    {
+        if (! BrowserFilter::itemMatches(row, query, tokens))
+            continue;
+        if (next == listed.size() || ! sameRow(listed[next], row))
+            return false;
+        ++next;
+    }
+    return next == listed.size() && BrowserFilter::isSorted(listed, query.sortOrder);
 }
 
 std::vector<std::pair<juce::String, int>> PresetLibraryIndex::visibleTagsByCount(const BrowserQuery& query) const

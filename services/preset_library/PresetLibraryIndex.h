@@ -63,8 +63,10 @@ public:
         rows stay as they are until the new ones replace them on the message thread, where
         onRebuilt is then called (never after the index was destroyed). Asked while one
         runs, another follows it, and onRebuilt waits for that one. The managers' lists
-        are replaced as by rebuild. */
-    void rebuildInBackground(std::function<void()> onRebuilt);
+        are replaced as by rebuild. With a query to list, the worker also lists the new rows
+        for it, which takeSearch then hands over (during onRebuilt) instead of copying them
+        on the message thread. */
+    void rebuildInBackground(std::function<void()> onRebuilt, std::optional<BrowserQuery> queryToList = {});
     /** A background rebuild runs or waits to run. */
     bool isRebuilding() const noexcept { return runningJob != nullptr; }
     /** Calls back on the message thread once the running background rebuild has delivered
@@ -81,6 +83,13 @@ public:
 
     /** Copies of the matching rows, sorted in the query's order. */
     std::vector<BrowserItem> search(const BrowserQuery& query) const;
+    /** True when the rows are equal to the matching rows in the index's order and in the
+        query's order too: then they are those search(query) returns now, found without
+        copying any. */
+    bool isCurrentSearch(const BrowserQuery& query, const std::vector<BrowserItem>& listed) const;
+    /** search(query), taking the rows a background rebuild listed for the same query while
+        they are still current. */
+    std::vector<BrowserItem> takeSearch(const BrowserQuery& query);
 
     /** The tags of the rows that match the query without its tag filters, with their counts,
         most frequent first; the query's active tags always appear. */
@@ -129,6 +138,7 @@ private:
     static void readAll(const RebuildJob& job, const std::vector<std::pair<ReadMetadata*, juce::File>>& toRead);
     static juce::String folderPathOf(const juce::File& file, const Folders* folders, bool isFactory);
     static bool isHiddenFactoryRow(const BrowserItem& item, const juce::ValueTree& overrides);
+    static std::vector<BrowserItem> searchIn(const std::vector<BrowserItem>& from, const BrowserQuery& query);
 
     /** What a rebuild needs, taken on the message thread; the cache of read metadata
         moves into it. */
@@ -162,6 +172,16 @@ private:
     bool rebuildAgain = false;
     std::vector<std::function<void()>> waitingForNextRows;
     std::vector<juce::File> invalidatedMeanwhile;
+    // The query to list for the next background rebuild, and what the last one listed for
+    // its query, held only while its callbacks run.
+    std::optional<BrowserQuery> queryToList;
+    struct Listed
+    {
+        juce::uint32 rowsVersion = 0;
+        BrowserQuery query;
+        std::vector<BrowserItem> rows;
+    };
+    std::optional<Listed> prepared;
     std::thread worker;
     LivenessToken liveness;
 };

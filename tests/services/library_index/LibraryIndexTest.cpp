@@ -86,6 +86,14 @@ protected:
     }
 };
 
+juce::StringArray namesOf(const std::vector<BrowserItem>& rows)
+{
+    juce::StringArray names;
+    for (const auto& row : rows)
+        names.add(row.name);
+    return names;
+}
+
 BrowserMetadata lanes(int laneCount, int mixMode)
 {
     BrowserMetadata meta;
@@ -231,10 +239,7 @@ TEST_F(LibraryIndexTest, RebuildListsBothLibrariesSortedAndDropsHiddenFactoryRow
         FactoryOverrideService::computeKey(hidden, factoryPresets, factoryPresets.getFileName()), override);
 
     index.rebuild();
-    juce::StringArray names;
-    for (const auto& row : index.getRows())
-        names.add(row.name);
-    EXPECT_EQ(names, juce::StringArray({ "alpha", "Beta", "zeta" }));
+    EXPECT_EQ(namesOf(index.getRows()), juce::StringArray({ "alpha", "Beta", "zeta" }));
     EXPECT_EQ(rowOf(userCurves.getChildFile("alpha.tfunc"))->presetType, PresetType::Curve);
     EXPECT_TRUE(rowOf(factoryPresets.getChildFile("Beta.grspreset"))->isFactory);
 }
@@ -710,4 +715,115 @@ TEST_F(LibraryIndexTest, AnIndexDestroyedWhileABackgroundRebuildRunsStopsItAndRe
     grs_test::pumpMessages(50);
     EXPECT_FALSE(called);
     EXPECT_EQ(reads.load(), readsAtDestruction);
+}
+
+TEST_F(LibraryIndexTest, RowsListedOnTheWorkerForAQueryAreThoseItsSearchFinds)
+{
+    // Newest first against A-Z, so that a listing by the newest must be sorted.
+    const juce::StringArray newestFirst { "Delta Fuzz", "beta", "Alpha Fuzz", "Gamma" };
+    for (const auto& name : newestFirst)
+        writePreset(userPresets.getChildFile(name + ".grspreset"));
+    writeCurve(userCurves.getChildFile("curve.tfunc"));
+    PresetLibraryIndex background { &presets, &curves, [newestFirst](const juce::File& file) {
+                                       BrowserMetadata meta;
+                                       meta.name = file.getFileNameWithoutExtension();
+                                       meta.createdAt = 1000 * (10 - newestFirst.indexOf(meta.name));
+                                       return meta;
+                                   } };
+
+    BrowserQuery presetsAToZ;
+    presetsAToZ.scope = 1;
+    BrowserQuery fuzzNewest;
+    fuzzNewest.searchText = "fuzz";
+    fuzzNewest.sortOrder = SortOrder::Newest;
+    BrowserQuery curvesOnly;
+    curvesOnly.scope = 2;
+
+    struct Case
+    {
+        const char* what;
+        const BrowserQuery& listed;
+        const BrowserQuery& asked;
+        bool removeGammaFirst; // a row changed after the worker listed it
+    };
+    const Case cases[] = {
+        { "the query listed", presetsAToZ, presetsAToZ, false },
+        { "sorted on the worker", fuzzNewest, fuzzNewest, false },
+        { "another query", presetsAToZ, curvesOnly, false },
+        { "a row gone since", presetsAToZ, presetsAToZ, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto gamma = userPresets.getChildFile("Gamma.grspreset");
+        writePreset(gamma);
+        // A file gone since the rows were built: the background rebuild delivers new ones.
+        const auto extra = writePreset(userPresets.getChildFile("Extra.grspreset"));
+        background.rebuild();
+        extra.deleteFile();
+        std::optional<std::vector<BrowserItem>> taken;
+        background.rebuildInBackground(
+            [&] {
+                if (c.removeGammaFirst)
+                {
+                    gamma.deleteFile();
+                    background.invalidate(gamma);
+                }
+                taken = background.takeSearch(c.asked);
+            },
+            c.listed);
+        ASSERT_TRUE(grs_test::pumpUntil([&] { return taken.has_value(); }));
+
+        const auto searched = background.search(c.asked);
+        EXPECT_EQ(namesOf(*taken), namesOf(searched));
+        // Taken once: the next search lists the rows anew.
+        EXPECT_EQ(namesOf(background.takeSearch(c.asked)), namesOf(searched));
+    }
+    EXPECT_EQ(namesOf(background.search(fuzzNewest)), juce::StringArray({ "Delta Fuzz", "Alpha Fuzz" }));
+}
+
+TEST_F(LibraryIndexTest, ListedRowsAreTheCurrentSearchOnlyWhenEqualAndInOrder)
+{
+    for (const auto* name : { "Alpha", "Beta", "Gamma" })
+        writePreset(userPresets.getChildFile(juce::String(name) + ".grspreset"), [&] {
+            BrowserMetadata meta;
+            meta.name = name;
+            return meta;
+        }());
+    index.rebuild();
+    BrowserQuery all;
+    BrowserQuery gammaOnly;
+    gammaOnly.searchText = "gamma";
+    BrowserQuery nothing;
+    nothing.searchText = "zzz";
+
+    const auto listed = index.search(all);
+    ASSERT_EQ(listed.size(), 3u);
+    auto renamed = listed;
+    renamed[1].name = "Beta 2";
+    auto reversed = listed;
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<BrowserItem> missing(listed.begin(), listed.begin() + 2);
+    auto extra = listed;
+    extra.push_back(listed[0]);
+
+    struct Case
+    {
+        const char* what;
+        const BrowserQuery& query;
+        const std::vector<BrowserItem>& rows;
+        bool current;
+    };
+    const Case cases[] = {
+        { "as searched", all, listed, true },
+        { "a copy of a row changed", all, renamed, false },
+        { "out of order", all, reversed, false },
+        { "a row missing", all, missing, false },
+        { "a row too many", all, extra, false },
+        { "another query's", gammaOnly, listed, false },
+        { "its own query's", gammaOnly, index.search(gammaOnly), true },
+        { "none for none", nothing, {}, true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(index.isCurrentSearch(c.query, c.rows), c.current) << c.what;
 }
