@@ -1,10 +1,12 @@
 #include "editor/UpdateCheck.h"
 
+#include "services/common/Utf8Text.h"
 #include "services/community/HttpStream.h"
 #include "services/community/KorvelCommunityClient.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <limits>
 
 #ifndef GRS_UPDATE_CHECK_HOST
@@ -161,7 +163,10 @@ void UpdateCheckThread::run()
 
     if (threadShouldExit() || cancellation.isCancelled())
         return;
+    // Read strictly as UTF-8 (a byte-order mark skipped): the answer comes from the network.
+    const bool marked = bytes.getSize() >= 3 && std::memcmp(bytes.getData(), "\xef\xbb\xbf", 3) == 0;
+    const auto* text = static_cast<const char*>(bytes.getData()) + (marked ? 3 : 0);
     if (deliver != nullptr)
-        deliver(bytes.toString());
+        deliver(Service::Utf8Text::fromBytes(text, bytes.getSize() - (marked ? 3u : 0u)));
 }
 } // namespace update_check

@@ -12,7 +12,8 @@ struct CommunityJson
 
     /** A member read as text: empty when missing. */
     static juce::String text(const juce::var& object, const juce::Identifier& name);
-    /** A member read as a 32-bit integer: 0 when missing. */
+    /** A member read as a 32-bit integer: 0 when missing or NaN; a number beyond the range
+        saturates. */
     static int int32(const juce::var& object, const juce::Identifier& name);
 
     /** The body text of a request: the object written by the framework's JSON writer. */

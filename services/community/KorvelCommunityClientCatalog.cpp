@@ -3,6 +3,7 @@
 #include "services/community/KorvelCommunityClient.h"
 
 #include "services/common/AtomicFileWriter.h"
+#include "services/common/Utf8Text.h"
 #include "services/community/CommunityJson.h"
 #include "services/community/CommunityReply.h"
 #include "services/community/DownloadFileName.h"
@@ -492,7 +493,7 @@ HttpResponse sendUploadRequest(KorvelCommunityClient& client, const juce::File& 
     juce::MemoryBlock body;
     if (! stream.readBody(body, kMaxUploadReplyBytes))
         return HttpResponse::networkError();
-    response.body = juce::String::fromUTF8(static_cast<const char*>(body.getData()), (int) body.getSize());
+    response.body = Utf8Text::fromBytes(body.getData(), body.getSize());
     return response;
 }
 } // namespace

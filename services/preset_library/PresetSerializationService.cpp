@@ -2,6 +2,7 @@
 #include "services/preset_library/PresetFileIds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "services/common/ValueTreeStreamReader.h"
@@ -246,6 +247,9 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
 
     DeserializeResult result;
     result.table = tableFromPayload(bytes, count, sampleWidth, tableSize);
+    // A damaged or hostile payload may hold NaN or infinite samples (or finite ones whose
+    // resampling overflows): they become 0, as they do in a lane read from a state.
+    std::replace_if(result.table.begin(), result.table.end(), [](double v) { return ! std::isfinite(v); }, 0.0);
     result.success = true;
     return result;
 }
