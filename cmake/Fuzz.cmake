@@ -11,7 +11,9 @@ endif()
 if(GRS_SANITIZE)
     message(FATAL_ERROR "GRS_FUZZ brings its own sanitizers: leave GRS_SANITIZE empty")
 endif()
-set(_grs_fuzz_flags "-fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all")
+# Every report stops the run (UBSAN_OPTIONS=halt_on_error=1 for the one kind left
+# recoverable, so that tests/fuzz/ubsan.supp can name a framework overflow left as it is).
+set(_grs_fuzz_flags "-fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fsanitize-recover=signed-integer-overflow")
 string(APPEND CMAKE_C_FLAGS " ${_grs_fuzz_flags}")
 string(APPEND CMAKE_CXX_FLAGS " ${_grs_fuzz_flags}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")

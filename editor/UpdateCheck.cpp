@@ -1,6 +1,7 @@
 #include "editor/UpdateCheck.h"
 
 #include "services/common/Utf8Text.h"
+#include "services/community/CommunityJson.h"
 #include "services/community/HttpStream.h"
 #include "services/community/KorvelCommunityClient.h"
 
@@ -98,7 +99,7 @@ Outcome interpret(const juce::String& body, const juce::String& runningVersion)
     if (body.isEmpty())
         return withMessage("Update Check", "Unable to check for updates.\nPlease check your internet connection.");
 
-    const auto reply = juce::JSON::parse(body);
+    const auto reply = Service::CommunityJson::parse(body);
     const auto latest = reply.isObject() ? reply.getProperty("version", {}).toString() : juce::String();
     if (latest.isEmpty())
         return withMessage("Update Check", "Unable to parse update information from server.");

@@ -4,7 +4,8 @@
 # tests/fuzz for the given time, printing per target the inputs run, the coverage reached and
 # any crash, hang, leak or failed property, whose input is saved under build/fuzz/artifacts/.
 #   scripts/fuzz.sh [SECONDS]          every target for SECONDS (default 60) each
-#   FUZZ_RUNS=1000000 scripts/fuzz.sh  every target for that many inputs instead
+#   FUZZ_RUNS=1000000 scripts/fuzz.sh 3600   each target until that many inputs ran (or the
+#                                      time ran out, whichever comes first)
 #   FUZZ_TARGETS="equation host_state" scripts/fuzz.sh 30   only those targets
 #   FUZZ_PARALLEL=5 scripts/fuzz.sh    that many targets at once (default 1)
 #   scripts/fuzz.sh --minimise         merges each seed corpus (tests/fuzz/corpus/<target>)
@@ -60,7 +61,8 @@ dict_of() {
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp"
 export LC_ALL=C
 # The processor's targets must not reach the desktop's secret service.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -83,7 +85,7 @@ run_target() {
     local t="$1" work="$build/corpus/$1" artifacts="$build/artifacts/$1/" log="$build/logs/$1.log"
     mkdir -p "$work" "$artifacts" "$(dirname "$log")"
     local limit=(-max_total_time="$seconds")
-    [ -n "${FUZZ_RUNS:-}" ] && limit=(-runs="$FUZZ_RUNS")
+    [ -n "${FUZZ_RUNS:-}" ] && limit+=(-runs="$FUZZ_RUNS")
     local options=(-timeout=2 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts")
     local max_len
     max_len=$(max_len_of "$t")

@@ -48,15 +48,45 @@ std::size_t sequenceLength(const unsigned char* p, std::size_t available) noexce
             return 0;
     return length;
 }
+
+std::size_t lengthBeforeNul(const unsigned char* bytes, std::size_t numBytes) noexcept
+{
+    const auto* nul = static_cast<const unsigned char*>(std::memchr(bytes, 0, numBytes));
+    return nul != nullptr ? static_cast<std::size_t>(nul - bytes) : numBytes;
+}
 } // namespace
+
+bool Utf8Text::isWellFormed(const void* data, std::size_t numBytes)
+{
+    if (data == nullptr)
+        return true;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    numBytes = lengthBeforeNul(bytes, numBytes);
+    for (std::size_t i = 0; i < numBytes;)
+    {
+        const auto length = sequenceLength(bytes + i, numBytes - i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+juce::String Utf8Text::fromFile(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData(bytes))
+        return {};
+    const bool marked = bytes.getSize() >= 3 && std::memcmp(bytes.getData(), "\xef\xbb\xbf", 3) == 0;
+    return fromBytes(static_cast<const char*>(bytes.getData()) + (marked ? 3 : 0), bytes.getSize() - (marked ? 3 : 0));
+}
 
 juce::String Utf8Text::fromBytes(const void* data, std::size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)
         return {};
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (const auto* nul = static_cast<const unsigned char*>(std::memchr(bytes, 0, numBytes)))
-        numBytes = static_cast<std::size_t>(nul - bytes);
+    numBytes = lengthBeforeNul(bytes, numBytes);
 
     std::string text;
     text.reserve(numBytes);

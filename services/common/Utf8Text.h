@@ -17,5 +17,12 @@ namespace Service
 struct Utf8Text
 {
     static juce::String fromBytes(const void* data, std::size_t numBytes);
+
+    /** Whether every byte belongs to a well-formed sequence (a NUL byte ends the text). */
+    static bool isWellFormed(const void* data, std::size_t numBytes);
+
+    /** A text file read whole, a leading byte-order mark skipped; empty when it cannot be
+        read. The framework's own file reading (and so its XML parser's) trusts the bytes. */
+    static juce::String fromFile(const juce::File& file);
 };
 } // namespace Service

@@ -1,6 +1,7 @@
 #include "services/community/CommunityCatalogStore.h"
 
 #include "services/common/AtomicFileWriter.h"
+#include "services/common/Utf8Text.h"
 #include "services/community/CommunityListResult.h"
 #include "services/community/KorvelCommunityClient.h"
 
@@ -389,7 +390,7 @@ void CommunityCatalogStore::loadFromDisk()
 
     // A missing or broken meta file only forgets the sync times (the next sync is a
     // cold one); a meta file of another schema discards the catalog too.
-    if (const auto metaXml = juce::parseXML(folder.getChildFile(kMetaFileName)))
+    if (const auto metaXml = juce::parseXML(Utf8Text::fromFile(folder.getChildFile(kMetaFileName))))
     {
         const auto meta = juce::ValueTree::fromXml(*metaXml);
         if (! meta.isValid() || meta.getType() != kMetaRoot || (int) meta.getProperty(pSchemaVersion) != kSchemaVersion)
@@ -403,7 +404,7 @@ void CommunityCatalogStore::loadFromDisk()
             lastPopularSyncMs = isoToMs(popularIso);
     }
 
-    const auto catalogXml = juce::parseXML(folder.getChildFile(kCatalogFileName));
+    const auto catalogXml = juce::parseXML(Utf8Text::fromFile(folder.getChildFile(kCatalogFileName)));
     if (catalogXml == nullptr)
         return;
     const auto catalog = juce::ValueTree::fromXml(*catalogXml);

@@ -1,13 +1,51 @@
 #include "services/community/CommunityJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace Service
 {
+namespace
+{
+// The deepest nesting of arrays and objects outside string literals.
+int nestingDepth(const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return deepest;
+}
+} // namespace
+
+juce::var CommunityJson::parse(const juce::String& text)
+{
+    if (nestingDepth(text) > kMaxDepth)
+        return {};
+    return juce::JSON::parse(text);
+}
+
 juce::var CommunityJson::parseObject(const juce::String& body)
 {
-    auto parsed = juce::JSON::parse(body);
+    auto parsed = parse(body);
     return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
 }
 

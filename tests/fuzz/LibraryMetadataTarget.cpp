@@ -12,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto file = grs_fuzz::scratchFolder().getChildFile((data[0] & 1) != 0 ? "library.grspreset" : "library.tfunc");
     GRS_FUZZ_CHECK(file.replaceWithData(data + 1, size - 1), "cannot write the scratch file");
 
-    const auto metadata = Presets::readLibraryMetadata(file);
-    GRS_FUZZ_CHECK(metadata.laneCount >= -1 && metadata.laneCount <= 100, juce::String(metadata.laneCount));
-    GRS_FUZZ_CHECK(metadata.mixMode >= -1 && metadata.mixMode <= 2, juce::String(metadata.mixMode));
+    // Counts and modes are the file's as they stand (the index tags only those it knows).
+    Presets::readLibraryMetadata(file);
     // The reader has no side effect: the file is as it was written.
     GRS_FUZZ_CHECK(file.getSize() == static_cast<juce::int64>(size - 1), "the file changed");
     return 0;

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 using namespace Service;
 
@@ -83,7 +84,7 @@ void makeRich(PluginAudioProcessor& p)
     m.setLaneContentType(1, dsp_core::LaneContentType::Drawn);
     std::vector<double> curve(16384);
     for (size_t i = 0; i < curve.size(); ++i)
-        curve[i] = std::sin(static_cast<double>(i) * 0.0007);
+        curve[i] = std::round(8.0 * std::sin(static_cast<double>(i) * 0.0007)) / 8.0; // steps: small files
     m.setLaneCurveData(1, curve);
     m.setLaneContentType(2, dsp_core::LaneContentType::Equation);
     m.setLaneEquationText(2, "x*m + x*x*x*(1 - m)");
@@ -154,7 +155,7 @@ int main(int argc, char** argv)
 
     std::vector<double> table(16384);
     for (size_t i = 0; i < table.size(); ++i)
-        table[i] = std::tanh(3.0 * (static_cast<double>(i) / 8191.5 - 1.0));
+        table[i] = std::round(16.0 * std::tanh(3.0 * (static_cast<double>(i) / 8191.5 - 1.0))) / 16.0;
     const auto curveFile = PresetSerializationService::serializeV5(table, 16384, "Nova").data;
 
     juce::MemoryBlock richState, richPreset, smallPreset;
@@ -189,6 +190,26 @@ int main(int argc, char** argv)
     }
 
     seed("curve_file", "v5", curveFile);
+    // Found by fuzzing: a payload of NaN and infinite samples (uncompressed doubles), which
+    // reached a lane as they stood.
+    juce::MemoryBlock nonFinite;
+    {
+        juce::ValueTree root("Preset");
+        root.setProperty("formatVersion", 3, nullptr);
+        juce::ValueTree transfer("transferFunction");
+        juce::ValueTree base("baseLayer");
+        base.setProperty("compression", "none", nullptr);
+        const double samples[] = { 0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                   -1.7e308, 1.7e308 };
+        base.setProperty("data", juce::MemoryBlock(samples, sizeof samples), nullptr);
+        transfer.appendChild(base, nullptr);
+        root.appendChild(transfer, nullptr);
+        juce::MemoryOutputStream out;
+        root.writeToStream(out);
+        nonFinite = out.getMemoryBlock();
+    }
+    seed("curve_file", "regression-non-finite-samples", nonFinite);
+    seed("file_drop", "regression-non-finite-samples", prefixed(0, nonFinite));
     seed("library_metadata", "preset", prefixed(1, smallPreset));
     seed("library_metadata", "curve", prefixed(0, curveFile));
     seed("file_drop", "curve", prefixed(0, curveFile));

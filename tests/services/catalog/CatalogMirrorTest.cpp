@@ -342,6 +342,23 @@ TEST_F(CatalogMirrorTest, LoadingReadsWhatTheFilesAllow)
     }
 }
 
+TEST_F(CatalogMirrorTest, MalformedUtf8InTheFilesIsReadAsReplacementCharacters)
+{
+    const auto writeBytes = [](const juce::File& file, const std::string& bytes) {
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    };
+    writeFiles(kMetaV4, {});
+    // A lead byte whose continuation bytes are missing, inside an attribute and at the end.
+    writeBytes(catalogFile(), "<CommunityCatalog><preset slug=\"a\" type=\"preset\" title=\"T\xff\"/></CommunityCatalog>");
+    store.loadFromDisk();
+    ASSERT_EQ(store.getRows().size(), 1u);
+    EXPECT_EQ(store.getRows()[0].name, "T" + juce::String::charToString(0xfffd));
+
+    writeBytes(catalogFile(), "<CommunityCatalog><preset slug=\"a\xf0");
+    store.loadFromDisk();
+    EXPECT_TRUE(store.getRows().empty());
+}
+
 TEST_F(CatalogMirrorTest, LoadedRowsTakeTheirFieldsFromTheAttributes)
 {
     writeFiles(kMetaV4, kCatalogTwoRows);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "services/preset_library/PresetSerializationService.h"
 #include "CurveFileTestSupport.h"
@@ -217,6 +218,28 @@ TEST(CurveFileReader, ReadsUncompressedDoublesOfVersionThreeBitForBit)
     ASSERT_TRUE(result.success) << result.error;
     ASSERT_EQ(result.table.size(), table.size());
     EXPECT_EQ(std::memcmp(result.table.data(), table.data(), table.size() * sizeof(double)), 0);
+}
+
+TEST(CurveFileReader, ReadsNonFiniteSamplesAsZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> table(kSize, 0.5);
+    table[1] = std::numeric_limits<double>::quiet_NaN();
+    table[2] = inf;
+    table[3] = -inf;
+    const auto full = read(buildFile(rawDoubles(table)));
+    ASSERT_TRUE(full.success) << full.error;
+    EXPECT_EQ(full.table[0], 0.5);
+    EXPECT_EQ(full.table[1], 0.0);
+    EXPECT_EQ(full.table[2], 0.0);
+    EXPECT_EQ(full.table[3], 0.0);
+    EXPECT_EQ(full.table[4], 0.5);
+
+    // Two finite samples whose difference overflows while resampling.
+    const auto resampled = read(buildFile(rawDoubles({ -1.7e308, 1.7e308 })));
+    ASSERT_TRUE(resampled.success) << resampled.error;
+    for (const double v : resampled.table)
+        ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(CurveFileReader, ResamplesOtherSampleCounts)

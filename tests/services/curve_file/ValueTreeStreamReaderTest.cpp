@@ -232,6 +232,27 @@ TEST(ValueTreeStreamReader, RefusesNestingDeeperThanTheLimit)
     EXPECT_FALSE(readBounded(arrays).isValid());
 }
 
+TEST(ValueTreeStreamReader, ReadsMalformedUtf8AsReplacementCharacters)
+{
+    // A type, a property name and a text value with a lead byte that runs past its end:
+    // framework strings made from them would be stepped through beyond their bytes.
+    juce::MemoryOutputStream out;
+    out.write("T\xe2\0", 3);
+    out.writeCompressedInt(1);
+    out.write("k\xff\0", 3);
+    out.writeCompressedInt(4);
+    out.writeByte(5); // text
+    out.write("x\xf0\0", 3);
+    out.writeCompressedInt(0);
+    const auto tree = Service::ValueTreeStreamReader::readFromData(out.getData(), out.getDataSize());
+    const auto r = juce::String::charToString(0xfffd);
+    ASSERT_TRUE(tree.isValid());
+    EXPECT_EQ(tree.getType().toString(), "T" + r);
+    ASSERT_EQ(tree.getNumProperties(), 1);
+    EXPECT_EQ(tree.getPropertyName(0).toString(), "k" + r);
+    EXPECT_EQ(tree.getProperty(tree.getPropertyName(0)).toString(), "x" + r);
+}
+
 TEST(ValueTreeStreamReader, GivesAnInvalidTreeForNoBytes)
 {
     EXPECT_FALSE(ValueTreeStreamReader::readFromData(nullptr, 10).isValid());
