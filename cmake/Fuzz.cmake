@@ -17,10 +17,7 @@ set(_grs_fuzz_flags "-fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,u
 string(APPEND CMAKE_C_FLAGS " ${_grs_fuzz_flags}")
 string(APPEND CMAKE_CXX_FLAGS " ${_grs_fuzz_flags}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=address,undefined")
-foreach(_grs_config IN ITEMS RELWITHDEBINFO DEBUG)
-    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_C_FLAGS_${_grs_config} "${CMAKE_C_FLAGS_${_grs_config}}")
-    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${_grs_config} "${CMAKE_CXX_FLAGS_${_grs_config}}")
-endforeach()
+grs_line_tables_only()
 # The warning flags are GCC's; clang knows some of them not.
 list(APPEND GRS_WARNING_FLAGS -Wno-unknown-warning-option)
 message(STATUS "Fuzzing build: libFuzzer with address,undefined")

@@ -91,8 +91,12 @@ run_target() {
     max_len=$(max_len_of "$t")
     [ "$max_len" != 0 ] && options+=(-max_len="$max_len")
     options+=(-dict="$seeds/$(dict_of "$t").dict")
+    # The transfers' HTTP library allocates once for the process deep below its first
+    # connection: the full stack lets lsan.supp recognise it.
+    local asan="$ASAN_OPTIONS"
+    [ "$t" = community_transfer ] && asan="$asan:fast_unwind_on_malloc=0"
     local start=$SECONDS status=0
-    "$bin/fuzz_$t" "${options[@]}" "${limit[@]}" "$work" "$seeds/$t" >"$log" 2>&1 || status=$?
+    ASAN_OPTIONS="$asan" "$bin/fuzz_$t" "${options[@]}" "${limit[@]}" "$work" "$seeds/$t" >"$log" 2>&1 || status=$?
     local runs cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)

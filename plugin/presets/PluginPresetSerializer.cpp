@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "dsp/StateTreeReading.h"
 #include "dsp/services/CompiledLaneEquation.h"
 #include "dsp/services/SplineLaneLUT.h"
 #include "plugin/PluginSettingsTree.h"
@@ -297,8 +298,7 @@ PluginPresetSerializer::DeserializeResult PluginPresetSerializer::deserialize(co
         return result;
     }
 
-    const int version = root.hasProperty(kFormatVersionProp) ? static_cast<int>(root.getProperty(kFormatVersionProp))
-                                                             : 0;
+    const int version = dsp_core::state_tree::readInt(root, kFormatVersionProp, 0);
     if (version < 1)
     {
         result.error = "Unknown format version: " + juce::String(version);
@@ -351,8 +351,8 @@ PluginPresetSerializer::PresetMetadata PluginPresetSerializer::extractMetadata(c
     const auto laneMixer = root.getChildWithName(kLaneMixerType);
     if (laneMixer.isValid())
     {
-        metadata.numLanes = static_cast<int>(laneMixer.getProperty(kNumLanesProp, 1));
-        metadata.mixerMode = static_cast<int>(laneMixer.getProperty(kMixerModeProp, 0));
+        metadata.numLanes = dsp_core::state_tree::readInt(laneMixer, kNumLanesProp, 1);
+        metadata.mixerMode = dsp_core::state_tree::readInt(laneMixer, kMixerModeProp, 0);
     }
     return metadata;
 }

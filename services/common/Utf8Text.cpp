@@ -72,15 +72,6 @@ bool Utf8Text::isWellFormed(const void* data, std::size_t numBytes)
     return true;
 }
 
-juce::String Utf8Text::fromFile(const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData(bytes))
-        return {};
-    const bool marked = bytes.getSize() >= 3 && std::memcmp(bytes.getData(), "\xef\xbb\xbf", 3) == 0;
-    return fromBytes(static_cast<const char*>(bytes.getData()) + (marked ? 3 : 0), bytes.getSize() - (marked ? 3 : 0));
-}
-
 juce::String Utf8Text::fromBytes(const void* data, std::size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)

@@ -20,9 +20,5 @@ struct Utf8Text
 
     /** Whether every byte belongs to a well-formed sequence (a NUL byte ends the text). */
     static bool isWellFormed(const void* data, std::size_t numBytes);
-
-    /** A text file read whole, a leading byte-order mark skipped; empty when it cannot be
-        read. The framework's own file reading (and so its XML parser's) trusts the bytes. */
-    static juce::String fromFile(const juce::File& file);
 };
 } // namespace Service

@@ -1,7 +1,8 @@
 #include "services/community/CommunityCatalogStore.h"
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/AtomicFileWriter.h"
-#include "services/common/Utf8Text.h"
+#include "services/common/XmlFiles.h"
 #include "services/community/CommunityListResult.h"
 #include "services/community/KorvelCommunityClient.h"
 
@@ -390,10 +391,10 @@ void CommunityCatalogStore::loadFromDisk()
 
     // A missing or broken meta file only forgets the sync times (the next sync is a
     // cold one); a meta file of another schema discards the catalog too.
-    if (const auto metaXml = juce::parseXML(Utf8Text::fromFile(folder.getChildFile(kMetaFileName))))
+    if (const auto metaXml = XmlFiles::parse(folder.getChildFile(kMetaFileName)))
     {
         const auto meta = juce::ValueTree::fromXml(*metaXml);
-        if (! meta.isValid() || meta.getType() != kMetaRoot || (int) meta.getProperty(pSchemaVersion) != kSchemaVersion)
+        if (! meta.isValid() || meta.getType() != kMetaRoot || dsp_core::state_tree::readInt(meta, pSchemaVersion, 0) != kSchemaVersion)
             return;
 
         lastSyncIso = meta.getProperty(pLastSyncIso).toString();
@@ -404,7 +405,7 @@ void CommunityCatalogStore::loadFromDisk()
             lastPopularSyncMs = isoToMs(popularIso);
     }
 
-    const auto catalogXml = juce::parseXML(Utf8Text::fromFile(folder.getChildFile(kCatalogFileName)));
+    const auto catalogXml = XmlFiles::parse(folder.getChildFile(kCatalogFileName));
     if (catalogXml == nullptr)
         return;
     const auto catalog = juce::ValueTree::fromXml(*catalogXml);
@@ -432,8 +433,8 @@ void CommunityCatalogStore::loadFromDisk()
         if (tags.isNotEmpty())
             item.tags = juce::StringArray::fromTokens(tags, "\n", {});
 
-        item.fileSize = (int) node.getProperty(pFileSize);
-        item.downloadCount = (int) node.getProperty(pDownloadCount);
+        item.fileSize = dsp_core::state_tree::readInt(node, pFileSize, 0);
+        item.downloadCount = dsp_core::state_tree::readInt(node, pDownloadCount, 0);
         item.timestamp = isoToMs(node.getProperty(pCreatedAt).toString());
         finishRow(item);
         rows.push_back(std::move(item));

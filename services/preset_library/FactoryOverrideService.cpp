@@ -1,7 +1,7 @@
 #include "services/preset_library/FactoryOverrideService.h"
 
 #include "services/common/AtomicFileWriter.h"
-#include "services/common/Utf8Text.h"
+#include "services/common/XmlFiles.h"
 #include "services/preset_library/LibraryFolders.h"
 
 namespace Service
@@ -25,7 +25,7 @@ juce::ValueTree FactoryOverrideService::loadTree()
     const auto file = getOverridesFile();
     if (file.existsAsFile())
     {
-        if (auto xml = juce::parseXML(Utf8Text::fromFile(file)))
+        if (auto xml = XmlFiles::parse(file))
         {
             auto tree = juce::ValueTree::fromXml(*xml);
             if (tree.isValid() && tree.hasType(kRootType))

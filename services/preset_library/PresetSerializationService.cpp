@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/ValueTreeStreamReader.h"
 
 namespace Service
@@ -194,8 +195,7 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
     if (! tree.hasType(kPresetType))
         return failure("ValueTree is not a Preset type");
 
-    const int version = tree.hasProperty(kFormatVersionProp) ? static_cast<int>(tree.getProperty(kFormatVersionProp))
-                                                             : 0;
+    const int version = dsp_core::state_tree::readInt(tree, kFormatVersionProp, 0);
     if (version < 3 || version > 5)
         return failure("Unsupported format version: " + juce::String(version) + " (expected 3, 4, or 5)");
 

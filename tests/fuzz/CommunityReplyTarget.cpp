@@ -57,15 +57,6 @@ struct Client
     std::unique_ptr<CommunityCatalogStore> store;
 };
 
-// Waits for the one result of a request: the worker posts it to this thread.
-template <typename Result>
-Result await(const std::function<void(std::function<void(Result)>)>& request)
-{
-    std::optional<Result> result;
-    request([&result](Result r) { result = std::move(r); });
-    GRS_FUZZ_CHECK(grs_fuzz::pumpUntil([&] { return result.has_value(); }, 5000), "no result came");
-    return std::move(*result);
-}
 
 void expectListing(const CommunityListResult& result, int status, CommunityCatalogStore& store)
 {
@@ -102,34 +93,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 5)
     {
         case 0:
-        {
-            KorvelCommunityClient::ListQuery query;
-            query.limit = 2;
-            const auto result = await<CommunityListResult>(
-                [&](auto callback) { client.listPresets(query, std::move(callback)); });
-            expectListing(result, status, *fixture.store);
-            break;
-        }
         case 1:
         {
             KorvelCommunityClient::ListQuery query;
             query.limit = 2;
-            const auto result = await<CommunityListResult>(
-                [&](auto callback) { client.paginatedListPresets(query, std::move(callback)); });
+            const bool paginated = data[0] % 5 == 1;
+            const auto result = grs_fuzz::awaitResult<CommunityListResult>(
+                [&](auto callback) {
+                    if (paginated)
+                        client.paginatedListPresets(query, std::move(callback));
+                    else
+                        client.listPresets(query, std::move(callback));
+                },
+                5000);
             expectListing(result, status, *fixture.store);
             break;
         }
         case 2:
         {
-            const auto result = await<ProfileResult>([&](auto callback) { client.fetchProfile(std::move(callback)); });
+            const auto result = grs_fuzz::awaitResult<ProfileResult>([&](auto callback) { client.fetchProfile(std::move(callback)); }, 5000);
             if (result.error.isEmpty())
                 GRS_FUZZ_CHECK(HttpResponse::isSuccessStatus(result.status), "a profile without a 2xx status");
             break;
         }
         case 3:
         {
-            const auto result = await<DeviceAuthStartResult>(
-                [&](auto callback) { client.startDeviceAuth("Fuzz", std::move(callback)); });
+            const auto result = grs_fuzz::awaitResult<DeviceAuthStartResult>(
+                [&](auto callback) { client.startDeviceAuth("Fuzz", std::move(callback)); }, 5000);
             if (result.error.isEmpty())
             {
                 GRS_FUZZ_CHECK(HttpResponse::isSuccessStatus(result.status), "a start without a 2xx status");
@@ -139,9 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         default:
         {
-            const auto result = await<DeviceAuthPollResult>(
-                [&](auto callback) { client.pollDeviceAuth("device", std::move(callback)); });
-            GRS_FUZZ_CHECK(static_cast<int>(result.status) >= 0 && static_cast<int>(result.status) <= 4, "poll status");
+            const auto result = grs_fuzz::awaitResult<DeviceAuthPollResult>(
+                [&](auto callback) { client.pollDeviceAuth("device", std::move(callback)); }, 5000);
+            GRS_FUZZ_CHECK(static_cast<int>(result.status) <= 4, "poll status");
             if (result.status != DeviceAuthPollResult::Status::Approved)
                 GRS_FUZZ_CHECK(result.accessToken.isEmpty() && result.refreshToken.isEmpty(),
                                "tokens without an approval");

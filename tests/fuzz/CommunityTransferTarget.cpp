@@ -123,14 +123,6 @@ struct Fixture
     juce::File upload;
 };
 
-template <typename Result>
-Result await(const std::function<void(std::function<void(Result)>)>& request)
-{
-    std::optional<Result> result;
-    request([&result](Result r) { result = std::move(r); });
-    GRS_FUZZ_CHECK(grs_fuzz::pumpUntil([&] { return result.has_value(); }, 30000), "no result came");
-    return std::move(*result);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -172,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             fixture.folder.deleteRecursively();
             const auto extension = (data[0] & 0x80) != 0 ? juce::String("grspreset") : juce::String("tfunc");
-            const auto result = await<CommunityDownloadResult>([&](auto callback) {
+            const auto result = grs_fuzz::awaitResult<CommunityDownloadResult>([&](auto callback) {
                 client.downloadPreset("fuzz-slug", fixture.folder, extension, std::move(callback));
-            });
+            }, 30000);
             const auto left = fixture.folder.findChildFiles(juce::File::findFilesAndDirectories, true);
             if (result.error.isEmpty())
             {
@@ -195,8 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 1:
         {
-            const auto result = await<CommunityFetchResult>(
-                [&](auto callback) { client.fetchPresetBytes("fuzz-slug", std::move(callback)); });
+            const auto result = grs_fuzz::awaitResult<CommunityFetchResult>(
+                [&](auto callback) { client.fetchPresetBytes("fuzz-slug", std::move(callback)); }, 30000);
             if (result.error.isEmpty())
                 GRS_FUZZ_CHECK(result.data.getSize() == bodySize && (bodySize == 0 || std::memcmp(result.data.getData(), body, bodySize) == 0),
                                "the preview is not the body");
@@ -207,9 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default:
         {
             client.setSession("access", "refresh", 3600);
-            const auto result = await<CommunityUploadResult>([&](auto callback) {
+            const auto result = grs_fuzz::awaitResult<CommunityUploadResult>([&](auto callback) {
                 client.uploadPreset(fixture.upload, "Title", "About", "warm, bass", "curve", std::move(callback));
-            });
+            }, 30000);
             if (result.error.isEmpty())
                 GRS_FUZZ_CHECK(HttpResponse::isSuccessStatus(result.status), "an upload without a 2xx status");
             else

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -27,6 +29,11 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds);
     it, so a run leaves nothing behind and never touches the user's files. */
 const juce::File& scratchFolder();
 
+/** Starts a request whose one result is posted to this thread, and runs the message loop
+    until it came; a result that never comes fails the input. */
+template <typename Result>
+Result awaitResult(const std::function<void(std::function<void(Result)>)>& request, int timeoutMilliseconds);
+
 [[noreturn]] inline void propertyFailed(const char* condition, const char* file, int line, const char* detail)
 {
     std::fprintf(stderr, "fuzz property failed: %s (%s:%d) %s\n", condition, file, line, detail);
@@ -42,3 +49,12 @@ const juce::File& scratchFolder();
         if (! (condition))                                                                                             \
             ::grs_fuzz::propertyFailed(#condition, __FILE__, __LINE__, juce::String(detail).toRawUTF8());             \
     } while (false)
+
+template <typename Result>
+Result grs_fuzz::awaitResult(const std::function<void(std::function<void(Result)>)>& request, int timeoutMilliseconds)
+{
+    std::optional<Result> result;
+    request([&result](Result r) { result = std::move(r); });
+    GRS_FUZZ_CHECK(pumpUntil([&] { return result.has_value(); }, timeoutMilliseconds), "no result came");
+    return std::move(*result);
+}

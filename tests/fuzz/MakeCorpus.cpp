@@ -5,8 +5,8 @@
 // minimise with scripts/fuzz.sh --minimise.
 #include "FuzzSupport.h"
 
-#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
+#include "plugin/host_state/HostStateFixtures.h"
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "services/common/ValueTreeStreamReader.h"
 #include "services/community/CommunityCatalogStore.h"
@@ -73,38 +73,6 @@ juce::MemoryBlock stateOf(PluginAudioProcessor& p)
     return block;
 }
 
-// A sound of every lane kind whose curve is stored or rendered: drawn, equation, spline with
-// a gesture, a tanh fill; the morph moved and a modulation slot bound.
-void makeRich(PluginAudioProcessor& p)
-{
-    for (int i = p.getLaneMixer().getNumLanes() - 1; i >= 5; --i)
-        p.getController().removeLane(i);
-    p.getValueTreeState().getParameter(plugin_core::param_ids::kMorph)->setValueNotifyingHost(0.6f);
-    auto& m = p.getLaneMixer();
-    m.setLaneContentType(1, dsp_core::LaneContentType::Drawn);
-    std::vector<double> curve(16384);
-    for (size_t i = 0; i < curve.size(); ++i)
-        curve[i] = std::round(8.0 * std::sin(static_cast<double>(i) * 0.0007)) / 8.0; // steps: small files
-    m.setLaneCurveData(1, curve);
-    m.setLaneContentType(2, dsp_core::LaneContentType::Equation);
-    m.setLaneEquationText(2, "x*m + x*x*x*(1 - m)");
-    std::vector<dsp_core::SplineAnchor> anchors(3);
-    anchors[0].x = -1.0;
-    anchors[0].y = -1.0;
-    anchors[1].x = 0.1;
-    anchors[1].y = 0.4;
-    anchors[1].gesture.samples = { { 0.0, 0.0 }, { 0.1, -0.2 }, { 0.2, 0.1 } };
-    anchors[1].homeX = 0.1;
-    anchors[1].homeY = 0.4;
-    anchors[2].x = 1.0;
-    anchors[2].y = 1.0;
-    m.setLaneContentType(3, dsp_core::LaneContentType::Spline);
-    m.setLaneSplineAnchors(3, anchors);
-    m.fillLaneWithTanh2x(4);
-    m.setLaneContentType(0, dsp_core::LaneContentType::Drawn);
-    p.setEditingMode(2);
-}
-
 CommunityPreset catalogPreset(int index, const juce::String& type)
 {
     CommunityPreset preset;
@@ -165,7 +133,10 @@ int main(int argc, char** argv)
         seed("host_state", "default", stateOf(defaults));
 
         PluginAudioProcessor rich;
-        makeRich(rich);
+        std::vector<double> steps(16384); // a drawn curve of few values: a small file
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i] = std::round(8.0 * std::sin(static_cast<double>(i) * 0.0007)) / 8.0;
+        host_state_test::makeRichSound(rich, steps);
         grs_fuzz::runPostedMessages();
         richState = stateOf(rich);
         seed("host_state", "rich", richState);

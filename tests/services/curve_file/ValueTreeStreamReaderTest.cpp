@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "services/common/Utf8Text.h"
 #include "services/common/ValueTreeStreamReader.h"
 #include "support/AllocationProbe.h"
 
@@ -49,9 +50,16 @@ juce::ValueTree randomTree(juce::Random& random, int depth, bool allowArrays)
 }
 
 // Tree equality that also holds for empty binary blocks, which the framework's own
-// comparison hands to memcmp as null pointers.
+// comparison hands to memcmp as null pointers. A text of the reference (b) counts as read
+// strictly as UTF-8: where a cut ends inside a character, the framework keeps the broken
+// bytes, which the reader replaces.
 bool sameVar(const juce::var& a, const juce::var& b)
 {
+    if (a.isString() && b.isString())
+    {
+        const auto reference = b.toString();
+        return a.toString() == Service::Utf8Text::fromBytes(reference.toRawUTF8(), reference.getNumBytesAsUTF8());
+    }
     if (a.isBinaryData() || b.isBinaryData())
     {
         const auto* x = a.getBinaryData();

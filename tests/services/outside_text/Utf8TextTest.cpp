@@ -59,13 +59,3 @@ TEST(Utf8Text, TheTextEndsAtTheFirstNulByte)
     EXPECT_EQ(decoded(bytes), "ab");
     EXPECT_TRUE(Utf8Text::isWellFormed(bytes.data(), bytes.size()));
 }
-
-TEST(Utf8Text, AFileIsReadWithoutItsByteOrderMark)
-{
-    const auto file = juce::File::createTempFile("utf8");
-    const std::string bytes = "\xef\xbb\xbf<a \xff/>";
-    file.replaceWithData(bytes.data(), bytes.size());
-    EXPECT_EQ(Utf8Text::fromFile(file), "<a " + kReplacement + "/>");
-    file.deleteFile();
-    EXPECT_EQ(Utf8Text::fromFile(file), juce::String());
-}
