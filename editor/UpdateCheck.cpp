@@ -1,5 +1,6 @@
 #include "editor/UpdateCheck.h"
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/Utf8Text.h"
 #include "services/community/CommunityJson.h"
 #include "services/community/HttpStream.h"
@@ -100,14 +101,14 @@ Outcome interpret(const juce::String& body, const juce::String& runningVersion)
         return withMessage("Update Check", "Unable to check for updates.\nPlease check your internet connection.");
 
     const auto reply = Service::CommunityJson::parse(body);
-    const auto latest = reply.isObject() ? reply.getProperty("version", {}).toString() : juce::String();
+    const auto latest = reply.isObject() ? dsp_core::state_tree::textOf(reply.getProperty("version", {})) : juce::String();
     if (latest.isEmpty())
         return withMessage("Update Check", "Unable to parse update information from server.");
 
     juce::StringArray changes;
     if (const auto* list = reply.getProperty("changes", {}).getArray())
         for (const auto& change : *list)
-            changes.add(change.toString());
+            changes.add(dsp_core::state_tree::textOf(change));
 
     Outcome outcome;
     outcome.answered = true;

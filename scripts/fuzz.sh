@@ -70,12 +70,13 @@ export DBUS_SESSION_BUS_ADDRESS=disabled:
 seeds=tests/fuzz/corpus
 
 if [ "$minimise" = 1 ]; then
+    # The inputs that found a fault (regression-*) stay as they are, under their names.
     for t in $targets; do
-        merged=$(mktemp -d)
-        "$bin/fuzz_$t" -merge=1 -timeout=2 -rss_limit_mb=2048 "$merged" "$seeds/$t" >/dev/null 2>&1
-        rm -f "$seeds/$t"/*
-        cp "$merged"/* "$seeds/$t"/
-        rm -rf "$merged"
+        merged=$(mktemp -d) others=$(mktemp -d)
+        find "$seeds/$t" -maxdepth 1 -type f ! -name 'regression-*' -exec mv {} "$others"/ \;
+        "$bin/fuzz_$t" -merge=1 -timeout=2 -rss_limit_mb=2048 "$merged" "$others" >/dev/null 2>&1
+        cp "$merged"/* "$seeds/$t"/ 2>/dev/null || true
+        rm -rf "$merged" "$others"
         echo "$t: $(ls "$seeds/$t" | wc -l) inputs kept"
     done
     exit 0

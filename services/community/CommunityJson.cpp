@@ -1,5 +1,7 @@
 #include "services/community/CommunityJson.h"
 
+#include "dsp/StateTreeReading.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -51,7 +53,7 @@ juce::var CommunityJson::parseObject(const juce::String& body)
 
 juce::String CommunityJson::text(const juce::var& object, const juce::Identifier& name)
 {
-    return object.getProperty(name, {}).toString();
+    return dsp_core::state_tree::textOf(object.getProperty(name, {}));
 }
 
 int CommunityJson::int32(const juce::var& object, const juce::Identifier& name)

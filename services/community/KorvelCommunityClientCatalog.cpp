@@ -2,6 +2,7 @@
 // and publishing.
 #include "services/community/KorvelCommunityClient.h"
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/AtomicFileWriter.h"
 #include "services/common/Utf8Text.h"
 #include "services/community/CommunityJson.h"
@@ -56,7 +57,7 @@ CommunityPreset readPreset(const juce::var& element)
 
     if (const auto* tags = element.getProperty("tags", {}).getArray())
         for (const auto& tag : *tags)
-            preset.tags.add(tag.toString());
+            preset.tags.add(dsp_core::state_tree::textOf(tag));
     return preset;
 }
 

@@ -211,7 +211,7 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
     const size_t sampleWidth = singlePrecision ? 4 : 8;
     const auto& payloadValue = baseLayer.getProperty(singlePrecision ? kDataF32Prop : kDataF64Prop);
     const auto compression = baseLayer.hasProperty(kCompressionProp)
-                                 ? baseLayer.getProperty(kCompressionProp).toString()
+                                 ? dsp_core::state_tree::textOf(baseLayer.getProperty(kCompressionProp))
                                  : juce::String("none");
 
     const auto* payload = payloadValue.getBinaryData();
@@ -268,11 +268,11 @@ PresetSerializationService::PresetMetadata PresetSerializationService::extractMe
     if (! block.isValid())
         return metadata;
 
-    metadata.name = block.getProperty(kNameProp).toString();
-    metadata.artist = block.getProperty(kArtistProp).toString();
-    metadata.tags = block.getProperty(kTagsProp).toString();
-    metadata.description = block.getProperty(kDescriptionProp).toString();
-    metadata.remoteSlug = block.getProperty(kRemoteSlugProp).toString();
+    metadata.name = dsp_core::state_tree::textOf(block.getProperty(kNameProp));
+    metadata.artist = dsp_core::state_tree::textOf(block.getProperty(kArtistProp));
+    metadata.tags = dsp_core::state_tree::textOf(block.getProperty(kTagsProp));
+    metadata.description = dsp_core::state_tree::textOf(block.getProperty(kDescriptionProp));
+    metadata.remoteSlug = dsp_core::state_tree::textOf(block.getProperty(kRemoteSlugProp));
     return metadata;
 }
 } // namespace Service
