@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "services/preset_library/PresetSerializationService.h"
 #include "CurveFileTestSupport.h"
@@ -319,6 +320,16 @@ TEST(CurveFileReader, ReportsEachFaultWithItsText)
     withRecipe(
         "version 6", [](CurveFileRecipe& s) { s.formatVersion = 6; },
         "Unsupported format version: 6 (expected 3, 4, or 5)");
+    // Numbers whose conversion to int is undefined in the framework.
+    for (const auto& [what, version, error] :
+         { std::tuple { "a version beyond the int range", 1e300, "Unsupported format version: 2147483647 (expected 3, 4, or 5)" },
+           std::tuple { "a version that is NaN", std::numeric_limits<double>::quiet_NaN(),
+                        "Unsupported format version: 0 (expected 3, 4, or 5)" } })
+    {
+        auto tree = buildTree(zlibFloats(exact));
+        tree.setProperty("formatVersion", version, nullptr);
+        cases.push_back({ what, toBytes(tree), error });
+    }
     withRecipe(
         "no transferFunction", [](CurveFileRecipe& s) { s.withTransferFunction = false; },
         "Missing transferFunction element");
