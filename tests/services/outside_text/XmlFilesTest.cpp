@@ -21,6 +21,13 @@ TEST(XmlFiles, ReadsOnlyWhatTheFrameworkParserIsSafeOn)
         { "<a t=\"\xe2\x82\"/>", false, nullptr },     // cut inside a character
         { "<g><??>C", false, nullptr },               // found by fuzzing: the parser loops forever
         { "<a><?pi data?>text</a>", false, nullptr },
+        { "<a t=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F3B8;\">&#65;</a>", true, "a" },
+        { "<s>&<m>&#x;", false, nullptr },            // found by fuzzing: read past the end
+        { "<a>&#x</a>", false, nullptr },
+        { "<a>&#;</a>", false, nullptr },
+        { "<a>&#x123456789;</a>", false, nullptr },
+        { "<a>&nbsp;</a>", false, nullptr },          // not one the framework writes
+        { "<a>AT&T</a>", false, nullptr },
     };
     const auto file = juce::File::createTempFile("xml");
     for (const auto& c : cases)
