@@ -145,6 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto* body = data + at;
     const auto bodySize = size - at;
+    // What a complete transfer holds: the body, or as much of it as a stated length names
+    // (the connection closes after the body, so a longer stated length fails the transfer).
+    const auto expectedSize = headers[1].isEmpty() ? bodySize
+                                                   : std::min<std::size_t>(bodySize, static_cast<std::size_t>(juce::jmax<juce::int64>(0, headers[1].getLargeIntValue())));
+    const auto isTheBody = [&](const juce::MemoryBlock& got) {
+        return got.getSize() == expectedSize && (expectedSize == 0 || std::memcmp(got.getData(), body, expectedSize) == 0);
+    };
 
     juce::String head = "HTTP/1.1 " + juce::String(status) + " Fuzz\r\nConnection: close\r\n";
     if (headers[0].isNotEmpty())
@@ -174,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 GRS_FUZZ_CHECK(result.file.getFileName().endsWith("." + extension), result.file.getFileName());
                 juce::MemoryBlock written;
                 GRS_FUZZ_CHECK(result.file.loadFileAsData(written), "the download is not there");
-                GRS_FUZZ_CHECK(written.getSize() == bodySize && std::memcmp(written.getData(), body, bodySize) == 0,
-                               "the file is not the body");
+                GRS_FUZZ_CHECK(isTheBody(written), "the file is not the body");
                 GRS_FUZZ_CHECK(left.size() == 1, "more than the downloaded file in the folder");
             }
             else
@@ -190,8 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto result = grs_fuzz::awaitResult<CommunityFetchResult>(
                 [&](auto callback) { client.fetchPresetBytes("fuzz-slug", std::move(callback)); }, 30000);
             if (result.error.isEmpty())
-                GRS_FUZZ_CHECK(result.data.getSize() == bodySize && (bodySize == 0 || std::memcmp(result.data.getData(), body, bodySize) == 0),
-                               "the preview is not the body");
+                GRS_FUZZ_CHECK(isTheBody(result.data), "the preview is not the body");
             else
                 GRS_FUZZ_CHECK(result.data.isEmpty(), "a failed preview kept bytes");
             break;
