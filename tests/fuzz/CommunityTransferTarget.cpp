@@ -8,6 +8,7 @@
 // the folder empty.
 #include "FuzzSupport.h"
 
+#include "services/common/Utf8Text.h"
 #include "services/community/KorvelCommunityClient.h"
 
 #include <atomic>
@@ -140,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = at;
         while (end < size && data[end] != 0)
             ++end;
-        headers.add(juce::String::fromUTF8(reinterpret_cast<const char*>(data + at), static_cast<int>(end - at)));
+        // A line break would end the header early and move the body: the values stay one line.
+        headers.add(Utf8Text::fromBytes(data + at, end - at).removeCharacters("\r\n"));
         at = std::min(size, end + 1);
     }
     const auto* body = data + at;
