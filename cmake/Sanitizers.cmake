@@ -1,3 +1,12 @@
+# Line tables are all a sanitizer report needs; full debug information made each sanitizer
+# build over 10 GB.
+macro(grs_line_tables_only)
+    foreach(_grs_config IN ITEMS RELWITHDEBINFO DEBUG)
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_C_FLAGS_${_grs_config} "${CMAKE_C_FLAGS_${_grs_config}}")
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${_grs_config} "${CMAKE_CXX_FLAGS_${_grs_config}}")
+    endforeach()
+endmacro()
+
 # Applies the sanitizers named in GRS_SANITIZE to everything built in this tree,
 # the framework's module code included, so reports are complete.
 if(GRS_SANITIZE)
@@ -15,11 +24,6 @@ if(GRS_SANITIZE)
     string(APPEND CMAKE_EXE_LINKER_FLAGS " ${_grs_flags}")
     string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${_grs_flags}")
     string(APPEND CMAKE_MODULE_LINKER_FLAGS " ${_grs_flags}")
-    # Line tables are all a sanitizer report needs; full debug information made each
-    # sanitizer build over 10 GB.
-    foreach(_grs_config IN ITEMS RELWITHDEBINFO DEBUG)
-        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_C_FLAGS_${_grs_config} "${CMAKE_C_FLAGS_${_grs_config}}")
-        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${_grs_config} "${CMAKE_CXX_FLAGS_${_grs_config}}")
-    endforeach()
+    grs_line_tables_only()
     message(STATUS "Sanitizers: ${GRS_SANITIZE}")
 endif()

@@ -66,6 +66,13 @@ bool readBool(const juce::ValueTree& tree, const juce::Identifier& key, bool fal
     return d ? *d != 0.0 : fallback;
 }
 
+juce::String textOf(const juce::var& value)
+{
+    if (value.isDouble() && ! std::isfinite(static_cast<double>(value)))
+        return {};
+    return value.toString();
+}
+
 juce::String readString(const juce::ValueTree& tree, const juce::Identifier& key)
 {
     const auto* value = tree.getPropertyPointer(key);

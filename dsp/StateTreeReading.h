@@ -25,6 +25,11 @@ double readDouble(const juce::ValueTree& tree, const juce::Identifier& key, doub
 // fallback when missing or unreadable.
 bool readBool(const juce::ValueTree& tree, const juce::Identifier& key, bool fallback);
 
+// A value as text, as the framework converts it (numbers in their shortest form), except a
+// NaN or infinite double, whose conversion is undefined in the framework: empty. For text
+// fields of outside data (file metadata, replies) that a writer may have filled otherwise.
+juce::String textOf(const juce::var& value);
+
 // The property when it holds text; empty otherwise.
 juce::String readString(const juce::ValueTree& tree, const juce::Identifier& key);
 

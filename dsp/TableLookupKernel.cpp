@@ -3,6 +3,7 @@
 #include "dsp/TableLookupKernel.h"
 
 #include "dsp/AudioEngine.h"
+#include "dsp/VectorShuffle.h"
 
 #include <cfloat>
 #include <cstring>
@@ -34,10 +35,10 @@ struct TwoLanes
     {
         const auto lo0 = loadUnaligned<Doubles>(t + k[0] - 1), hi0 = loadUnaligned<Doubles>(t + k[0] + 1);
         const auto lo1 = loadUnaligned<Doubles>(t + k[1] - 1), hi1 = loadUnaligned<Doubles>(t + k[1] + 1);
-        p[0] = __builtin_shuffle(lo0, lo1, Mask { 0, 2 });
-        p[1] = __builtin_shuffle(lo0, lo1, Mask { 1, 3 });
-        p[2] = __builtin_shuffle(hi0, hi1, Mask { 0, 2 });
-        p[3] = __builtin_shuffle(hi0, hi1, Mask { 1, 3 });
+        p[0] = GRS_SHUFFLE(Mask, lo0, lo1, 0, 2);
+        p[1] = GRS_SHUFFLE(Mask, lo0, lo1, 1, 3);
+        p[2] = GRS_SHUFFLE(Mask, hi0, hi1, 0, 2);
+        p[3] = GRS_SHUFFLE(Mask, hi0, hi1, 1, 3);
     }
 
     static GRS_ALWAYS_INLINE bool all(Mask m) noexcept { return (m[0] & m[1]) != 0; }
@@ -56,14 +57,14 @@ struct FourLanes
     {
         const auto r0 = loadUnaligned<Doubles>(t + k[0] - 1), r1 = loadUnaligned<Doubles>(t + k[1] - 1);
         const auto r2 = loadUnaligned<Doubles>(t + k[2] - 1), r3 = loadUnaligned<Doubles>(t + k[3] - 1);
-        const Doubles a = __builtin_shuffle(r0, r1, Mask { 0, 4, 2, 6 });
-        const Doubles b = __builtin_shuffle(r0, r1, Mask { 1, 5, 3, 7 });
-        const Doubles c = __builtin_shuffle(r2, r3, Mask { 0, 4, 2, 6 });
-        const Doubles d = __builtin_shuffle(r2, r3, Mask { 1, 5, 3, 7 });
-        p[0] = __builtin_shuffle(a, c, Mask { 0, 1, 4, 5 });
-        p[1] = __builtin_shuffle(b, d, Mask { 0, 1, 4, 5 });
-        p[2] = __builtin_shuffle(a, c, Mask { 2, 3, 6, 7 });
-        p[3] = __builtin_shuffle(b, d, Mask { 2, 3, 6, 7 });
+        const Doubles a = GRS_SHUFFLE(Mask, r0, r1, 0, 4, 2, 6);
+        const Doubles b = GRS_SHUFFLE(Mask, r0, r1, 1, 5, 3, 7);
+        const Doubles c = GRS_SHUFFLE(Mask, r2, r3, 0, 4, 2, 6);
+        const Doubles d = GRS_SHUFFLE(Mask, r2, r3, 1, 5, 3, 7);
+        p[0] = GRS_SHUFFLE(Mask, a, c, 0, 1, 4, 5);
+        p[1] = GRS_SHUFFLE(Mask, b, d, 0, 1, 4, 5);
+        p[2] = GRS_SHUFFLE(Mask, a, c, 2, 3, 6, 7);
+        p[3] = GRS_SHUFFLE(Mask, b, d, 2, 3, 6, 7);
     }
 
     static GRS_ALWAYS_INLINE bool all(Mask m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
@@ -108,7 +109,7 @@ GRS_ALWAYS_INLINE void shape(const AudioEngine& engine, const LUTBuffer& table, 
             const V limited = y < -AudioEngine::kLinearOutputLimit
                                   ? -AudioEngine::kLinearOutputLimit + V {}
                                   : (y > AudioEngine::kLinearOutputLimit ? AudioEngine::kLinearOutputLimit + V {} : y);
-            y = (y >= -DBL_MAX) & (y <= DBL_MAX) ? limited : V {};
+            y = ((y >= -DBL_MAX) & (y <= DBL_MAX)) ? limited : V {};
         }
         std::memcpy(samples + i, &y, sizeof y);
 

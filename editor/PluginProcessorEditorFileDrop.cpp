@@ -1,6 +1,8 @@
 // Curve and preset files dropped on the editor window.
 #include "editor/PluginProcessorEditor.h"
 
+#include "dsp/StateTreeReading.h"
+
 #include "gui/PresetPanel.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "plugin/presets/PluginPresetSerializer.h"
@@ -36,13 +38,13 @@ juce::ValueTree readDroppedTree(const juce::File& file)
 bool isValidCurveFile(const juce::ValueTree& tree)
 {
     return tree.hasType("Preset") && tree.hasProperty(ids::kFormatVersionProp)
-           && (int) tree.getProperty(ids::kFormatVersionProp) > 0;
+           && dsp_core::state_tree::readInt(tree, ids::kFormatVersionProp, 0) > 0;
 }
 
 bool isValidPresetFile(const juce::ValueTree& tree)
 {
     return tree.hasType(Presets::PluginPresetSerializer::kRootType)
-           && (int) tree.getProperty(ids::kFormatVersionProp, 0) > 0;
+           && dsp_core::state_tree::readInt(tree, ids::kFormatVersionProp, 0) > 0;
 }
 
 // The user folder, or its sub-folder, that an open browser's folder filter names: "User"

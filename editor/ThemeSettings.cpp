@@ -1,5 +1,6 @@
 #include "editor/ThemeSettings.h"
 
+#include "services/common/PropertyFiles.h"
 #include "ui_core/ThemeOverrides.h"
 
 #include <cmath>
@@ -45,7 +46,8 @@ Values clamped(Values values)
 Values read()
 {
     const Values defaults;
-    const juce::PropertiesFile file(propertyFileOptions());
+    const auto opened = Service::PropertyFiles::open(propertyFileOptions());
+    const juce::PropertiesFile& file = *opened;
     const auto saturation = file.getDoubleValue(kSaturationScale, defaults.primarySaturationScale);
     Values values;
     values.primaryHue = (float) file.getDoubleValue(kPrimaryHue, defaults.primaryHue);
@@ -59,7 +61,8 @@ Values read()
 
 bool write(const Values& values)
 {
-    juce::PropertiesFile file(propertyFileOptions());
+    const auto opened = Service::PropertyFiles::open(propertyFileOptions());
+    juce::PropertiesFile& file = *opened;
     file.setValue(kPrimaryHue, (double) values.primaryHue);
     file.setValue(kSecondaryHue, (double) values.secondaryHue);
     file.setValue(kPrimarySaturationScale, (double) values.primarySaturationScale);

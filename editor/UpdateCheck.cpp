@@ -1,11 +1,15 @@
 #include "editor/UpdateCheck.h"
 
+#include "dsp/StateTreeReading.h"
+#include "services/common/Utf8Text.h"
+#include "services/community/CommunityJson.h"
 #include "services/community/HttpStream.h"
 #include "services/community/KorvelCommunityClient.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 #ifndef GRS_UPDATE_CHECK_HOST
@@ -128,15 +132,15 @@ Outcome interpret(const juce::String& body, const juce::String& runningVersion)
     if (body.isEmpty())
         return withMessage("Update Check", "Unable to check for updates.\nPlease check your internet connection.");
 
-    const auto reply = juce::JSON::parse(body);
-    const auto latest = reply.isObject() ? reply.getProperty("version", {}).toString() : juce::String();
+    const auto reply = Service::CommunityJson::parse(body);
+    const auto latest = reply.isObject() ? dsp_core::state_tree::textOf(reply.getProperty("version", {})) : juce::String();
     if (latest.isEmpty())
         return withMessage("Update Check", "Unable to parse update information from server.");
 
     juce::StringArray changes;
     if (const auto* list = reply.getProperty("changes", {}).getArray())
         for (const auto& change : *list)
-            changes.add(change.toString());
+            changes.add(dsp_core::state_tree::textOf(change));
 
     Outcome outcome;
     outcome.answered = true;
@@ -169,7 +173,10 @@ juce::String fetchOverHttp(const juce::String& address, Service::HttpCancellatio
     // The status is not looked at: the body alone tells.
     if (stream.connect())
         stream.readBody(bytes, kMaxBodyBytes);
-    return bytes.toString();
+    // Read strictly as UTF-8 (a byte-order mark skipped): the answer comes from the network.
+    const bool marked = bytes.getSize() >= 3 && std::memcmp(bytes.getData(), "\xef\xbb\xbf", 3) == 0;
+    const auto* text = static_cast<const char*>(bytes.getData()) + (marked ? 3 : 0);
+    return Service::Utf8Text::fromBytes(text, bytes.getSize() - (marked ? 3u : 0u));
 }
 
 // Shared by the owner and the thread: whichever goes last frees it.

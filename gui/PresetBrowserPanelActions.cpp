@@ -5,6 +5,7 @@
 #include "gui/ContextMenuOverlay.h"
 #include "gui/DeleteConfirmDialog.h"
 #include "gui/DesktopActions.h"
+#include "services/common/PropertyFiles.h"
 #include "services/preset_library/CustomScanPathsService.h"
 #include "services/preset_library/FactoryOverrideService.h"
 #include "services/common/LibraryFolders.h"
@@ -30,10 +31,10 @@ void appendDirRevealActions(std::vector<Item>& items, const juce::File& file)
 // Stores one kind's folder list in the "custom-scan-paths" property file.
 void writeStoredPaths(Service::PresetType kind, const juce::StringArray& paths)
 {
-    juce::PropertiesFile properties(
+    const auto properties = Service::PropertyFiles::open(
         Service::LibraryFolders::propertiesOptions(Service::CustomScanPathsService::kApplicationName));
-    properties.setValue(Service::CustomScanPathsService::keyFor(kind), paths.joinIntoString(";"));
-    properties.saveIfNeeded();
+    properties->setValue(Service::CustomScanPathsService::keyFor(kind), paths.joinIntoString(";"));
+    properties->saveIfNeeded();
 }
 
 Service::PresetType kindOf(Service::PresetType type)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every system package needed to build, test and benchmark the plug-in.
+# Installs every system package needed to build, test, fuzz (clang and its libFuzzer runtime)
+# and benchmark the plug-in.
 # Debian 12; run as root or with sudo available. Safe to run again.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   libcurl4-gnutls-dev libxxhash-dev libsecret-1-dev libglib2.0-dev
   libmrpt-expr-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth
   dbus dbus-x11 gnome-keyring libsecret-tools openssl
   python3 ca-certificates

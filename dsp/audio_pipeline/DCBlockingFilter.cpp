@@ -1,5 +1,6 @@
 #include "dsp/audio_pipeline/DCBlockingFilter.h"
 
+#include "dsp/VectorShuffle.h"
 #include "dsp/audio_pipeline/FiniteSamples.h"
 
 #include <juce_core/juce_core.h>
@@ -165,10 +166,10 @@ void DCBlockingFilter::FirstOrderSection::process(FirstOrderSection& f, double* 
     {
         const Lanes a = finite(loadPair(x + i)), b = finite(loadPair(z + i));
         Lanes y0, y1;
-        steps.pair(__builtin_shuffle(a, b, LaneIndices { 0, 2 }), __builtin_shuffle(a, b, LaneIndices { 1, 3 }), y0,
+        steps.pair(GRS_SHUFFLE(LaneIndices, a, b, 0, 2), GRS_SHUFFLE(LaneIndices, a, b, 1, 3), y0,
                    y1);
-        storePair(x + i, __builtin_shuffle(y0, y1, LaneIndices { 0, 2 }));
-        storePair(z + i, __builtin_shuffle(y0, y1, LaneIndices { 1, 3 }));
+        storePair(x + i, GRS_SHUFFLE(LaneIndices, y0, y1, 0, 2));
+        storePair(z + i, GRS_SHUFFLE(LaneIndices, y0, y1, 1, 3));
     }
     if (i < numSamples)
     {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "dsp/StateTreeReading.h"
 #include "dsp/services/CompiledLaneEquation.h"
 #include "dsp/services/SplineLaneLUT.h"
 #include "plugin/PluginSettingsTree.h"
@@ -344,11 +345,11 @@ PluginPresetSerializer::PresetMetadata PluginPresetSerializer::extractMetadata(c
     const auto block = root.getChildWithName(kMetadataType);
     if (block.isValid())
     {
-        metadata.name = block.getProperty(kNameProp).toString();
-        metadata.description = block.getProperty(kDescriptionProp).toString();
-        metadata.tags = block.getProperty(kTagsProp).toString();
-        metadata.artist = block.getProperty(kArtistProp).toString();
-        metadata.createdAt = block.getProperty(kCreatedAtProp).toString();
+        metadata.name = dsp_core::state_tree::textOf(block.getProperty(kNameProp));
+        metadata.description = dsp_core::state_tree::textOf(block.getProperty(kDescriptionProp));
+        metadata.tags = dsp_core::state_tree::textOf(block.getProperty(kTagsProp));
+        metadata.artist = dsp_core::state_tree::textOf(block.getProperty(kArtistProp));
+        metadata.createdAt = dsp_core::state_tree::textOf(block.getProperty(kCreatedAtProp));
     }
 
     const auto laneMixer = root.getChildWithName(kLaneMixerType);

@@ -1,5 +1,7 @@
 #include "services/common/ValueTreeStreamReader.h"
 
+#include "services/common/Utf8Text.h"
+
 #include <cmath>
 #include <unordered_map>
 
@@ -52,6 +54,21 @@ private:
 
     size_t remaining() { return static_cast<size_t>(juce::jmax<juce::int64>(0, input.getNumBytesRemaining())); }
 
+    // A type or property name: the bytes up to a NUL byte (or the end), as the framework's
+    // stream reads it, but read strictly as UTF-8.
+    juce::String readName()
+    {
+        juce::MemoryOutputStream bytes;
+        while (! input.isExhausted())
+        {
+            const char c = input.readByte();
+            if (c == 0)
+                break;
+            bytes.writeByte(c);
+        }
+        return Utf8Text::fromBytes(bytes.getData(), bytes.getDataSize());
+    }
+
     bool enter(int depth)
     {
         if (depth < ValueTreeStreamReader::kMaxDepth)
@@ -79,7 +96,7 @@ private:
                 // Grows with the bytes actually present, not with the stated length.
                 juce::MemoryOutputStream text;
                 text.writeFromInputStream(input, numBytes - 1);
-                return text.toUTF8();
+                return Utf8Text::fromBytes(text.getData(), text.getDataSize());
             }
 
             case kMarkerBinary:
@@ -110,7 +127,7 @@ private:
         if (! enter(depth))
             return {};
 
-        const auto type = input.readString();
+        const auto type = readName();
         if (type.isEmpty())
             return {};
 
@@ -124,7 +141,7 @@ private:
         // framework's reader skips, so stopping there gives the same tree.
         for (int i = 0; i < numProperties && ! input.isExhausted() && ! tooDeep; ++i)
         {
-            const auto name = input.readString();
+            const auto name = readName();
             if (name.isEmpty())
                 continue;
             const auto id = identifierFor(name);

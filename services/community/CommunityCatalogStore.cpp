@@ -1,7 +1,9 @@
 #include "services/community/CommunityCatalogStore.h"
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/AtomicFileWriter.h"
 #include "services/common/ValueTreeStreamReader.h"
+#include "services/common/XmlFiles.h"
 #include "services/community/CommunityListResult.h"
 #include "services/community/KorvelCommunityClient.h"
 
@@ -438,7 +440,7 @@ CommunityCatalogStore::DiskContent CommunityCatalogStore::readDisk(const juce::F
 
     // A missing or broken meta file only forgets the sync times (the next sync is a
     // cold one); a meta file of another schema discards the catalog too.
-    if (const auto metaXml = juce::parseXML(folder.getChildFile(kMetaFileName)))
+    if (const auto metaXml = XmlFiles::parse(folder.getChildFile(kMetaFileName)))
     {
         const auto meta = juce::ValueTree::fromXml(*metaXml);
         if (! meta.isValid() || meta.getType() != kMetaRoot
@@ -454,7 +456,7 @@ CommunityCatalogStore::DiskContent CommunityCatalogStore::readDisk(const juce::F
             lastPopularSyncMs = isoToMs(popularIso);
     }
 
-    const auto catalogXml = juce::parseXML(folder.getChildFile(kCatalogFileName));
+    const auto catalogXml = XmlFiles::parse(folder.getChildFile(kCatalogFileName));
     if (catalogXml == nullptr)
         return content;
     const auto catalog = juce::ValueTree::fromXml(*catalogXml);
@@ -482,8 +484,8 @@ CommunityCatalogStore::DiskContent CommunityCatalogStore::readDisk(const juce::F
         if (tags.isNotEmpty())
             item.tags = juce::StringArray::fromTokens(tags, "\n", {});
 
-        item.fileSize = (int) node.getProperty(pFileSize);
-        item.downloadCount = (int) node.getProperty(pDownloadCount);
+        item.fileSize = dsp_core::state_tree::readInt(node, pFileSize, 0);
+        item.downloadCount = dsp_core::state_tree::readInt(node, pDownloadCount, 0);
         item.timestamp = isoToMs(node.getProperty(pCreatedAt).toString());
         finishRow(item);
         rows.push_back(std::move(item));

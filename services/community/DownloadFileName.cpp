@@ -18,7 +18,8 @@ juce::String bareName(const juce::String& text)
     }
 
     kept = kept.trim();
-    while (kept.startsWithChar('.'))
+    // A leading "~" would make the framework's file paths read the name as a home folder.
+    while (kept.startsWithChar('.') || kept.startsWithChar('~'))
         kept = kept.substring(1).trimStart();
     return kept.trimEnd();
 }

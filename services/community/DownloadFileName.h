@@ -25,7 +25,8 @@ struct DownloadFileName
     static juce::String fallbackName(const juce::String& slug, const juce::String& extension);
 
     /** The safe form of a suggested name: only the text after the last "/" or "\",
-        without control characters, surrounding blanks and leading dots; when that leaves
+        without control characters, surrounding blanks and leading dots and tildes (a
+        leading "~" names a home folder to the framework's paths); when that leaves
         nothing, the same of the slug (then kLastResortStem). With an extension
         (given without a dot), the name ends in exactly "." and it: a different spelling
         of it is replaced, any other extension is kept and the expected one appended.

@@ -1,5 +1,6 @@
 #include "services/community/JuceHttpTransport.h"
 
+#include "services/common/Utf8Text.h"
 #include "services/community/HttpStream.h"
 
 namespace Service
@@ -47,7 +48,7 @@ HttpResponse JuceHttpTransport::perform(const HttpRequest& request)
     if (! stream.readBody(body, kMaxBodyBytes))
         return HttpResponse::networkError();
 
-    response.body = juce::String::fromUTF8(static_cast<const char*>(body.getData()), (int) body.getSize());
+    response.body = Utf8Text::fromBytes(body.getData(), body.getSize());
     return response;
 }
 

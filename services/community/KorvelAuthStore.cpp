@@ -1,5 +1,7 @@
 #include "services/community/KorvelAuthStore.h"
 
+#include "services/common/PropertyFiles.h"
+
 #include <libsecret/secret.h>
 
 namespace Service
@@ -109,7 +111,7 @@ void KorvelAuthStore::ensureLoaded() const
 
 void KorvelAuthStore::load() const
 {
-    properties = std::make_unique<juce::PropertiesFile>(propertyFileOptions());
+    properties = PropertyFiles::open(propertyFileOptions());
 
     // An older version kept a token in the plain file: it must not stay there.
     if (properties->containsKey(kOldBearerTokenKey))

@@ -2,7 +2,9 @@
 // and publishing.
 #include "services/community/KorvelCommunityClient.h"
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/AtomicFileWriter.h"
+#include "services/common/Utf8Text.h"
 #include "services/community/CommunityJson.h"
 #include "services/community/CommunityReply.h"
 #include "services/community/DownloadFileName.h"
@@ -55,7 +57,7 @@ CommunityPreset readPreset(const juce::var& element)
 
     if (const auto* tags = element.getProperty("tags", {}).getArray())
         for (const auto& tag : *tags)
-            preset.tags.add(tag.toString());
+            preset.tags.add(dsp_core::state_tree::textOf(tag));
     return preset;
 }
 
@@ -492,7 +494,7 @@ HttpResponse sendUploadRequest(KorvelCommunityClient& client, const juce::File& 
     juce::MemoryBlock body;
     if (! stream.readBody(body, kMaxUploadReplyBytes))
         return HttpResponse::networkError();
-    response.body = juce::String::fromUTF8(static_cast<const char*>(body.getData()), (int) body.getSize());
+    response.body = Utf8Text::fromBytes(body.getData(), body.getSize());
     return response;
 }
 } // namespace

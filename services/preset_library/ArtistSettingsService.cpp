@@ -1,28 +1,27 @@
 #include "services/preset_library/ArtistSettingsService.h"
 
 #include "services/common/LibraryFolders.h"
+#include "services/common/PropertyFiles.h"
 
 namespace Service
 {
 juce::String ArtistSettingsService::getArtistName()
 {
-    juce::PropertiesFile properties(LibraryFolders::propertiesOptions(kApplicationName));
-    return properties.getValue(kArtistNameKey, {});
+    return PropertyFiles::open(LibraryFolders::propertiesOptions(kApplicationName))->getValue(kArtistNameKey, {});
 }
 
 bool ArtistSettingsService::getDoNotAskAgain()
 {
-    juce::PropertiesFile properties(LibraryFolders::propertiesOptions(kApplicationName));
-    return properties.getBoolValue(kDoNotAskAgainKey, false);
+    return PropertyFiles::open(LibraryFolders::propertiesOptions(kApplicationName))->getBoolValue(kDoNotAskAgainKey, false);
 }
 
 namespace
 {
 bool store(const juce::String& key, const juce::var& value)
 {
-    juce::PropertiesFile properties(LibraryFolders::propertiesOptions(ArtistSettingsService::kApplicationName));
-    properties.setValue(key, value);
-    return properties.saveIfNeeded();
+    const auto properties = PropertyFiles::open(LibraryFolders::propertiesOptions(ArtistSettingsService::kApplicationName));
+    properties->setValue(key, value);
+    return properties->saveIfNeeded();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "services/preset_library/CustomScanPathsService.h"
 
 #include "services/common/LibraryFolders.h"
+#include "services/common/PropertyFiles.h"
 
 namespace Service
 {
@@ -11,8 +12,7 @@ const juce::String& CustomScanPathsService::keyFor(PresetType type)
 
 juce::StringArray CustomScanPathsService::getPaths(PresetType type)
 {
-    juce::PropertiesFile properties(LibraryFolders::propertiesOptions(kApplicationName));
-    const auto value = properties.getValue(keyFor(type), {});
+    const auto value = PropertyFiles::open(LibraryFolders::propertiesOptions(kApplicationName))->getValue(keyFor(type), {});
 
     juce::StringArray paths;
     if (value.isEmpty())

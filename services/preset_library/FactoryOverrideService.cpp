@@ -2,6 +2,7 @@
 
 #include "services/common/AtomicFileWriter.h"
 #include "services/common/LibraryFolders.h"
+#include "services/common/XmlFiles.h"
 
 namespace Service
 {
@@ -24,7 +25,7 @@ juce::ValueTree FactoryOverrideService::loadTree()
     const auto file = getOverridesFile();
     if (file.existsAsFile())
     {
-        if (auto xml = juce::parseXML(file))
+        if (auto xml = XmlFiles::parse(file))
         {
             auto tree = juce::ValueTree::fromXml(*xml);
             if (tree.isValid() && tree.hasType(kRootType))

@@ -2,8 +2,10 @@
 #include "services/preset_library/PresetFileIds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "dsp/StateTreeReading.h"
 #include "services/common/ValueTreeStreamReader.h"
 
 namespace Service
@@ -193,8 +195,7 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
     if (! tree.hasType(kPresetType))
         return failure("ValueTree is not a Preset type");
 
-    const int version = tree.hasProperty(kFormatVersionProp) ? static_cast<int>(tree.getProperty(kFormatVersionProp))
-                                                             : 0;
+    const int version = dsp_core::state_tree::readInt(tree, kFormatVersionProp, 0);
     if (version < 3 || version > 5)
         return failure("Unsupported format version: " + juce::String(version) + " (expected 3, 4, or 5)");
 
@@ -210,7 +211,7 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
     const size_t sampleWidth = singlePrecision ? 4 : 8;
     const auto& payloadValue = baseLayer.getProperty(singlePrecision ? kDataF32Prop : kDataF64Prop);
     const auto compression = baseLayer.hasProperty(kCompressionProp)
-                                 ? baseLayer.getProperty(kCompressionProp).toString()
+                                 ? dsp_core::state_tree::textOf(baseLayer.getProperty(kCompressionProp))
                                  : juce::String("none");
 
     const auto* payload = payloadValue.getBinaryData();
@@ -246,6 +247,9 @@ PresetSerializationService::DeserializeResult PresetSerializationService::deseri
 
     DeserializeResult result;
     result.table = tableFromPayload(bytes, count, sampleWidth, tableSize);
+    // A damaged or hostile payload may hold NaN or infinite samples (or finite ones whose
+    // resampling overflows): they become 0, as they do in a lane read from a state.
+    std::replace_if(result.table.begin(), result.table.end(), [](double v) { return ! std::isfinite(v); }, 0.0);
     result.success = true;
     return result;
 }
@@ -264,11 +268,11 @@ PresetSerializationService::PresetMetadata PresetSerializationService::extractMe
     if (! block.isValid())
         return metadata;
 
-    metadata.name = block.getProperty(kNameProp).toString();
-    metadata.artist = block.getProperty(kArtistProp).toString();
-    metadata.tags = block.getProperty(kTagsProp).toString();
-    metadata.description = block.getProperty(kDescriptionProp).toString();
-    metadata.remoteSlug = block.getProperty(kRemoteSlugProp).toString();
+    metadata.name = dsp_core::state_tree::textOf(block.getProperty(kNameProp));
+    metadata.artist = dsp_core::state_tree::textOf(block.getProperty(kArtistProp));
+    metadata.tags = dsp_core::state_tree::textOf(block.getProperty(kTagsProp));
+    metadata.description = dsp_core::state_tree::textOf(block.getProperty(kDescriptionProp));
+    metadata.remoteSlug = dsp_core::state_tree::textOf(block.getProperty(kRemoteSlugProp));
     return metadata;
 }
 } // namespace Service

@@ -99,3 +99,19 @@ TEST(PropertyReading, TextAndBlocksOnlyFromTheirOwnTypes)
     EXPECT_EQ(st::readBinary(holding("text"), kKey), nullptr);
     EXPECT_EQ(st::readBinary(holding(3), kKey), nullptr);
 }
+
+TEST(PropertyReading, TextOfAnyValueButANonFiniteNumber)
+{
+    const std::pair<juce::var, juce::String> cases[] = {
+        { juce::var("a name"), "a name" },
+        { juce::var(12), "12" },
+        { juce::var(2.5), "2.5" },
+        { juce::var(true), "1" },
+        { juce::var(), "" },
+        { juce::var(std::numeric_limits<double>::quiet_NaN()), "" },
+        { juce::var(std::numeric_limits<double>::infinity()), "" },
+        { juce::var(-std::numeric_limits<double>::infinity()), "" },
+    };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ(st::textOf(value), expected) << expected;
+}

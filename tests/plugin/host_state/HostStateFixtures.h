@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "support/TreeBytes.h"
 
@@ -60,6 +61,37 @@ inline juce::ValueTree mappings(std::initializer_list<juce::ValueTree> slots)
 inline AutomationSlot& slotOf(PluginAudioProcessor& p, Kind kind, int index)
 {
     return *p.getAutomationSlots().slotsOf(kind)[static_cast<size_t>(index)];
+}
+
+// Five lanes of every kind whose curve is stored or rendered rather than filled harmonic by
+// harmonic: the given drawn curve, an equation, a spline whose anchor has a gesture, a tanh
+// fill; the morph moved, a modulation slot bound and an editing mode set.
+inline void makeRichSound(PluginAudioProcessor& p, const std::vector<double>& drawnCurve)
+{
+    for (int i = 0; i < 5; ++i)
+        p.getController().removeLane(5);
+    p.getValueTreeState().getParameter(plugin_core::param_ids::kMorph)->setValueNotifyingHost(0.6f);
+    auto& m = p.getLaneMixer();
+    m.setLaneContentType(1, dsp_core::LaneContentType::Drawn);
+    m.setLaneCurveData(1, drawnCurve);
+    m.setLaneContentType(2, dsp_core::LaneContentType::Equation);
+    m.setLaneEquationText(2, "x*m + x*x*x*(1 - m)");
+    std::vector<dsp_core::SplineAnchor> anchors(3);
+    anchors[0].x = -1.0;
+    anchors[0].y = -1.0;
+    anchors[1].x = 0.1;
+    anchors[1].y = 0.4;
+    anchors[1].gesture.samples = { { 0.0, 0.0 }, { 0.1, -0.2 }, { 0.2, 0.1 } };
+    anchors[1].homeX = 0.1;
+    anchors[1].homeY = 0.4;
+    anchors[2].x = 1.0;
+    anchors[2].y = 1.0;
+    m.setLaneContentType(3, dsp_core::LaneContentType::Spline);
+    m.setLaneSplineAnchors(3, anchors);
+    m.fillLaneWithTanh2x(4);
+    m.setLaneContentType(0, dsp_core::LaneContentType::Drawn);
+    p.getAutomationSlots().bindSlot(slotOf(p, Kind::Mod2, 77), 3);
+    p.setEditingMode(2);
 }
 
 // The binding of every slot, for comparing two processors.

@@ -28,33 +28,10 @@ using dsp_core::LaneContentType;
 juce::MemoryBlock richState()
 {
     PluginAudioProcessor p;
-    for (int i = 0; i < 5; ++i)
-        p.getController().removeLane(5);
-    p.getValueTreeState().getParameter(plugin_core::param_ids::kMorph)->setValueNotifyingHost(0.6f);
-    auto& m = p.getLaneMixer();
-    m.setLaneContentType(1, LaneContentType::Drawn);
     std::vector<double> curve(16384);
     for (size_t i = 0; i < curve.size(); ++i)
         curve[i] = std::sin(static_cast<double>(i) * 0.0007);
-    m.setLaneCurveData(1, curve);
-    m.setLaneContentType(2, LaneContentType::Equation);
-    m.setLaneEquationText(2, "x*m + x*x*x*(1 - m)");
-    std::vector<dsp_core::SplineAnchor> anchors(3);
-    anchors[0].x = -1.0;
-    anchors[0].y = -1.0;
-    anchors[1].x = 0.1;
-    anchors[1].y = 0.4;
-    anchors[1].gesture.samples = { { 0.0, 0.0 }, { 0.1, -0.2 }, { 0.2, 0.1 } };
-    anchors[1].homeX = 0.1;
-    anchors[1].homeY = 0.4;
-    anchors[2].x = 1.0;
-    anchors[2].y = 1.0;
-    m.setLaneContentType(3, LaneContentType::Spline);
-    m.setLaneSplineAnchors(3, anchors);
-    m.fillLaneWithTanh2x(4);
-    m.setLaneContentType(0, LaneContentType::Drawn);
-    p.getAutomationSlots().bindSlot(slotOf(p, Kind::Mod2, 77), 3);
-    p.setEditingMode(2);
+    makeRichSound(p, curve);
     p.getController().setCurrentPresetPath("/curves/x.tfunc");
 
     PluginAudioProcessor restored;

@@ -342,6 +342,25 @@ TEST_F(CatalogMirrorTest, LoadingReadsWhatTheFilesAllow)
     }
 }
 
+TEST_F(CatalogMirrorTest, FilesTheXmlParserIsNotSafeOnReadAsBroken)
+{
+    const auto writeBytes = [](const juce::File& file, const std::string& bytes) {
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+    };
+    // A lead byte whose continuation bytes are missing (the parser would read past the text),
+    // and a processing instruction inside an element before text (it would loop forever).
+    for (const std::string catalog : { std::string("<CommunityCatalog><preset slug=\"a\" type=\"preset\" title=\"T\xff\"/></CommunityCatalog>"),
+                                       std::string("<CommunityCatalog><?x?>text<preset slug=\"a\" type=\"preset\"/></CommunityCatalog>") })
+    {
+        store.applySyncResponse({ preset("left-over") });
+        writeFiles(kMetaV4, {});
+        writeBytes(catalogFile(), catalog);
+        store.loadFromDisk();
+        EXPECT_TRUE(store.getRows().empty()) << catalog;
+        EXPECT_EQ(store.getLastSyncIso(), "2024-05-02T08:00:00Z");
+    }
+}
+
 TEST_F(CatalogMirrorTest, LoadedRowsTakeTheirFieldsFromTheAttributes)
 {
     writeFiles(kMetaV4, kCatalogTwoRows);

@@ -30,6 +30,11 @@ TEST(DownloadFileName, MakeSafeKeepsABareBoundedNameWithTheExpectedExtension)
         { "../../x.grspreset", "s", "grspreset", "x.grspreset" },
         { "a\\b\\c.tfunc", "s", "tfunc", "c.tfunc" },
         { "...hidden.tfunc", "s", "tfunc", "hidden.tfunc" },
+        // A leading "~" reads as a home folder to the framework's paths.
+        { "~", "warm", "grspreset", "warm.grspreset" },
+        { "~root.grspreset", "s", "grspreset", "root.grspreset" },
+        { ".~ ~.x.tfunc", "s", "tfunc", "x.tfunc" },
+        { "a~b.tfunc", "s", "tfunc", "a~b.tfunc" },
         { ". . .tfunc", "s", "tfunc", "tfunc.tfunc" },
         { "..", "warm", "tfunc", "warm.tfunc" },
         { "dir/", "warm", "tfunc", "warm.tfunc" },

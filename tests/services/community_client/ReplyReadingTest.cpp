@@ -1,12 +1,15 @@
 // How every request turns a reply into the status, error text and error kind of its result
 // record, for each kind of record.
 
+#include "services/community/CommunityJson.h"
 #include "services/community/CommunityListResult.h"
 #include "services/community/CommunityReply.h"
 #include "services/community/DeviceAuthPollResult.h"
 #include "services/community/ProfileResult.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using Service::CommunityListResult;
 using Service::ErrorType;
@@ -132,4 +135,40 @@ TEST(ReplyReading, LocalFailuresKeepTheStatus)
     reply::fail(profile, "Not signed in", ErrorType::Other);
     EXPECT_EQ(profile.status, 0);
     EXPECT_EQ(profile.error, "Not signed in");
+}
+
+TEST(ReplyReading, NumbersBeyondThe32BitRangeSaturate)
+{
+    struct Case
+    {
+        const char* body;
+        int expected;
+    };
+    const Case cases[] = {
+        { "{\"n\": 42}", 42 },
+        { "{\"n\": 1e300}", std::numeric_limits<int>::max() },
+        { "{\"n\": -1e300}", std::numeric_limits<int>::min() },
+        { "{\"n\": 2.5}", 2 },
+        { "{}", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Service::CommunityJson::int32(Service::CommunityJson::parseObject(c.body), "n"), c.expected) << c.body;
+    // NaN cannot be written in JSON; it reaches the reader from a parsed value all the same.
+    auto* object = new juce::DynamicObject();
+    object->setProperty("n", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(Service::CommunityJson::int32(juce::var(object), "n"), 0);
+}
+
+TEST(ReplyReading, ABodyNestedBeyondTheLimitIsNotRead)
+{
+    const auto nested = [](int depth) {
+        return "{\"a\": " + juce::String::repeatedString("[", depth - 1) + "1" + juce::String::repeatedString("]", depth - 1)
+               + "}";
+    };
+    EXPECT_TRUE(Service::CommunityJson::parseObject(nested(Service::CommunityJson::kMaxDepth)).isObject());
+    EXPECT_TRUE(Service::CommunityJson::parseObject(nested(Service::CommunityJson::kMaxDepth + 1)).isVoid());
+    // Brackets inside strings do not count; a reply of nothing but brackets is refused at once.
+    EXPECT_TRUE(Service::CommunityJson::parseObject("{\"a\": \"" + juce::String::repeatedString("[", 100000) + "\\\"\"}")
+                    .isObject());
+    EXPECT_TRUE(Service::CommunityJson::parse(juce::String::repeatedString("[", 500000)).isVoid());
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <tuple>
 
 #include "services/preset_library/PresetSerializationService.h"
 #include "CurveFileTestSupport.h"
@@ -219,6 +221,28 @@ TEST(CurveFileReader, ReadsUncompressedDoublesOfVersionThreeBitForBit)
     EXPECT_EQ(std::memcmp(result.table.data(), table.data(), table.size() * sizeof(double)), 0);
 }
 
+TEST(CurveFileReader, ReadsNonFiniteSamplesAsZero)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> table(kSize, 0.5);
+    table[1] = std::numeric_limits<double>::quiet_NaN();
+    table[2] = inf;
+    table[3] = -inf;
+    const auto full = read(buildFile(rawDoubles(table)));
+    ASSERT_TRUE(full.success) << full.error;
+    EXPECT_EQ(full.table[0], 0.5);
+    EXPECT_EQ(full.table[1], 0.0);
+    EXPECT_EQ(full.table[2], 0.0);
+    EXPECT_EQ(full.table[3], 0.0);
+    EXPECT_EQ(full.table[4], 0.5);
+
+    // Two finite samples whose difference overflows while resampling.
+    const auto resampled = read(buildFile(rawDoubles({ -1.7e308, 1.7e308 })));
+    ASSERT_TRUE(resampled.success) << resampled.error;
+    for (const double v : resampled.table)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(CurveFileReader, ResamplesOtherSampleCounts)
 {
     // Two samples: a straight line from -1 to 1.
@@ -296,6 +320,16 @@ TEST(CurveFileReader, ReportsEachFaultWithItsText)
     withRecipe(
         "version 6", [](CurveFileRecipe& s) { s.formatVersion = 6; },
         "Unsupported format version: 6 (expected 3, 4, or 5)");
+    // Numbers whose conversion to int is undefined in the framework.
+    for (const auto& [what, version, error] :
+         { std::tuple { "a version beyond the int range", 1e300, "Unsupported format version: 2147483647 (expected 3, 4, or 5)" },
+           std::tuple { "a version that is NaN", std::numeric_limits<double>::quiet_NaN(),
+                        "Unsupported format version: 0 (expected 3, 4, or 5)" } })
+    {
+        auto tree = buildTree(zlibFloats(exact));
+        tree.setProperty("formatVersion", version, nullptr);
+        cases.push_back({ what, toBytes(tree), error });
+    }
     withRecipe(
         "no transferFunction", [](CurveFileRecipe& s) { s.withTransferFunction = false; },
         "Missing transferFunction element");

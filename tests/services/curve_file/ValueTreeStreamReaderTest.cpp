@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "services/common/Utf8Text.h"
 #include "services/common/ValueTreeStreamReader.h"
 #include "support/AllocationProbe.h"
 
@@ -49,9 +50,16 @@ juce::ValueTree randomTree(juce::Random& random, int depth, bool allowArrays)
 }
 
 // Tree equality that also holds for empty binary blocks, which the framework's own
-// comparison hands to memcmp as null pointers.
+// comparison hands to memcmp as null pointers. A text of the reference (b) counts as read
+// strictly as UTF-8: where a cut ends inside a character, the framework keeps the broken
+// bytes, which the reader replaces.
 bool sameVar(const juce::var& a, const juce::var& b)
 {
+    if (a.isString() && b.isString())
+    {
+        const auto reference = b.toString();
+        return a.toString() == Service::Utf8Text::fromBytes(reference.toRawUTF8(), reference.getNumBytesAsUTF8());
+    }
     if (a.isBinaryData() || b.isBinaryData())
     {
         const auto* x = a.getBinaryData();
@@ -230,6 +238,27 @@ TEST(ValueTreeStreamReader, RefusesNestingDeeperThanTheLimit)
         }
     });
     EXPECT_FALSE(readBounded(arrays).isValid());
+}
+
+TEST(ValueTreeStreamReader, ReadsMalformedUtf8AsReplacementCharacters)
+{
+    // A type, a property name and a text value with a lead byte that runs past its end:
+    // framework strings made from them would be stepped through beyond their bytes.
+    juce::MemoryOutputStream out;
+    out.write("T\xe2\0", 3);
+    out.writeCompressedInt(1);
+    out.write("k\xff\0", 3);
+    out.writeCompressedInt(4);
+    out.writeByte(5); // text
+    out.write("x\xf0\0", 3);
+    out.writeCompressedInt(0);
+    const auto tree = Service::ValueTreeStreamReader::readFromData(out.getData(), out.getDataSize());
+    const auto r = juce::String::charToString(0xfffd);
+    ASSERT_TRUE(tree.isValid());
+    EXPECT_EQ(tree.getType().toString(), "T" + r);
+    ASSERT_EQ(tree.getNumProperties(), 1);
+    EXPECT_EQ(tree.getPropertyName(0).toString(), "k" + r);
+    EXPECT_EQ(tree.getProperty(tree.getPropertyName(0)).toString(), "x" + r);
 }
 
 TEST(ValueTreeStreamReader, GivesAnInvalidTreeForNoBytes)

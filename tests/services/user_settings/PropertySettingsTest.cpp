@@ -102,3 +102,18 @@ TEST(ArtistSettings, StoresTheNameAndTheDoNotAskFlagBesideEachOther)
     EXPECT_EQ(ArtistSettingsService::getArtistName(), "");
     EXPECT_FALSE(ArtistSettingsService::getDoNotAskAgain());
 }
+
+TEST(ArtistSettings, AFileOfMalformedTextReadsAsEmptyAndTheNextStoreReplacesIt)
+{
+    grs_test::TempHome home;
+    const auto file = LibraryFolders::propertiesOptions(ArtistSettingsService::kApplicationName).getDefaultFile();
+    file.getParentDirectory().createDirectory();
+    // A lead byte that runs past the end of the text: the framework's parser would read on.
+    const std::string damaged = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"artistName\" val=\"Ann\xf0";
+    ASSERT_TRUE(file.replaceWithData(damaged.data(), damaged.size()));
+
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "");
+    EXPECT_FALSE(ArtistSettingsService::getDoNotAskAgain());
+    ASSERT_TRUE(ArtistSettingsService::setArtistName("Bea"));
+    EXPECT_EQ(ArtistSettingsService::getArtistName(), "Bea");
+}
