@@ -14,7 +14,7 @@
 #include "services/preset_library/ArtistSettingsService.h"
 #include "services/preset_library/CustomScanPathsService.h"
 #include "services/preset_library/FactoryOverrideService.h"
-#include "services/preset_library/LibraryFolders.h"
+#include "services/common/LibraryFolders.h"
 #include "services/preset_library/PresetManager.h"
 #include "services/preset_library/PresetSerializationService.h"
 
