@@ -1,5 +1,6 @@
 #include "editor/UpdateCheck.h"
 
+#include "services/common/OutlivingThreads.h"
 #include "services/community/HttpStream.h"
 #include "services/community/KorvelCommunityClient.h"
 
@@ -40,6 +41,7 @@ int& testCloseWaitMs()
     return milliseconds;
 }
 #endif
+} // namespace
 
 int closeWaitMs()
 {
@@ -50,6 +52,8 @@ int closeWaitMs()
     return kCloseWaitMs;
 }
 
+namespace
+{
 // The decimal number at the start of a version part; 0 when there is none. Saturates, so a
 // giant part still compares as large.
 juce::int64 leadingNumber(const juce::String& part)
@@ -210,17 +214,23 @@ bool UpdateCheckThread::start()
         return false;
     request->running.store(true);
     request->finished.reset();
-    const bool started = juce::Thread::launch(juce::Thread::Priority::low, [shared = request] {
+    Service::OutlivingThreads::started();
+    const bool started = juce::Thread::launch(juce::Thread::Priority::low, [share = request]() mutable {
+        auto shared = std::move(share);
         const auto body = shared->transport(shared->address, shared->cancellation);
         if (! shared->cancellation.isCancelled() && shared->deliver != nullptr)
             shared->deliver(body);
         shared->running.store(false);
         shared->finished.signal();
+        // Its share goes before the count: the request may be freed here, still inside the module.
+        shared.reset();
+        Service::OutlivingThreads::ended();
     });
     if (! started)
     {
         request->running.store(false);
         request->finished.signal();
+        Service::OutlivingThreads::ended();
     }
     return started;
 }
