@@ -156,8 +156,8 @@ PluginProcessorEditor::~PluginProcessorEditor()
     updateOverlay = nullptr;
 
     // The members go in reverse order of declaration: the subscriptions first, the community
-    // client (which aborts a running request and joins its worker) before the library index,
-    // the editor-only buffers last.
+    // client (which aborts a running request and waits a bounded time for its worker) before
+    // the library index, the editor-only buffers last.
 }
 
 //==============================================================================
