@@ -185,6 +185,9 @@ struct UpdateCheckThread::Request
     Service::HttpCancellation cancellation;
     std::atomic<bool> running { false };
     juce::WaitableEvent finished { true };
+    // The framework's launch still holds its thread object's lock when it returns; a thread
+    // that ended (and deleted that object) before then would free the lock under it.
+    juce::WaitableEvent launched;
 };
 
 UpdateCheckThread::UpdateCheckThread(juce::String addressToAsk, std::function<void(juce::String)> deliverBody)
@@ -214,9 +217,11 @@ bool UpdateCheckThread::start()
         return false;
     request->running.store(true);
     request->finished.reset();
+    request->launched.reset();
     Service::OutlivingThreads::started();
     const bool started = juce::Thread::launch(juce::Thread::Priority::low, [share = request]() mutable {
         auto shared = std::move(share);
+        shared->launched.wait();
         const auto body = shared->transport(shared->address, shared->cancellation);
         if (! shared->cancellation.isCancelled() && shared->deliver != nullptr)
             shared->deliver(body);
@@ -226,6 +231,7 @@ bool UpdateCheckThread::start()
         shared.reset();
         Service::OutlivingThreads::ended();
     });
+    request->launched.signal();
     if (! started)
     {
         request->running.store(false);
