@@ -4,6 +4,7 @@
 #include "curve_editor/KorvelSkiGameOverlay.h"
 #include "curve_editor/TransferFunctionPanel.h"
 #include "editor/EditorStyles.h"
+#include "editor/UpdateCheck.h"
 #include "gui/PresetBrowserPanel.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginAudioProcessor.h"
@@ -155,8 +156,8 @@ PluginProcessorEditor::~PluginProcessorEditor()
     updateOverlay = nullptr;
 
     // The members go in reverse order of declaration: the subscriptions first, the community
-    // client (which aborts a running request and joins its worker) before the library index,
-    // the editor-only buffers last.
+    // client (which aborts a running request and waits a bounded time for its worker) before
+    // the library index, the editor-only buffers last.
 }
 
 //==============================================================================
@@ -189,9 +190,15 @@ void PluginProcessorEditor::buildKorvelCommunityClient()
     authStore = &pluginProcessor.getAuthStore();
     // The client takes "KORVEL_BASE_URL" itself, when it names an address that may receive
     // sign-in tokens, and starts its worker at once.
-    communityClient = std::make_unique<Service::KorvelCommunityClient>(std::make_unique<Service::JuceHttpTransport>());
+    // Closing the window waits for the client's worker as long as for the update check; a job
+    // still running then (a keyring that does not answer) finishes later with shares of what
+    // it uses.
+    auto timing = Service::KorvelCommunityClient::Timing::standard();
+    timing.closeWaitMs = update_check::closeWaitMs();
+    communityClient = std::make_unique<Service::KorvelCommunityClient>(std::make_unique<Service::JuceHttpTransport>(),
+                                                                       std::move(timing));
 
-    communityClient->onRefreshTokenChanged = [store = authStore](const juce::String& token) {
+    communityClient->onRefreshTokenChanged = [store = pluginProcessor.shareAuthStore()](const juce::String& token) {
         // Worker thread: the store takes the token from there.
         store->setRefreshToken(token);
     };
@@ -211,7 +218,7 @@ void PluginProcessorEditor::buildKorvelCommunityClient()
     if (authStore->isLoaded())
         restoreStoredSignIn();
     else
-        communityClient->queueRequest([store = authStore] { return store->getRefreshToken(); },
+        communityClient->queueRequest([store = pluginProcessor.shareAuthStore()] { return store->getRefreshToken(); },
                                       [safe = juce::Component::SafePointer<PluginProcessorEditor>(this)](juce::String) {
             if (safe != nullptr)
                 safe->restoreStoredSignIn();

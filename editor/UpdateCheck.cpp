@@ -1,6 +1,7 @@
 #include "editor/UpdateCheck.h"
 
 #include "dsp/StateTreeReading.h"
+#include "services/common/OutlivingThreads.h"
 #include "services/common/Utf8Text.h"
 #include "services/community/CommunityJson.h"
 #include "services/community/HttpStream.h"
@@ -44,6 +45,7 @@ int& testCloseWaitMs()
     return milliseconds;
 }
 #endif
+} // namespace
 
 int closeWaitMs()
 {
@@ -54,6 +56,8 @@ int closeWaitMs()
     return kCloseWaitMs;
 }
 
+namespace
+{
 // The decimal number at the start of a version part; 0 when there is none. Saturates, so a
 // giant part still compares as large.
 juce::int64 leadingNumber(const juce::String& part)
@@ -188,6 +192,9 @@ struct UpdateCheckThread::Request
     Service::HttpCancellation cancellation;
     std::atomic<bool> running { false };
     juce::WaitableEvent finished { true };
+    // The framework's launch still holds its thread object's lock when it returns; a thread
+    // that ended (and deleted that object) before then would free the lock under it.
+    juce::WaitableEvent launched;
 };
 
 UpdateCheckThread::UpdateCheckThread(juce::String addressToAsk, std::function<void(juce::String)> deliverBody)
@@ -217,17 +224,26 @@ bool UpdateCheckThread::start()
         return false;
     request->running.store(true);
     request->finished.reset();
-    const bool started = juce::Thread::launch(juce::Thread::Priority::low, [shared = request] {
+    request->launched.reset();
+    Service::OutlivingThreads::started();
+    const bool started = juce::Thread::launch(juce::Thread::Priority::low, [share = request]() mutable {
+        auto shared = std::move(share);
+        shared->launched.wait();
         const auto body = shared->transport(shared->address, shared->cancellation);
         if (! shared->cancellation.isCancelled() && shared->deliver != nullptr)
             shared->deliver(body);
         shared->running.store(false);
         shared->finished.signal();
+        // Its share goes before the count: the request may be freed here, still inside the module.
+        shared.reset();
+        Service::OutlivingThreads::ended();
     });
+    request->launched.signal();
     if (! started)
     {
         request->running.store(false);
         request->finished.signal();
+        Service::OutlivingThreads::ended();
     }
     return started;
 }

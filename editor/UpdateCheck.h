@@ -49,6 +49,8 @@ Outcome interpret(const juce::String& body, const juce::String& runningVersion);
 // How long closing the dialog or the window waits for an aborted request to end before it
 // leaves the request to finish on its own.
 inline constexpr int kCloseWaitMs = 2000;
+// kCloseWaitMs, or the test setting below. The window's community client waits as long.
+int closeWaitMs();
 
 // Fetches the body at the address (empty when no answer came); runs on the request's thread
 // and should end soon after the cancellation is cancelled.

@@ -14,8 +14,11 @@ constexpr float kSweep = 4.712389f;
 LoadingSpinner::LoadingSpinner(DelayedCall delayedCallToUse) : delayedCall(std::move(delayedCallToUse))
 {
     if (! delayedCall)
-        delayedCall = [](int milliseconds, std::function<void()> call) {
-            juce::Timer::callAfterDelay(milliseconds, std::move(call));
+        // A timer of its own, not the framework's callAfterDelay: a pending call dies with
+        // the spinner instead of outliving it until it fires (or leaking at exit).
+        delayedCall = [this](int milliseconds, std::function<void()> call) {
+            showDelay.call = std::move(call);
+            showDelay.startTimer(milliseconds);
         };
     setInterceptsMouseClicks(false, false);
     setVisible(false);
@@ -24,6 +27,7 @@ LoadingSpinner::LoadingSpinner(DelayedCall delayedCallToUse) : delayedCall(std::
 LoadingSpinner::~LoadingSpinner()
 {
     stopTimer();
+    showDelay.stopTimer();
 }
 
 void LoadingSpinner::setText(const juce::String& caption)

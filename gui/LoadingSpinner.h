@@ -43,6 +43,17 @@ private:
     float angle = 0.0f;
     bool active = false;
     bool pendingShow = false;
+    struct OneShot final : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            if (auto toRun = call)
+                toRun();
+        }
+        std::function<void()> call;
+    };
+    OneShot showDelay;
     DelayedCall delayedCall;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(LoadingSpinner)

@@ -205,6 +205,8 @@ public:
     Service::PresetManager& getCurvePresetManager() noexcept { return *curvePresetManager; }   // ".tfunc"
     // Kept for the editor's sign-in; the processor itself never calls it.
     Service::KorvelAuthStore& getAuthStore() noexcept { return *authStore; }
+    // A share for work that may outlive the window (a read of the keyring left running).
+    std::shared_ptr<Service::KorvelAuthStore> shareAuthStore() const noexcept { return authStore; }
 
     plugin_undo::PluginUndoCoordinator& getUndoCoordinator() noexcept { return *undoCoordinator; }
     juce::UndoManager& getUndoManager() noexcept { return undoCoordinator->undoManager; }
@@ -253,7 +255,7 @@ private:
     std::unique_ptr<Service::PresetManager> curvePresetManager;  // ".tfunc" curves
     std::unique_ptr<Service::PresetManager> pluginPresetManager; // ".grspreset" whole presets
 
-    std::unique_ptr<Service::KorvelAuthStore> authStore;
+    std::shared_ptr<Service::KorvelAuthStore> authStore;
 
     // The slots themselves are owned by the audio-processor base; the bank holds the four
     // arrays of non-owning pointers and the bindings.

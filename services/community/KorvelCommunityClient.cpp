@@ -1,5 +1,6 @@
 #include "services/community/KorvelCommunityClient.h"
 
+#include "services/common/OutlivingThreads.h"
 #include "services/community/CommunityJson.h"
 
 #include <algorithm>
@@ -90,73 +91,162 @@ KorvelCommunityClient::KorvelCommunityClient(std::unique_ptr<HttpTransport> tran
 {
 }
 
-KorvelCommunityClient::KorvelCommunityClient(std::unique_ptr<HttpTransport> transportToUse, Timing timing)
-    : transport(std::move(transportToUse)),
-      worker(std::make_unique<Worker>()),
-      baseUrl(kDefaultBaseUrl),
-      retryDelaysMs(std::move(timing.retryDelaysMs)),
-      sleepFor(timing.sleepFor ? std::move(timing.sleepFor) : std::function<bool(int)>(waitUnlessAskedToExit)),
-      nowMs(timing.nowMs ? std::move(timing.nowMs)
-                         : std::function<juce::uint32()>([] { return juce::Time::getMillisecondCounter(); }))
+namespace
+{
+juce::String chosenBaseUrl()
 {
     // Sign-in tokens only ever go to a service reached over https (or to this machine):
     // an override naming any other address is ignored.
-    const auto overrideUrl = juce::SystemStats::getEnvironmentVariable(kBaseUrlVariable, {});
-    if (overrideUrl.isNotEmpty() && isAcceptableBaseUrl(overrideUrl))
-        baseUrl = overrideUrl;
+    const auto overrideUrl = juce::SystemStats::getEnvironmentVariable(KorvelCommunityClient::kBaseUrlVariable, {});
+    if (overrideUrl.isNotEmpty() && KorvelCommunityClient::isAcceptableBaseUrl(overrideUrl))
+        return overrideUrl;
+    return KorvelCommunityClient::kDefaultBaseUrl;
+}
+} // namespace
 
-    worker->startThread(juce::Thread::Priority::normal);
+KorvelCommunityClient::KorvelCommunityClient(std::unique_ptr<HttpTransport> transportToUse, Timing timing)
+    : worker(std::make_shared<Worker>()),
+      baseUrl(chosenBaseUrl()),
+      closeWaitMs(timing.closeWaitMs < 0 ? kCloseWaitMs : timing.closeWaitMs)
+{
+    shared = std::make_shared<Shared>(std::move(transportToUse), std::move(timing), baseUrl);
+    worker->start();
 }
 
 KorvelCommunityClient::~KorvelCommunityClient()
 {
-    // The worker stops first, while every member that its running job may use is still
-    // alive. Marking the client as closing before aborting the transfer makes the job
-    // see both.
-    closing = true;
-    worker->signalThreadShouldExit();
-    if (transport != nullptr)
-        transport->abort();
-    streams.cancel();
-    worker->stop();
-    worker.reset();
+    // Marking the state as closing before aborting the transfer makes the running job see
+    // both. A job that does not end within the close wait keeps its shares of the worker
+    // and of the state and finishes later, posting nothing.
+    shared->close();
+    worker->stop(closeWaitMs);
 }
 
 //==============================================================================
+void KorvelCommunityClient::enqueue(std::function<void()> job)
+{
+    shared->takeCallbacks(onRefreshTokenChanged, onSessionExpired);
+    worker->enqueue(std::move(job));
+}
+
 void KorvelCommunityClient::setSession(juce::String newAccessToken, juce::String newRefreshToken, int expiresInSeconds)
 {
-    hasSession = newAccessToken.isNotEmpty();
-    worker->enqueue([this, newAccessToken, newRefreshToken, expiresInSeconds] {
-        accessToken = newAccessToken;
-        refreshToken = newRefreshToken;
-        accessExpiryMs = now() + (juce::uint32) std::max(0, expiresInSeconds) * 1000u;
+    shared->hasSession = newAccessToken.isNotEmpty();
+    enqueue([state = shared, newAccessToken, newRefreshToken, expiresInSeconds] {
+        state->changeSession(newAccessToken, newRefreshToken, expiresInSeconds);
     });
 }
 
 void KorvelCommunityClient::clearSession()
 {
-    hasSession = false;
-    worker->enqueue([this] {
-        accessExpiryMs = 0;
-        accessToken = {};
-        refreshToken = {};
-    });
+    shared->hasSession = false;
+    enqueue([state = shared] { state->changeSession({}, {}, -1); });
 }
 
-//==============================================================================
-bool KorvelCommunityClient::isClosing() const
+bool KorvelCommunityClient::hasActiveSession() const
 {
-    return closing.load();
+    return shared->hasSession.load();
+}
+
+void KorvelCommunityClient::setMaxListingPages(int pages)
+{
+    shared->maxListingPages = pages < 1 ? 1 : pages;
+}
+
+bool KorvelCommunityClient::refreshAccessTokenSync()
+{
+    return shared->refreshAccessTokenSync();
+}
+
+HttpResponse KorvelCommunityClient::performAuthedWithRetry(std::function<HttpResponse(const juce::String&)> request)
+{
+    return shared->performAuthedWithRetry(std::move(request));
 }
 
 HttpResponse KorvelCommunityClient::send(const HttpRequest& request)
+{
+    return shared->send(request);
+}
+
+CommunityListResult KorvelCommunityClient::fetchPresetsSync(const ListQuery& query)
+{
+    return shared->fetchPresetsSync(query);
+}
+
+HttpRequest KorvelCommunityClient::makeJsonPost(const juce::String& path, const juce::var& body) const
+{
+    return shared->makeJsonPost(path, body);
+}
+
+juce::String KorvelCommunityClient::unauthorisedErrorText() const
+{
+    return shared->unauthorisedErrorText();
+}
+
+const juce::String& KorvelCommunityClient::currentAccessToken() const
+{
+    return shared->currentAccessToken();
+}
+
+const juce::String& KorvelCommunityClient::currentRefreshToken() const
+{
+    return shared->currentRefreshToken();
+}
+
+bool KorvelCommunityClient::isClosing() const
+{
+    return shared->isClosing();
+}
+
+HttpCancellation& KorvelCommunityClient::ownConnections()
+{
+    return shared->ownConnections();
+}
+
+//==============================================================================
+KorvelCommunityClient::Shared::Shared(std::unique_ptr<HttpTransport> transportToUse, Timing timing,
+                                      juce::String baseUrlToUse)
+    : transport(std::move(transportToUse)),
+      baseUrl(std::move(baseUrlToUse)),
+      retryDelaysMs(std::move(timing.retryDelaysMs)),
+      sleepFor(timing.sleepFor ? std::move(timing.sleepFor) : std::function<bool(int)>(waitUnlessAskedToExit)),
+      nowMs(timing.nowMs ? std::move(timing.nowMs)
+                         : std::function<juce::uint32()>([] { return juce::Time::getMillisecondCounter(); }))
+{
+}
+
+void KorvelCommunityClient::Shared::takeCallbacks(const std::function<void(const juce::String&)>& refreshTokenChanged,
+                                                  const std::function<void()>& sessionExpired)
+{
+    const std::lock_guard<std::mutex> guard(callbackLock);
+    onRefreshTokenChanged = refreshTokenChanged;
+    onSessionExpired = sessionExpired;
+}
+
+void KorvelCommunityClient::Shared::close()
+{
+    closing = true;
+    if (transport != nullptr)
+        transport->abort();
+    streams.cancel();
+}
+
+void KorvelCommunityClient::Shared::changeSession(juce::String newAccessToken, juce::String newRefreshToken,
+                                                  int expiresInSeconds)
+{
+    accessToken = std::move(newAccessToken);
+    refreshToken = std::move(newRefreshToken);
+    accessExpiryMs = expiresInSeconds < 0 ? 0 : now() + (juce::uint32) expiresInSeconds * 1000u;
+}
+
+HttpResponse KorvelCommunityClient::Shared::send(const HttpRequest& request)
 {
     if (transport == nullptr || isClosing())
         return HttpResponse::networkError();
     return transport->perform(request);
 }
 
-HttpRequest KorvelCommunityClient::makeJsonPost(const juce::String& path, const juce::var& body) const
+HttpRequest KorvelCommunityClient::Shared::makeJsonPost(const juce::String& path, const juce::var& body) const
 {
     HttpRequest request;
     request.url = baseUrl + path;
@@ -166,31 +256,34 @@ HttpRequest KorvelCommunityClient::makeJsonPost(const juce::String& path, const 
     return request;
 }
 
-juce::String KorvelCommunityClient::unauthorisedErrorText() const
+juce::String KorvelCommunityClient::Shared::unauthorisedErrorText() const
 {
     return hasSession.load() ? kRateLimited : kSessionExpired;
 }
 
-void KorvelCommunityClient::postToMessageThread(std::function<void()> message)
+void KorvelCommunityClient::Shared::postToMessageThread(std::function<void()> message)
 {
     juce::MessageManager::callAsync(std::move(message));
 }
 
-void KorvelCommunityClient::dropSession()
+void KorvelCommunityClient::Shared::dropSession()
 {
     accessExpiryMs = 0;
     accessToken = {};
     refreshToken = {};
     hasSession = false;
 
-    if (onSessionExpired)
-        postToMessageThread([expired = onSessionExpired] {
-            if (expired)
-                expired();
-        });
+    std::function<void()> expired;
+    {
+        const std::lock_guard<std::mutex> guard(callbackLock);
+        expired = onSessionExpired;
+    }
+    // A closed client's owner may be gone: it hears nothing more.
+    if (expired && ! isClosing())
+        postToMessageThread([expired = std::move(expired)] { expired(); });
 }
 
-bool KorvelCommunityClient::refreshAccessTokenSync()
+bool KorvelCommunityClient::Shared::refreshAccessTokenSync()
 {
     if (refreshToken.isEmpty() || transport == nullptr)
         return false;
@@ -233,8 +326,13 @@ bool KorvelCommunityClient::refreshAccessTokenSync()
             const auto expiresIn = CommunityJson::int32(reply, "accessExpiresIn");
             // The server rotates the refresh token on every refresh: the owner keeps
             // the new one before the client relies on it.
-            if (onRefreshTokenChanged)
-                onRefreshTokenChanged(newRefreshToken);
+            std::function<void(const juce::String&)> rotated;
+            {
+                const std::lock_guard<std::mutex> guard(callbackLock);
+                rotated = onRefreshTokenChanged;
+            }
+            if (rotated)
+                rotated(newRefreshToken);
 
             accessToken = newAccessToken;
             refreshToken = newRefreshToken;
@@ -248,7 +346,7 @@ bool KorvelCommunityClient::refreshAccessTokenSync()
     return false;
 }
 
-HttpResponse KorvelCommunityClient::performAuthedWithRetry(std::function<HttpResponse(const juce::String&)> request)
+HttpResponse KorvelCommunityClient::Shared::performAuthedWithRetry(std::function<HttpResponse(const juce::String&)> request)
 {
     const HttpResponse unauthorised { 401, {}, {} };
 
@@ -273,44 +371,76 @@ HttpResponse KorvelCommunityClient::performAuthedWithRetry(std::function<HttpRes
 }
 
 //==============================================================================
-KorvelCommunityClient::Worker::Worker() : juce::Thread("KorvelCommunityClient") {}
-
-KorvelCommunityClient::Worker::~Worker()
+bool KorvelCommunityClient::Worker::start()
 {
-    stop();
+    finished.reset();
+    OutlivingThreads::started();
+    const bool launched = juce::Thread::launch(juce::Thread::Priority::normal, [share = shared_from_this()]() mutable {
+        auto self = std::move(share);
+        juce::Thread::setCurrentThreadName(self->getThreadName());
+        {
+            const std::lock_guard<std::mutex> guard(self->lock);
+            self->thread = juce::Thread::getCurrentThread();
+            if (self->exitAsked && self->thread != nullptr)
+                self->thread->signalThreadShouldExit();
+        }
+        self->run();
+        {
+            const std::lock_guard<std::mutex> guard(self->lock);
+            self->thread = nullptr;
+        }
+        self->finished.signal();
+        // Its share goes before the count: the worker may be freed here, still inside the module.
+        self.reset();
+        OutlivingThreads::ended();
+    });
+    if (! launched)
+    {
+        finished.signal();
+        OutlivingThreads::ended();
+    }
+    return launched;
 }
 
-void KorvelCommunityClient::Worker::stop()
+bool KorvelCommunityClient::Worker::stop(int waitMs)
 {
-    signalThreadShouldExit();
-    notify();
-    // A running job ends at its next step once its transfer is aborted; waiting for it
-    // without a time-out means no job ever outlives the client.
-    waitForThreadToExit(-1);
-
     std::vector<std::function<void()>> dropped;
     {
-        const juce::ScopedLock sl(lock);
+        const std::lock_guard<std::mutex> guard(lock);
+        exitAsked = true;
+        // The client's waits (the refresh back-off) watch for this.
+        if (thread != nullptr)
+            thread->signalThreadShouldExit();
         dropped.swap(jobs);
     }
+    wake.signal();
+    // Bounded: a job stuck where the abort does not reach keeps its thread and its shares,
+    // and ends by itself later.
+    return finished.wait((double) waitMs);
 }
 
 void KorvelCommunityClient::Worker::enqueue(std::function<void()> job)
 {
     {
-        const juce::ScopedLock sl(lock);
+        const std::lock_guard<std::mutex> guard(lock);
         jobs.push_back(std::move(job));
     }
-    notify();
+    wake.signal();
+}
+
+bool KorvelCommunityClient::Worker::shouldExit() const
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return exitAsked;
 }
 
 void KorvelCommunityClient::Worker::run()
 {
-    while (! threadShouldExit())
+    while (! shouldExit())
     {
         std::function<void()> job;
         {
-            const juce::ScopedLock sl(lock);
+            const std::lock_guard<std::mutex> guard(lock);
             if (! jobs.empty())
             {
                 job = std::move(jobs.front());
@@ -320,7 +450,7 @@ void KorvelCommunityClient::Worker::run()
 
         if (! job)
         {
-            wait(1000);
+            wake.wait(1000);
             continue;
         }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -29,13 +30,20 @@ namespace Service
     it is about to run out or the server refuses it, and posts every result to the
     message thread.
 
-    Closing: the destructor aborts the transfer in progress, lets the running job stop
-    at its next step and waits, without a time-out, until the worker has exited. Jobs
-    still queued are dropped without running; a job stopped this way posts no result. */
+    Closing: the destructor aborts the transfer in progress, drops the jobs still queued
+    without running them and waits at most the close wait (Timing::closeWaitMs) for the
+    running job to stop at its next step. A job that does not end in time (blocked in the
+    desktop's secret service, or in a transfer the abort does not reach) is left to finish
+    on its own: the worker thread and its jobs own what they use (the transport, the
+    session, the queue) together with the client, so the thread may outlive the client,
+    and its result is dropped. No thread is ever killed. A job stopped or left this way
+    posts no result. Jobs queued from outside must likewise not use objects that the
+    owner frees when it closes (capture shared ownership of them). */
 class KorvelCommunityClient
 {
 public:
     class Worker;
+    class Shared;
 
     /** The clock and the waits of the refresh back-off and the token expiry. */
     struct Timing
@@ -47,6 +55,9 @@ public:
         std::function<bool(int)> sleepFor;
         /** The waits between refresh requests answered 429. */
         std::vector<int> retryDelaysMs;
+        /** How long closing waits for the running job before it leaves it; negative
+            means kCloseWaitMs. */
+        int closeWaitMs = -1;
 
         static Timing standard();
     };
@@ -58,6 +69,8 @@ public:
     static constexpr juce::uint32 kRefreshMarginMs = 60000;
     /** The refresh back-off never waits longer than this in all. */
     static constexpr int kMaxBackoffTotalMs = 60000;
+    /** Closing never waits longer than this for the running job. */
+    static constexpr int kCloseWaitMs = 2000;
 
     static constexpr const char* kNotSignedIn = "Not signed in";
     static constexpr const char* kRateLimited = "rate_limited";
@@ -93,7 +106,7 @@ public:
     /** Signs out; the tokens go through a queued job as in setSession. */
     void clearSession();
     /** Whether the client believes it holds a live session. */
-    bool hasActiveSession() const { return hasSession.load(); }
+    bool hasActiveSession() const;
 
     // Request operations: each takes its arguments by value and a result callback,
     // queues one job through queueRequest and returns at once. Each group lives in a
@@ -125,7 +138,7 @@ public:
     /** A paginated listing reads at most this many pages (unless lowered). */
     static constexpr int kMaxListingPages = 1000;
     /** The page cap of paginated listings from now on; at least 1. */
-    void setMaxListingPages(int pages) { maxListingPages = pages < 1 ? 1 : pages; }
+    void setMaxListingPages(int pages);
 
     // Catalog requests (KorvelCommunityClientCatalog.cpp).
 
@@ -154,12 +167,56 @@ public:
         record, which is then posted to the message thread and handed, moved in, to
         `callback` there. Callbacks arrive in the order in which their jobs were
         queued. `callback` must not be empty; `work` must be copyable. A job that the
-        closing client cut short posts nothing. */
+        closing client cut short or left posts nothing. */
     template <typename Work, typename Result = std::invoke_result_t<Work&>>
     void queueRequest(Work work, std::function<void(std::type_identity_t<Result>)> callback);
 
     //==============================================================================
-    // Worker thread only: the building blocks of the request jobs.
+    // Worker thread only: the building blocks of the request jobs (see Shared; the
+    // client's own jobs use them through its share, so that they may outlive it).
+
+    bool refreshAccessTokenSync();
+    HttpResponse performAuthedWithRetry(std::function<HttpResponse(const juce::String& accessToken)> request);
+    HttpResponse send(const HttpRequest& request);
+    CommunityListResult fetchPresetsSync(const ListQuery& query);
+    HttpRequest makeJsonPost(const juce::String& path, const juce::var& body) const;
+    juce::String unauthorisedErrorText() const;
+    const juce::String& currentAccessToken() const;
+    const juce::String& currentRefreshToken() const;
+    bool isClosing() const;
+    HttpCancellation& ownConnections();
+
+    /** Whether an address may receive sign-in tokens: https, or plain http to a
+        loopback address only. */
+    static bool isAcceptableBaseUrl(const juce::String& url);
+
+private:
+    /** Hands the owner's callbacks to the shared state, then queues the job. */
+    void enqueue(std::function<void()> job);
+
+    std::shared_ptr<Shared> shared;
+    std::shared_ptr<Worker> worker;
+    juce::String baseUrl;
+    juce::String installationId;
+    int closeWaitMs = kCloseWaitMs;
+};
+
+/** What the client, its worker thread and its jobs own together: the transport, the
+    session and the closing state. Whichever lets go last frees it, so a job left
+    running by a closed client still finds all of it. */
+class KorvelCommunityClient::Shared
+{
+public:
+    Shared(std::unique_ptr<HttpTransport> transport, Timing timing, juce::String baseUrl);
+
+    /** The owner's callbacks as the jobs see them (copied under a lock). Message thread. */
+    void takeCallbacks(const std::function<void(const juce::String&)>& refreshTokenChanged,
+                       const std::function<void()>& sessionExpired);
+
+    /** Marks the state as closing and aborts the transfers in progress. Any thread. */
+    void close();
+
+    // The building blocks of the request jobs, documented here; worker thread only.
 
     /** Refreshes the access token. False when there is no refresh token, when the
         refresh was refused with 429 beyond the back-off (session unchanged), when the
@@ -188,30 +245,37 @@ public:
     const juce::String& currentAccessToken() const { return accessToken; }
     const juce::String& currentRefreshToken() const { return refreshToken; }
 
+    /** Sets or clears both tokens (the jobs of setSession and clearSession). */
+    void changeSession(juce::String newAccessToken, juce::String newRefreshToken, int expiresInSeconds);
+
     /** True once the client is closing; a job checks it between its steps. */
-    bool isClosing() const;
+    bool isClosing() const { return closing.load(); }
 
     /** Aborts, when the client closes, the connections that a job opens itself (uploads,
         downloads) through HttpStream. */
     HttpCancellation& ownConnections() { return streams; }
 
-    /** Whether an address may receive sign-in tokens: https, or plain http to a
-        loopback address only. */
-    static bool isAcceptableBaseUrl(const juce::String& url);
+    const juce::String& getBaseUrl() const { return baseUrl; }
+    int getMaxListingPages() const { return maxListingPages.load(); }
+
+    /** Posts to the message thread. */
+    static void postToMessageThread(std::function<void()> message);
 
 private:
-    void postToMessageThread(std::function<void()> message);
+    friend class KorvelCommunityClient;
+
     void dropSession();
     juce::uint32 now() const { return nowMs(); }
 
-    std::unique_ptr<HttpTransport> transport;
+    const std::unique_ptr<HttpTransport> transport;
     HttpCancellation streams;
-    std::unique_ptr<Worker> worker;
-    juce::String baseUrl;
-    juce::String installationId;
-    std::vector<int> retryDelaysMs;
-    std::function<bool(int)> sleepFor;
-    std::function<juce::uint32()> nowMs;
+    const juce::String baseUrl;
+    const std::vector<int> retryDelaysMs;
+    const std::function<bool(int)> sleepFor;
+    const std::function<juce::uint32()> nowMs;
+    std::mutex callbackLock;
+    std::function<void(const juce::String&)> onRefreshTokenChanged;
+    std::function<void()> onSessionExpired;
     // Worker-thread state: changed only by jobs.
     juce::String accessToken;
     juce::String refreshToken;
@@ -222,38 +286,53 @@ private:
     std::atomic<int> maxListingPages { kMaxListingPages };
 };
 
-/** The worker thread of the client: runs queued jobs one at a time, in order. */
-class KorvelCommunityClient::Worker final : public juce::Thread
+/** The worker of the client: one thread that runs queued jobs one at a time, in order.
+    The thread shares the worker with its owner and may outlive it; it deletes its thread
+    object itself when it ends. */
+class KorvelCommunityClient::Worker final : public std::enable_shared_from_this<Worker>
 {
 public:
-    Worker();
-    /** Stops the thread (see stop). */
-    ~Worker() override;
+    Worker() = default;
 
-    /** Asks the thread to exit, waits until it has (no time-out, no forced kill), then
-        destroys the queued jobs without running them. Safe to call more than once. */
-    void stop();
+    /** The name the thread runs under. */
+    juce::String getThreadName() const { return "KorvelCommunityClient"; }
+
+    /** Starts the thread; false when none could be started (queued jobs then never run). */
+    bool start();
+
+    /** Asks the thread to exit, destroys the queued jobs without running them and waits
+        at most waitMs (negative: no time-out) for the running job to end. True when the
+        thread has exited; otherwise it ends by itself after its job. Never kills it.
+        Safe to call more than once. */
+    bool stop(int waitMs);
 
     /** Appends a job; never refuses one. */
     void enqueue(std::function<void()> job);
 
-    void run() override;
-
 private:
-    juce::CriticalSection lock;
+    void run();
+    bool shouldExit() const;
+
+    mutable std::mutex lock;
     std::vector<std::function<void()>> jobs;
+    bool exitAsked = false;
+    // The running thread's object while it runs (to ask it to exit: the client's waits
+    // watch for that), under the lock.
+    juce::Thread* thread = nullptr;
+    juce::WaitableEvent wake;
+    juce::WaitableEvent finished { true };
 };
 
 template <typename Work, typename Result>
 void KorvelCommunityClient::queueRequest(Work work, std::function<void(std::type_identity_t<Result>)> callback)
 {
-    worker->enqueue([this, work = std::move(work), callback = std::move(callback)]() mutable {
+    enqueue([state = shared, work = std::move(work), callback = std::move(callback)]() mutable {
         auto result = work();
         // Closing: nobody waits for this result, and a transfer cut short would only
         // report a false failure.
-        if (isClosing())
+        if (state->isClosing())
             return;
-        postToMessageThread(
+        Shared::postToMessageThread(
             [callback = std::move(callback), result = std::move(result)]() mutable { callback(std::move(result)); });
     });
 }

@@ -190,7 +190,7 @@ juce::String listingUrl(const juce::String& baseUrl, const KorvelCommunityClient
 
 } // namespace
 
-CommunityListResult KorvelCommunityClient::fetchPresetsSync(const ListQuery& query)
+CommunityListResult KorvelCommunityClient::Shared::fetchPresetsSync(const ListQuery& query)
 {
     HttpRequest request;
     request.url = listingUrl(baseUrl, query);
@@ -216,13 +216,13 @@ CommunityListResult KorvelCommunityClient::fetchPresetsSync(const ListQuery& que
 
 void KorvelCommunityClient::listPresets(ListQuery query, std::function<void(CommunityListResult)> callback)
 {
-    queueRequest([this, query] { return fetchPresetsSync(query); }, std::move(callback));
+    queueRequest([state = shared, query] { return state->fetchPresetsSync(query); }, std::move(callback));
 }
 
 void KorvelCommunityClient::paginatedListPresets(ListQuery query, std::function<void(CommunityListResult)> callback)
 {
     queueRequest(
-        [this, query] {
+        [state = shared, query] {
         auto page = query;
         page.offset = 0;
         // A page size below 1 would never move the offset.
@@ -235,10 +235,10 @@ void KorvelCommunityClient::paginatedListPresets(ListQuery query, std::function<
         // A service that ignores the offset (or answers every page in full) must not
         // hold the worker forever: paging also ends at a page that brings no row not
         // seen before, at the page cap, and when the client closes.
-        const auto pageCap = maxListingPages.load();
-        for (int pageIndex = 0; pageIndex < pageCap && ! isClosing(); ++pageIndex)
+        const auto pageCap = state->getMaxListingPages();
+        for (int pageIndex = 0; pageIndex < pageCap && ! state->isClosing(); ++pageIndex)
         {
-            auto result = fetchPresetsSync(page);
+            auto result = state->fetchPresetsSync(page);
             if (result.error.isNotEmpty())
             {
                 result.presets.clear();
@@ -270,24 +270,24 @@ void KorvelCommunityClient::paginatedListPresets(ListQuery query, std::function<
 void KorvelCommunityClient::fetchProfile(std::function<void(ProfileResult)> callback)
 {
     queueRequest(
-        [this] {
+        [state = shared] {
         ProfileResult result;
-        if (currentAccessToken().isEmpty() && currentRefreshToken().isEmpty())
+        if (state->currentAccessToken().isEmpty() && state->currentRefreshToken().isEmpty())
         {
             CommunityReply::fail(result, kNotSignedIn, ErrorType::Other);
             return result;
         }
 
-        const auto response = performAuthedWithRetry([this](const juce::String& token) {
+        const auto response = state->performAuthedWithRetry([&state](const juce::String& token) {
             HttpRequest request;
-            request.url = baseUrl + "/api/me";
+            request.url = state->getBaseUrl() + "/api/me";
             request.bearerToken = token;
             request.timeoutMs = kRequestTimeoutMs;
-            return send(request);
+            return state->send(request);
         });
 
         if (const auto reply = CommunityReply::read(response, result,
-                                                    { { "errorCode", "error" }, unauthorisedErrorText() }))
+                                                    { { "errorCode", "error" }, state->unauthorisedErrorText() }))
             result.handle = CommunityJson::text(*reply, "handle");
         return result;
         },
@@ -320,7 +320,7 @@ juce::String redirectTarget(const juce::String& from, const juce::String& locati
 
 /** Connects to the download endpoint; a failure goes into the result. */
 template <typename Result>
-DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& slug,
+DownloadReply openDownload(KorvelCommunityClient::Shared& client, const juce::String& slug,
                            const juce::String& fallbackExtension, Result& result)
 {
     DownloadReply reply;
@@ -379,9 +379,9 @@ DownloadReply openDownload(KorvelCommunityClient& client, const juce::String& sl
 void KorvelCommunityClient::fetchPresetBytes(juce::String slug, std::function<void(CommunityFetchResult)> callback)
 {
     queueRequest(
-        [this, slug] {
+        [state = shared, slug] {
         CommunityFetchResult result;
-        auto reply = openDownload(*this, slug, {}, result);
+        auto reply = openDownload(*state, slug, {}, result);
         if (result.error.isNotEmpty())
             return result;
 
@@ -404,7 +404,7 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
                                            std::function<void(CommunityDownloadResult)> callback)
 {
     queueRequest(
-        [this, slug, targetFolder, fallbackExtension] {
+        [state = shared, slug, targetFolder, fallbackExtension] {
         CommunityDownloadResult result;
         if (! targetFolder.isDirectory())
         {
@@ -415,7 +415,7 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
             }
         }
 
-        auto reply = openDownload(*this, slug, fallbackExtension, result);
+        auto reply = openDownload(*state, slug, fallbackExtension, result);
         if (result.error.isNotEmpty())
             return result;
 
@@ -466,7 +466,7 @@ void KorvelCommunityClient::downloadPreset(juce::String slug, juce::File targetF
 //==============================================================================
 namespace
 {
-HttpResponse sendUploadRequest(KorvelCommunityClient& client, const juce::File& file, const juce::MemoryBlock& bytes,
+HttpResponse sendUploadRequest(KorvelCommunityClient::Shared& client, const juce::File& file, const juce::MemoryBlock& bytes,
                                const juce::String& title, const juce::String& description, const juce::String& tags,
                                const juce::String& type, const juce::String& accessToken)
 {
@@ -504,9 +504,9 @@ void KorvelCommunityClient::uploadPreset(juce::File file, juce::String title, ju
                                          std::function<void(CommunityUploadResult)> callback)
 {
     queueRequest(
-        [this, file, title, description, tags, type] {
+        [state = shared, file, title, description, tags, type] {
         CommunityUploadResult result;
-        if (currentAccessToken().isEmpty() && currentRefreshToken().isEmpty())
+        if (state->currentAccessToken().isEmpty() && state->currentRefreshToken().isEmpty())
         {
             CommunityReply::fail(result, kNotSignedIn, ErrorType::Other);
             return result;
@@ -524,11 +524,11 @@ void KorvelCommunityClient::uploadPreset(juce::File file, juce::String title, ju
             return result;
         }
 
-        const auto response = performAuthedWithRetry([&](const juce::String& token) {
-            return sendUploadRequest(*this, file, bytes, title, description, tags, type, token);
+        const auto response = state->performAuthedWithRetry([&](const juce::String& token) {
+            return sendUploadRequest(*state, file, bytes, title, description, tags, type, token);
         });
 
-        if (const auto reply = CommunityReply::read(response, result, { { "error" }, unauthorisedErrorText() }))
+        if (const auto reply = CommunityReply::read(response, result, { { "error" }, state->unauthorisedErrorText() }))
             result.slug = CommunityJson::text(*reply, "slug");
         return result;
         },

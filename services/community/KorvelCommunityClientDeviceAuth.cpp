@@ -38,12 +38,12 @@ void KorvelCommunityClient::startDeviceAuth(juce::String clientName,
                                             std::function<void(DeviceAuthStartResult)> callback)
 {
     queueRequest(
-        [this, clientName, id = installationId] {
+        [state = shared, clientName, id = installationId] {
         auto body = makeObject({ { "clientName", clientName } });
         if (id.isNotEmpty())
             body.getDynamicObject()->setProperty("installationId", id);
 
-        const auto response = send(makeJsonPost("/api/auth/device", body));
+        const auto response = state->send(state->makeJsonPost("/api/auth/device", body));
 
         DeviceAuthStartResult result;
         const auto reply = CommunityReply::read(response, result);
@@ -63,8 +63,9 @@ void KorvelCommunityClient::startDeviceAuth(juce::String clientName,
 void KorvelCommunityClient::pollDeviceAuth(juce::String deviceCode, std::function<void(DeviceAuthPollResult)> callback)
 {
     queueRequest(
-        [this, deviceCode] {
-        const auto response = send(makeJsonPost("/api/auth/device/poll", makeObject({ { "deviceCode", deviceCode } })));
+        [state = shared, deviceCode] {
+        const auto response = state->send(
+            state->makeJsonPost("/api/auth/device/poll", makeObject({ { "deviceCode", deviceCode } })));
 
         DeviceAuthPollResult result;
         // A refused poll is explained by its status alone.

@@ -2,6 +2,8 @@
 // dialog, the verification page, the stored token, the artist name and signing out.
 #include "DialogsFixture.h"
 
+#include "editor/UpdateCheck.h"
+#include "services/common/OutlivingThreads.h"
 #include "services/community/KorvelAuthStore.h"
 #include "services/preset_library/ArtistSettingsService.h"
 #include "support/SecretTool.h"
@@ -256,5 +258,36 @@ TEST_F(SignIn, ASlowSecretStoreLeavesTheWindowUsableAndThenShowsTheStoredSignIn)
     EXPECT_EQ(body["installationId"].toString(),
               EditorProbe::authStore(e)->getProperties().getValue(Service::KorvelAuthStore::kInstallationIdKey));
     EXPECT_TRUE(body["installationId"].toString().isNotEmpty());
+}
+
+// The keyring read runs on the client's worker: closing the window does not wait for it.
+class ClosingWithAHeldKeyring : public DialogsTest
+{
+protected:
+    void TearDown() override
+    {
+        update_check::setCloseWaitForTests(-1);
+        DialogsTest::TearDown();
+    }
+};
+
+TEST_F(ClosingWithAHeldKeyring, TheWindowClosesAndTheLateAnswerIsDropped)
+{
+    auto& h = prepare();
+    h.secrets().set("refresh_token", "stored-ref");
+    h.secrets().holdRetrieves();
+    update_check::setCloseWaitForTests(0);
+    openEditor();
+    ASSERT_TRUE(pumpUntil([&] { return h.secrets().waitingRetrieves() > 0; }));
+
+    h.close();
+
+    EXPECT_FALSE(h.isOpen());
+    EXPECT_TRUE(h.secrets().isHeld()) << "closed while the keyring still held the read";
+    h.secrets().releaseRetrieves();
+    ASSERT_TRUE(pumpUntil([] { return Service::OutlivingThreads::running() == 0; }, 10000));
+    pumpMessages(50);
+    // The answer found no window: no stored sign-in was restored into a client.
+    EXPECT_EQ(service.requests().size(), 0);
 }
 } // namespace

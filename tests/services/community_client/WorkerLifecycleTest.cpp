@@ -1,5 +1,8 @@
 #include "ClientFixture.h"
 
+#include "services/common/OutlivingThreads.h"
+#include "support/MemorySecretStore.h"
+
 using client_test::ClientTest;
 using client_test::describeAll;
 using Service::DeviceAuthPollResult;
@@ -153,6 +156,38 @@ TEST(WorkerAlone, ClosingAnIdleClientIsQuiet)
         EXPECT_EQ(expired, 0);
         EXPECT_EQ(rotated.load(), 0);
     }
+}
+
+TEST(WorkerAlone, ClosingLeavesAJobBlockedInTheSecretStoreToFinishAndDeliversNothing)
+{
+    client_test::ScopedBaseUrl url("http://127.0.0.1:9");
+    auto items = std::make_shared<grs_test::MemorySecretStore::Items>();
+    items->set("refresh_token", "stored");
+    items->holdRetrieves();
+    CountingTransport::Counts counts;
+    auto timing = KorvelCommunityClient::Timing::standard();
+    // No wait at all: closing returns at once and leaves the blocked job.
+    timing.closeWaitMs = 0;
+    auto c = std::make_unique<KorvelCommunityClient>(std::make_unique<CountingTransport>(counts), timing);
+    int delivered = 0;
+    c->queueRequest([secrets = std::make_shared<grs_test::MemorySecretStore>(items)] {
+        return secrets->retrieve("refresh_token").value_or(juce::String());
+    }, [&](juce::String) { ++delivered; });
+    c->setSession("", "ref-0", 0);
+    c->fetchProfile([&](Service::ProfileResult) { ++delivered; });
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return items->waitingRetrieves() > 0; }));
+
+    c.reset();
+
+    // Returned while the store still holds the job; the job's thread still shares the transport.
+    EXPECT_TRUE(items->isHeld());
+    EXPECT_FALSE(counts.destroyed.load());
+    items->releaseRetrieves();
+    ASSERT_TRUE(grs_test::pumpUntil([] { return Service::OutlivingThreads::running() == 0; }));
+    ASSERT_TRUE(grs_test::pumpUntil([&] { return counts.destroyed.load(); }));
+    grs_test::pumpMessages(50);
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(counts.requests.load(), 0) << "the jobs queued behind it were dropped";
 }
 
 TEST(WorkerAlone, ThreadHasItsName)
