@@ -136,6 +136,24 @@ bool scanFormula(const std::string& text, int depth, FormulaScan& scan)
             continue;
         }
 
+        if (token.type == Token::e_lsqrbracket)
+        {
+            // An index into a vector (a definition's brackets are skipped below). The library
+            // checks a constant index when it compiles the formula but any other index at no
+            // time, so only a plain number (or the size query "v[]") is accepted.
+            if (i + 1 < count && lexer[i + 1].type == Token::e_rsqrbracket)
+            {
+                ++i;
+                continue;
+            }
+            if (i + 2 < count && lexer[i + 1].type == Token::e_number && lexer[i + 2].type == Token::e_rsqrbracket)
+            {
+                i += 2;
+                continue;
+            }
+            return false;
+        }
+
         if (! isSymbol(token, "var") || i + 2 >= count)
             continue;
 

@@ -100,6 +100,23 @@ TEST(EquationSafety, RunawayLoopsInLaneEquationsFailTheRender)
     EXPECT_TRUE(synthesizeLaneLUT(equation, 0.0, layer(), 16384, table));
 }
 
+// The library checks a constant index when it compiles and no other index ever: an index
+// computed at run time could read or write outside the vector.
+TEST(EquationSafety, AVectorIndexThatIsNoPlainNumberIsRefused)
+{
+    for (const char* text : { "var v[4] := {4}; v[2n] * x", "var v[4]; v[x * 1000]", "var v[2]; v[-1] + x",
+                              "var v[2]; v[n] := 1; x", "var v[8]; v[0 + 1]" })
+    {
+        ExpressionEvaluator evaluator;
+        EXPECT_FALSE(evaluator.compile(text)) << text;
+    }
+    for (const char* text : { "var v[3] := {m, 1, 2}; v[0] * x", "var v[3]; v[] * x", "var v[2]; v[1] := x; v[1]" })
+    {
+        ExpressionEvaluator evaluator;
+        EXPECT_TRUE(evaluator.compile(text)) << text;
+    }
+}
+
 TEST(EquationSafety, OversizedVectorsAreRefused)
 {
     const std::vector<std::string> refused {
