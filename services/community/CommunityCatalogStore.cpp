@@ -53,7 +53,9 @@ juce::StringArray implicitTagsFor(PresetType type)
 // Milliseconds since 1970 of an ISO 8601 text; 0 when it does not parse.
 juce::int64 isoToMs(const juce::String& text)
 {
-    return text.isEmpty() ? 0 : juce::Time::fromISO8601(text).toMilliseconds();
+    // A time before 1970 is no time the service gives, and the framework writes such a year
+    // in a form it cannot read back: it reads as none, so a saved catalog reloads the same.
+    return text.isEmpty() ? 0 : std::max<juce::int64>(0, juce::Time::fromISO8601(text).toMilliseconds());
 }
 
 juce::String msToIso(juce::int64 ms)
