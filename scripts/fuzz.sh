@@ -8,6 +8,8 @@
 #                                      time ran out, whichever comes first)
 #   FUZZ_TARGETS="equation host_state" scripts/fuzz.sh 30   only those targets
 #   FUZZ_PARALLEL=5 scripts/fuzz.sh    that many targets at once (default 1)
+#   FUZZ_WORKERS=4 scripts/fuzz.sh     that many processes per target, sharing its corpus
+#                                      (FUZZ_RUNS is then their sum; default 1)
 #   scripts/fuzz.sh --minimise         merges each seed corpus (tests/fuzz/corpus/<target>)
 #                                      into its smallest equivalent, in place
 # The seed corpus is only read: what a run finds goes into build/fuzz/corpus/<target>, which
@@ -84,9 +86,10 @@ fi
 
 run_target() {
     local t="$1" work="$build/corpus/$1" artifacts="$build/artifacts/$1/" log="$build/logs/$1.log"
+    local workers="${FUZZ_WORKERS:-1}"
     mkdir -p "$work" "$artifacts" "$(dirname "$log")"
     local limit=(-max_total_time="$seconds")
-    [ -n "${FUZZ_RUNS:-}" ] && limit+=(-runs="$FUZZ_RUNS")
+    [ -n "${FUZZ_RUNS:-}" ] && limit+=(-runs="$(((FUZZ_RUNS + workers - 1) / workers))")
     local options=(-timeout=2 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts")
     local max_len
     max_len=$(max_len_of "$t")
@@ -96,14 +99,29 @@ run_target() {
     # connection: the full stack lets lsan.supp recognise it.
     local asan="$ASAN_OPTIONS"
     [ "$t" = community_transfer ] && asan="$asan:fast_unwind_on_malloc=0"
-    local start=$SECONDS status=0
-    ASAN_OPTIONS="$asan" "$bin/fuzz_$t" "${options[@]}" "${limit[@]}" "$work" "$seeds/$t" >"$log" 2>&1 || status=$?
-    local runs cov
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -n 1)
+    local start=$SECONDS status=0 w pids=()
+    # Each worker writes what it finds into the shared corpus and picks up the others' finds
+    # (libFuzzer reloads its first corpus folder every second).
+    for ((w = 1; w <= workers; ++w)); do
+        local wlog="$log"
+        [ "$workers" -gt 1 ] && wlog="$build/logs/$t.$w.log"
+        ASAN_OPTIONS="$asan" "$bin/fuzz_$t" "${options[@]}" "${limit[@]}" "$work" "$seeds/$t" >"$wlog" 2>&1 &
+        pids+=($!)
+    done
+    for w in "${pids[@]}"; do
+        wait "$w" || status=$?
+    done
+    local runs=0 cov="" wlog
+    for wlog in "$log" "$build/logs/$t".[0-9]*.log; do
+        [ -f "$wlog" ] && [ "$wlog" -nt "$build/logs/build.log" ] || continue
+        local n
+        n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$wlog" | tail -n 1)
+        runs=$((runs + ${n:-0}))
+        cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$wlog" | tail -n 1)
+    done
     local found
     found=$(ls "$artifacts" 2>/dev/null | tr '\n' ' ')
-    printf '%-18s inputs %-10s %-24s %5ss  %s\n' "$t" "${runs:-?}" "${cov:-cov: ?}" "$((SECONDS - start))" \
+    printf '%-18s inputs %-10s %-24s %5ss  %s\n' "$t" "$runs" "${cov:-cov: ?}" "$((SECONDS - start))" \
         "$([ "$status" = 0 ] && [ -z "$found" ] && echo ok || echo "FAILED (exit $status): ${found:-see $log}")"
     [ "$status" = 0 ] && [ -z "$found" ]
 }
