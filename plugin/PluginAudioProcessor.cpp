@@ -1,5 +1,6 @@
 #include "plugin/PluginAudioProcessor.h"
 
+#include "dsp/StateTreeReading.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/PluginSettingsTree.h"
 
@@ -171,7 +172,7 @@ void PluginAudioProcessor::recordGainLinkSum()
 double PluginAudioProcessor::morphValueFromParameterTree(const juce::ValueTree& parameters)
 {
     for (const auto& child : parameters)
-        if (child.getProperty(kParamId).toString() == ids::kMorph)
+        if (dsp_core::state_tree::textOf(child.getProperty(kParamId)) == ids::kMorph)
         {
             const auto value = static_cast<double>(child.getProperty(kParamValue, 0.0));
             return std::isfinite(value) ? juce::jlimit(0.0, 1.0, value) : 0.0;

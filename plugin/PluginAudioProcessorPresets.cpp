@@ -2,6 +2,7 @@
 
 #include "plugin/presets/PluginPresetSerializer.h"
 #include "plugin/presets/ReattachOrphanedApvtsAdapters.h"
+#include "dsp/StateTreeReading.h"
 #include "services/common/ValueTreeStreamReader.h"
 #include "services/preset_library/ArtistSettingsService.h"
 #include "services/common/LibraryFolders.h"
@@ -21,16 +22,22 @@ const juce::Identifier kCurveRootType("Preset");
 const juce::Identifier kFormatVersion("formatVersion");
 const juce::Identifier kPresetName("presetName");
 const juce::Identifier kParamValue("value");
+const juce::Identifier kParamId("id");
 
 // A copy of a preset's parameter tree without the entries whose value is not a finite
 // number: those parameters keep their defaults instead of carrying NaN into the audio path.
+// Also without those whose id is a NaN or infinite number: it names no parameter, and the
+// framework's conversion of it to text is undefined.
 juce::ValueTree withFiniteValuesOnly(const juce::ValueTree& parameters)
 {
     auto copy = parameters.createCopy();
     for (int i = copy.getNumChildren(); --i >= 0;)
     {
-        const auto value = copy.getChild(i).getProperty(kParamValue);
-        if (! value.isVoid() && ! std::isfinite(static_cast<double>(value)))
+        const auto child = copy.getChild(i);
+        const auto value = child.getProperty(kParamValue);
+        const auto* id = child.getPropertyPointer(kParamId);
+        if ((! value.isVoid() && ! std::isfinite(static_cast<double>(value)))
+            || (id != nullptr && dsp_core::state_tree::textOf(*id).isEmpty()))
             copy.removeChild(i, nullptr);
     }
     return copy;
@@ -213,7 +220,7 @@ void PluginAudioProcessor::restoreTransferFunctionWithUndo(const void* data, int
         return;
 
     const auto filePath = file.getFullPathName();
-    auto name = root.getProperty(kPresetName).toString();
+    auto name = dsp_core::state_tree::textOf(root.getProperty(kPresetName));
     if (name.isEmpty())
         name = filePath.isNotEmpty() ? file.getFileNameWithoutExtension() : juce::String("Preset");
 

@@ -35,6 +35,7 @@ const juce::Identifier kSlotType("Slot");
 const juce::Identifier kEditingMode("editingMode");
 const juce::Identifier kCurrentPresetPath("currentPresetPath");
 const juce::Identifier kParamValue("value");
+const juce::Identifier kParamId("id");
 const juce::Identifier kSlotIndex("index");
 const juce::Identifier kSlotLaneId("laneId");
 const juce::Identifier kSlotKind("kind");
@@ -68,6 +69,10 @@ void dropUnreadableParameterValues(juce::ValueTree& parameters)
 {
     for (auto child : parameters)
     {
+        // An id that is a NaN or infinite number names no parameter, and the framework's
+        // conversion of it to text is undefined.
+        if (const auto* id = child.getPropertyPointer(kParamId); id != nullptr && st::textOf(*id).isEmpty())
+            child.removeProperty(kParamId, nullptr);
         const auto* value = child.getPropertyPointer(kParamValue);
         if (value == nullptr)
             continue;
@@ -436,7 +441,7 @@ void PluginAudioProcessor::applyRestoredLanesAndMappings(const juce::ValueTree& 
 
     // 3. The curve-preset path, when the state has one.
     if (controller != nullptr && laneTree.hasProperty(kCurrentPresetPath))
-        controller->setCurrentPresetPath(laneTree.getProperty(kCurrentPresetPath).toString());
+        controller->setCurrentPresetPath(st::textOf(laneTree.getProperty(kCurrentPresetPath)));
 
     // 4. The saved bindings replace all others; lanes left without a slot get free ones.
     // The host rereads the slot names only when one changed: the notice reaches the host's

@@ -305,7 +305,7 @@ PluginPresetSerializer::DeserializeResult PluginPresetSerializer::deserialize(co
     if (! version.has_value() || *version < 1)
     {
         result.error = "Unknown format version: "
-                       + (version.has_value() ? juce::String(*version) : root.getProperty(kFormatVersionProp).toString());
+                       + (version.has_value() ? juce::String(*version) : dsp_core::state_tree::textOf(root.getProperty(kFormatVersionProp)));
         return result;
     }
 

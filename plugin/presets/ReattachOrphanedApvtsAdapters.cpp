@@ -1,5 +1,7 @@
 #include "plugin/presets/ReattachOrphanedApvtsAdapters.h"
 
+#include "dsp/StateTreeReading.h"
+
 namespace plugin_undo
 {
 namespace
@@ -26,7 +28,7 @@ void reattachOrphanedApvtsAdapters(juce::AudioProcessor& processor, juce::AudioP
 
         bool found = false;
         for (const auto& child : state)
-            if (child.getProperty(kIdProp).toString() == id)
+            if (dsp_core::state_tree::textOf(child.getProperty(kIdProp)) == id)
             {
                 found = true;
                 break;

@@ -573,6 +573,24 @@ TEST(HostStateRestore, ParameterValuesThatAreNoFiniteNumberKeepTheirDefaults)
     EXPECT_EQ(p.getValueTreeState().getRawParameterValue(ids::kSurgeDuration)->load(), 2.0f);
 }
 
+// An id that is a NaN or infinite number names no parameter (and its conversion to text is
+// undefined): the entry is passed over, the others restore.
+TEST(HostStateRestore, ParameterEntriesWhoseIdIsNoFiniteNumberNameNothing)
+{
+    PluginAudioProcessor p;
+    auto trees = readTrees(saveState(p));
+    trees[0].getChildWithProperty("id", ids::kInputGain).setProperty("value", 0.5, nullptr);
+    for (const double id : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        juce::ValueTree entry("PARAM");
+        entry.setProperty("id", id, nullptr);
+        entry.setProperty("value", 0.9, nullptr);
+        trees[0].appendChild(entry, nullptr);
+    }
+    restoreState(p, writeTrees({ trees[0], trees[1], trees[2], trees[3] }));
+    EXPECT_NEAR(p.getValueTreeState().getRawParameterValue(ids::kInputGain)->load(), 0.5f, 1e-6f);
+}
+
 TEST(HostStateRestore, TheMorphOfTheRestoredParametersDrivesResynthesisClamped)
 {
     // At morph 1 the lane is x, at 0 x³, between the two normalised.

@@ -50,6 +50,8 @@ TEST(PresetFileNumbers, ANumberOutOfRangeIsAClearFailure)
         { "beyond int", (juce::int64) 4294967299LL, false, "Unknown format version: 4294967299" },
         { "fraction", 2.5, false, "Unknown format version: 2.5" },
         { "text", "abc", false, "Unknown format version: abc" },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), false, "Unknown format version: " },
+        { "infinity", -std::numeric_limits<double>::infinity(), false, "Unknown format version: " },
     };
     for (const auto& c : cases)
     {

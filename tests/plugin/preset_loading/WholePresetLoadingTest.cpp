@@ -3,6 +3,8 @@
 #include "services/common/LibraryFolders.h"
 #include "support/ProcessorProbe.h"
 
+#include <limits>
+
 using grs_test::ProcessorProbe;
 
 using namespace preset_loading;
@@ -40,6 +42,29 @@ TEST_F(PresetLoadingTest, AWholePresetBringsItsLanesParametersAndSettingsAsOneNa
     EXPECT_EQ(restoredCalls, 1);
     ASSERT_FALSE(modesReported.empty());
     EXPECT_EQ(modesReported.back(), MixerMode::Scan);
+}
+
+// A parameter entry whose id is a NaN number names no parameter (and its conversion to text
+// is undefined): it is passed over, and the others load.
+TEST_F(PresetLoadingTest, AParameterEntryWhoseIdIsNoFiniteNumberIsPassedOver)
+{
+    const auto written = presetBytes(configureRichPreset);
+    auto root = juce::ValueTree::readFromData(written.getData(), written.getSize());
+    juce::ValueTree entry("PARAM");
+    entry.setProperty("id", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    entry.setProperty("value", 0.1, nullptr);
+    root.getChildWithName("PARAMETERS").appendChild(entry, nullptr);
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream out(bytes, false);
+        root.writeToStream(out);
+    }
+
+    loadPreset(bytes, write("Odd Ids.grspreset", bytes));
+
+    EXPECT_EQ(mixer().getNumLanes(), 3);
+    EXPECT_NEAR(parameterValue(p(), ids::kInputGain), 0.7f, 1e-4);
+    EXPECT_NEAR(parameterValue(p(), ids::kMorph), 0.4f, 1e-4);
 }
 
 TEST_F(PresetLoadingTest, AGivenNameNamesTheStepInsteadOfTheFile)
