@@ -113,7 +113,7 @@ private:
                 if (! enter(depth + 1))
                     return {};
                 juce::Array<juce::var> elements;
-                for (int i = input.readCompressedInt(); --i >= 0 && ! input.isExhausted() && ! tooDeep;)
+                for (int i = input.readCompressedInt(); i > 0 && ! input.isExhausted() && ! tooDeep; --i)
                     elements.add(readVar(depth + 1));
                 return elements;
             }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 
 #include "services/common/Utf8Text.h"
@@ -201,6 +203,15 @@ TEST(ValueTreeStreamReader, TakesNoCountOrSizeOnTrust)
               out.writeCompressedInt(3);
               out.writeByte(7);
               out.writeCompressedInt(0x7fffffff);
+          }) },
+        // Counted down from the least int, a count would overflow.
+        { "the least array count", handMade([](auto& out) {
+              out.writeString("root");
+              out.writeCompressedInt(1);
+              out.writeString("list");
+              out.writeCompressedInt(3);
+              out.writeByte(7);
+              out.writeCompressedInt(std::numeric_limits<int>::min());
           }) },
     };
 
