@@ -4,9 +4,11 @@
 //     (target: at most 150 ms), over several openings; also with a secret store that answers
 //     only after 2 s (a fresh one per opening, as a first opening meets it), and the time
 //     until the stored sign-in has arrived then;
-//   - the CPU time an open, untouched editor takes with no audio over a stretch of time
-//     (default 10 s; target: under 1 % of a core, nothing repaints while nothing changes),
-//     with the number of frames painted meanwhile;
+//   - the CPU time an open, untouched editor takes with no audio (target: under 1 % of a core,
+//     nothing repaints while nothing changes, and at most 0.3 % over the host's window alone),
+//     with the number of frames painted meanwhile: rounds of the processor alone, the host's
+//     window alone and the window with the editor, over the given time (default 10 s) each,
+//     while the message loop waits for events as a host's does;
 //   - the wake-ups of the process's threads (voluntary context switches) per second in the same
 //     stretches: each clock of the window costs its hand-overs between the framework's timer
 //     thread and the message thread, however little it does;
@@ -23,6 +25,7 @@
 #include "plugin/ParameterIds.h"
 #include "services/community/KorvelAuthStore.h"
 #include "tests/support/ProcessorProbe.h"
+#include "tests/support/SystemQueueStep.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -126,6 +129,38 @@ public:
     bool remove(const juce::String&) override { return true; }
 };
 
+// A host's message loop sleeps until an event comes; the framework's runDispatchLoopUntil
+// wakes every millisecond instead, which alone costs more than an idle editor.
+void waitLikeAHost(int milliseconds)
+{
+    bool done = false;
+    juce::Timer::callAfterDelay(milliseconds, [&done] { done = true; });
+    while (! done)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
+
+struct IdleFigures
+{
+    double cpuPercent = 0.0;
+    double wakeUpsPerSecond = 0.0;
+};
+
+// The process's CPU time and wake-ups while the loop waits for the given time.
+IdleFigures measureIdle(int milliseconds)
+{
+    const double cpuStart = processCpuSeconds(), wallStart = nowMs();
+    const long wakeUpsStart = processWakeUps();
+    waitLikeAHost(milliseconds);
+    const double wall = (nowMs() - wallStart) / 1000.0;
+    return { 100.0 * (processCpuSeconds() - cpuStart) / wall, (double) (processWakeUps() - wakeUpsStart) / wall };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 void close(PluginAudioProcessor& processor, Opened& o);
 
 struct SlowStoreOpenings
@@ -189,53 +224,51 @@ int main(int argc, char** argv)
             std::sort(warm.begin(), warm.end());
             const auto slow = openWithSlowSecretStore(processor, 5);
 
-            // The processor alone, for comparison: its renderer and visualiser timers run too.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-            const double baseStart = processCpuSeconds();
-            const double baseWallStart = nowMs();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
-            const double baseCpu = processCpuSeconds() - baseStart;
-            const double baseWall = (nowMs() - baseWallStart) / 1000.0;
-
-            // The host's window on screen without our editor in it: what any plug-in window costs
-            // (the framework's own display refresh and the window system's events).
-            double bareCpu = 0.0, bareWall = 1.0;
-            long bareWakeUps = 0;
+            // Idle costs, as a host's loop waits for events: rounds of the processor alone, the
+            // host's window without our editor, and the window with our editor open and
+            // untouched, each measured after a second to settle; the medians of the rounds.
+            // The memory an open editor adds, after its first second.
+            const double heapBefore = heapMiB(), residentBefore = residentMiB();
+            double heapOpen = 0.0, residentOpen = 0.0;
             {
-                HostWindow bare;
-                bare.setBounds(8, 8, PluginProcessorEditor::kDefaultWidth, PluginProcessorEditor::kDefaultHeight);
-                bare.addToDesktop(juce::ComponentPeer::windowIsTemporary);
-                bare.setVisible(true);
-                // Placed again once on screen, as a host places its plug-in windows: the framework's
-                // display refresh of the window starts with a placement on a known display.
-                bare.setBounds(bare.getBounds().translated(1, 1));
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-                const double start = processCpuSeconds(), wallStart = nowMs();
-                const long wakeUpsStart = processWakeUps();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
-                bareCpu = processCpuSeconds() - start;
-                bareWakeUps = processWakeUps() - wakeUpsStart;
-                bareWall = (nowMs() - wallStart) / 1000.0;
-                bare.removeFromDesktop();
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+                auto o = open(processor);
+                waitLikeAHost(1000);
+                heapOpen = heapMiB();
+                residentOpen = residentMiB();
+                close(processor, o);
             }
 
-            const double heapBefore = heapMiB(), residentBefore = residentMiB();
-            auto idle = open(processor);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
-            const double heapOpen = heapMiB(), residentOpen = residentMiB();
-
-            const int framesBefore = idle.window->frames;
-            const double cpuStart = processCpuSeconds();
-            const double wallStart = nowMs();
-            const long wakeUpsStart = processWakeUps();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
-            const double cpu = processCpuSeconds() - cpuStart;
-            const long wakeUps = processWakeUps() - wakeUpsStart;
-            const double wall = (nowMs() - wallStart) / 1000.0;
-            const int idleFrames = idle.window->frames - framesBefore;
-            const bool morphPollResting = ! processor.getController().isMorphPollRunning();
-            close(processor, idle);
+            const int rounds = 5;
+            const int stretchMs = (int) (idleSeconds * 1000.0 / rounds);
+            std::vector<double> baseCpu, bareCpu, editorCpu, bareWakeUps, editorWakeUps, added;
+            int idleFrames = 0;
+            bool morphPollResting = true;
+            for (int round = 0; round < rounds; ++round)
+            {
+                waitLikeAHost(1000);
+                baseCpu.push_back(measureIdle(stretchMs).cpuPercent);
+                {
+                    HostWindow bare;
+                    bare.setBounds(8, 8, PluginProcessorEditor::kDefaultWidth, PluginProcessorEditor::kDefaultHeight);
+                    bare.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+                    bare.setVisible(true);
+                    waitLikeAHost(1000);
+                    const auto figures = measureIdle(stretchMs);
+                    bareCpu.push_back(figures.cpuPercent);
+                    bareWakeUps.push_back(figures.wakeUpsPerSecond);
+                    bare.removeFromDesktop();
+                }
+                auto idle = open(processor);
+                waitLikeAHost(1000);
+                const int framesBefore = idle.window->frames;
+                const auto figures = measureIdle(stretchMs);
+                idleFrames += idle.window->frames - framesBefore;
+                morphPollResting = morphPollResting && ! processor.getController().isMorphPollRunning();
+                close(processor, idle);
+                editorCpu.push_back(figures.cpuPercent);
+                editorWakeUps.push_back(figures.wakeUpsPerSecond);
+                added.push_back(figures.cpuPercent - bareCpu.back());
+            }
 
             // Audio in real time, with the second slot (an LFO by default) fully on Morph.
             double baseBusyMs = 0.0, busyMs = 0.0;
@@ -246,13 +279,13 @@ int main(int argc, char** argv)
                 realtime_audio::AudioThread audio(processor, 512);
                 const auto busyPerSecond = [idleSeconds] {
                     const double cpuStart = threadCpuSeconds(), wallStart = nowMs();
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil((int) (idleSeconds * 1000.0));
+                    waitLikeAHost((int) (idleSeconds * 1000.0));
                     return 1000.0 * (threadCpuSeconds() - cpuStart) / ((nowMs() - wallStart) / 1000.0);
                 };
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+                waitLikeAHost(500);
                 baseBusyMs = busyPerSecond();
                 auto modulated = open(processor);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+                waitLikeAHost(1000);
                 busyMs = busyPerSecond();
                 close(processor, modulated);
             }
@@ -265,18 +298,17 @@ int main(int argc, char** argv)
                         SlowSecretStore::kAnswerMs, slow.toFirstFrameMs[slow.toFirstFrameMs.size() / 2],
                         slow.toFirstFrameMs.back(), slow.toSignedInMs[slow.toSignedInMs.size() / 2],
                         slow.toFirstFrameMs.size());
-            std::printf("open editor, untouched, no audio, %.1f s: CPU %.3f s = %.2f %% of a core (target < 1 %%), "
-                        "%d frames painted, the morph poll %s\n",
-                        wall, cpu, 100.0 * cpu / wall, idleFrames, morphPollResting ? "resting" : "running");
-            std::printf("the processor alone, no editor, %.1f s: CPU %.3f s = %.2f %% of a core; the open editor "
-                        "adds %.2f %% of a core\n",
-                        baseWall, baseCpu, 100.0 * baseCpu / baseWall, 100.0 * (cpu / wall - baseCpu / baseWall));
-            std::printf("the host window alone, without our editor, %.1f s: CPU %.3f s = %.2f %% of a core; the "
-                        "open editor adds %.2f %% of a core over it (target <= 0.3 %%)\n",
-                        bareWall, bareCpu, 100.0 * bareCpu / bareWall, 100.0 * (cpu / wall - bareCpu / bareWall));
+            std::printf("idle, as a host's loop waits, median of %d rounds of %.1f s: the processor alone %.2f %% "
+                        "of a core; the host window without our editor %.2f %%; with our editor open and "
+                        "untouched %.2f %% (target < 1 %%), %d frames painted, the morph poll %s\n",
+                        rounds, stretchMs / 1000.0, median(baseCpu), median(bareCpu), median(editorCpu), idleFrames,
+                        morphPollResting ? "resting" : "running");
+            std::printf("the open editor adds %.2f %% of a core over the host window alone (median of the rounds' "
+                        "differences; target <= 0.3 %%)\n",
+                        median(added));
             std::printf("wake-ups of the process's threads: %.1f per second with the open editor, %.1f per second "
-                        "with the host window alone; the editor adds %.1f per second\n",
-                        wakeUps / wall, bareWakeUps / bareWall, wakeUps / wall - bareWakeUps / bareWall);
+                        "with the host window alone\n",
+                        median(editorWakeUps), median(bareWakeUps));
             std::printf("audio playing, LFO on Morph, %.1f s each: message thread busy %.1f ms per second with the "
                         "editor open, %.1f ms per second without it; the editor adds %.1f ms per second\n",
                         idleSeconds, busyMs, baseBusyMs, busyMs - baseBusyMs);

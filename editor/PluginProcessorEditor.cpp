@@ -66,12 +66,12 @@ PluginProcessorEditor::PluginProcessorEditor(PluginAudioProcessor& processor)
 
     addKeyListener(this);
     setWantsKeyboardFocus(true);
-    startTimer(kTimerIntervalMs);
+    startTickClock();
 }
 
 PluginProcessorEditor::~PluginProcessorEditor()
 {
-    stopTimer();
+    stopTickClock();
     // Without the window nothing wakes the morph poll: it runs on its own again.
     curveController.setMorphPollMayRest(false);
     if (skiGameOverlay != nullptr)

@@ -365,6 +365,14 @@ private:
     // The lane mixer's and the status line's polls ride on this tick: one clock to wake the
     // message loop instead of three.
     void runPanelPolls();
+    // The tick rides the display refresh the framework runs for every window anyway, so no
+    // clock of ours wakes the message loop; the 16 ms timer stands in while no refresh comes
+    // (no window yet, or a display whose refresh the framework does not run).
+    void onDisplayRefresh();
+    // Starts the tick's clocks (the display refresh, the timer standing in until the first
+    // one arrives), or stops them for a test that runs the tick itself.
+    void startTickClock();
+    void stopTickClock();
 
     // The status line's sources, the style refresh after a theme change, the logo menu and
     // the colour editor (PluginProcessorEditorOverlays.cpp).
@@ -499,6 +507,9 @@ private:
     std::unique_ptr<ui_core::TooltipDisplayPanel> tooltipPanel;
     bool statusLineOnScreen = false;
     int ticksSinceLaneMixerPoll = 0;
+    juce::VBlankAttachment displayRefresh;
+    // The last refresh (-1: none yet in this window) and the time gathered toward the next tick.
+    double lastRefreshMs = -1.0, sinceTickMs = 0.0;
     // The ski game, over the whole window: it draws nothing and lets every click through
     // while idle.
     std::unique_ptr<transfer_function_editor::KorvelSkiGameOverlay> skiGameOverlay;

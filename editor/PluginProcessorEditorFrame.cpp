@@ -61,6 +61,10 @@ void PluginProcessorEditor::paintOverChildren(juce::Graphics& g)
 void PluginProcessorEditor::parentHierarchyChanged()
 {
     updateStatusLinePolling();
+    // Another window or none: the timer ticks until that window's first refresh.
+    lastRefreshMs = -1.0;
+    if (! displayRefresh.isEmpty() && ! isTimerRunning())
+        startTimer(kTimerIntervalMs);
 }
 
 void PluginProcessorEditor::visibilityChanged()
@@ -89,6 +93,36 @@ void PluginProcessorEditor::timerCallback()
     if (curveController.hasPendingMorphRequest())
         curveController.wakeMorphPoll();
     runPanelPolls();
+}
+
+void PluginProcessorEditor::startTickClock()
+{
+    lastRefreshMs = -1.0;
+    sinceTickMs = 0.0;
+    startTimer(kTimerIntervalMs);
+    displayRefresh = juce::VBlankAttachment(this, [this] { onDisplayRefresh(); });
+}
+
+void PluginProcessorEditor::stopTickClock()
+{
+    displayRefresh = {};
+    stopTimer();
+}
+
+void PluginProcessorEditor::onDisplayRefresh()
+{
+    if (isTimerRunning())
+        stopTimer();
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    sinceTickMs += lastRefreshMs < 0.0 ? (double) kTimerIntervalMs : now - lastRefreshMs;
+    lastRefreshMs = now;
+    // The tick keeps its period on any display: on a faster one some refreshes pass without
+    // it, on a 60 Hz one it runs at every refresh. The tolerance absorbs the refresh's jitter.
+    constexpr double toleranceMs = 1.0;
+    if (sinceTickMs + toleranceMs < kTimerIntervalMs)
+        return;
+    sinceTickMs = juce::jlimit(0.0, (double) kTimerIntervalMs, sinceTickMs - kTimerIntervalMs);
+    timerCallback();
 }
 
 void PluginProcessorEditor::runPanelPolls()

@@ -1,13 +1,8 @@
 #include "FuzzSupport.h"
 
-#include <clocale>
+#include "support/SystemQueueStep.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (declared in its message manager's source):
-// dispatches one waiting message, or returns false at once when none waits.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
+#include <clocale>
 
 namespace grs_fuzz
 {

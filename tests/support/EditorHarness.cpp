@@ -57,7 +57,7 @@ void EditorHarness::open()
     hostWindow->content().setSize(openEditor->getWidth(), openEditor->getHeight());
     hostWindow->add(*openEditor, openEditor->getLocalBounds());
     // Time is the test's: only tick() advances the window's tick.
-    editor().stopTimer();
+    EditorProbe::stopTickClock(editor());
     hostWindow->focus(*openEditor);
     // The window reads the catalog and the stored sign-in on the community worker: tests
     // start from what it has read, unless they hold the secret store's answers back.
@@ -194,7 +194,7 @@ void EditorHarness::tick(int count)
 void EditorHarness::resumeTimer()
 {
     if (openEditor != nullptr)
-        editor().startTimer(PluginProcessorEditor::kTimerIntervalMs);
+        EditorProbe::startTickClock(editor());
 }
 
 void EditorHarness::pump(int milliseconds)

@@ -101,8 +101,9 @@ public:
 
     //==============================================================================
     // Runs the editor's tick `count` times, as 16 ms of time passing each. The window's own
-    // timer is stopped when it opens, so nothing else moves it; resumeTimer starts it again
-    // (for a test of the window as it runs on its own).
+    // clocks (the display refresh it rides, the timer standing in) are stopped when it opens,
+    // so nothing else moves it; resumeTimer starts them again (for a test of the window as it
+    // runs on its own).
     void tick(int count = 1);
     void resumeTimer();
     void pump(int milliseconds);

@@ -43,6 +43,10 @@ struct EditorProbe
 
     // One run of the window's tick.
     static void tick(E& e) { e.timerCallback(); }
+    // The tick's own clocks (the display refresh and the timer standing in for it).
+    static void stopTickClock(E& e) { e.stopTickClock(); }
+    static void startTickClock(E& e) { e.startTickClock(); }
+    static bool isTickTimerRunning(E& e) { return e.isTimerRunning(); }
 
     // The modulator slots: the slot whose card is open (-1 none), the chip menu as a right
     // click shows it, and its items run as the menu's callback runs them.

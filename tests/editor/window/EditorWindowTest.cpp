@@ -294,6 +294,29 @@ TEST_F(EditorWindow, TheMeterFollowsTheAudioReachingTheWaveshaper)
     h.stopAudio();
 }
 
+// On its own the tick rides the window's display refresh: the timer standing in stops once
+// the first refresh arrives, and the tick still runs (the meter takes the audio up and lets
+// it fall). Out of its window the timer takes over again.
+TEST_F(EditorWindow, TheTickRidesTheDisplayRefreshAndTheTimerStandsInWithoutAWindow)
+{
+    EditorHarness h;
+    auto& e = h.editor();
+    const auto& meter = EditorProbe::meter(e);
+    h.startAudio(0.5);
+    h.resumeTimer();
+    EXPECT_TRUE(grs_test::pumpUntil([&] { return meter.meterLevel == 0.5 && ! EditorProbe::isTickTimerRunning(e); }))
+        << "meter " << meter.meterLevel << ", timer " << EditorProbe::isTickTimerRunning(e);
+    h.stopAudio();
+    EXPECT_TRUE(grs_test::pumpUntil([&] { return meter.meterLevel < 0.01; }));
+    EXPECT_FALSE(EditorProbe::isTickTimerRunning(e));
+
+    const auto bounds = e.getBounds();
+    h.window().content().removeChildComponent(&e);
+    EXPECT_TRUE(EditorProbe::isTickTimerRunning(e));
+    h.window().add(e, bounds);
+    EXPECT_TRUE(grs_test::pumpUntil([&] { return ! EditorProbe::isTickTimerRunning(e); }));
+}
+
 TEST_F(EditorWindow, FirstOpeningWritesAnInstallationIdThatLaterOpeningsReuse)
 {
     EditorHarness h(false);
