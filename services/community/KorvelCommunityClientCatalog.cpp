@@ -332,10 +332,8 @@ DownloadReply openDownload(KorvelCommunityClient::Shared& client, const juce::St
     for (int hop = 0;; ++hop)
     {
         reply.stream = client.openStream(juce::URL::createWithoutParsing(address), false);
-        if (reply.stream != nullptr)
-            reply.stream->withConnectionTimeout(kDownloadTimeoutMs).withNumRedirectsToFollow(0);
-
-        if (reply.stream == nullptr || client.isClosing() || ! reply.stream->connect())
+        if (reply.stream == nullptr || client.isClosing()
+            || ! reply.stream->withConnectionTimeout(kDownloadTimeoutMs).withNumRedirectsToFollow(0).connect())
         {
             CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
             return reply;
