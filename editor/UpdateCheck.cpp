@@ -172,7 +172,7 @@ Outcome interpret(const juce::String& body, const juce::String& runningVersion)
 juce::String fetchOverHttp(const juce::String& address, Service::HttpCancellation& cancellation)
 {
     juce::MemoryBlock bytes;
-    Service::HttpStream stream(juce::URL(address), false, cancellation);
+    Service::WebHttpStream stream(juce::URL(address), false, cancellation);
     stream.withNumRedirectsToFollow(kMaxRedirects);
     // The status is not looked at: the body alone tells.
     if (stream.connect())

@@ -64,7 +64,6 @@ dict_of() {
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/fuzz/ubsan.supp"
-export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp"
 export LC_ALL=C
 # The processor's targets must not reach the desktop's secret service.
 export DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -95,17 +94,13 @@ run_target() {
     max_len=$(max_len_of "$t")
     [ "$max_len" != 0 ] && options+=(-max_len="$max_len")
     options+=(-dict="$seeds/$(dict_of "$t").dict")
-    # The transfers' HTTP library allocates once for the process deep below its first
-    # connection: the full stack lets lsan.supp recognise it.
-    local asan="$ASAN_OPTIONS"
-    [ "$t" = community_transfer ] && asan="$asan:fast_unwind_on_malloc=0"
     local start=$SECONDS status=0 w pids=()
     # Each worker writes what it finds into the shared corpus and picks up the others' finds
     # (libFuzzer reloads its first corpus folder every second).
     for ((w = 1; w <= workers; ++w)); do
         local wlog="$log"
         [ "$workers" -gt 1 ] && wlog="$build/logs/$t.$w.log"
-        ASAN_OPTIONS="$asan" "$bin/fuzz_$t" "${options[@]}" "${limit[@]}" "$work" "$seeds/$t" >"$wlog" 2>&1 &
+        "$bin/fuzz_$t" "${options[@]}" "${limit[@]}" "$work" "$seeds/$t" >"$wlog" 2>&1 &
         pids+=($!)
     done
     for w in "${pids[@]}"; do

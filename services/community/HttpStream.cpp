@@ -4,33 +4,33 @@
 
 namespace Service
 {
-HttpStream::HttpStream(const juce::URL& url, bool usePost, HttpCancellation& cancellationToUse)
+WebHttpStream::WebHttpStream(const juce::URL& url, bool usePost, HttpCancellation& cancellationToUse)
     : cancellation(cancellationToUse), stream(url, usePost), registration(cancellation, stream)
 {
 }
 
-HttpStream::~HttpStream() = default;
+WebHttpStream::~WebHttpStream() = default;
 
-HttpStream& HttpStream::withExtraHeaders(const juce::String& headers)
+WebHttpStream& WebHttpStream::withExtraHeaders(const juce::String& headers)
 {
     if (headers.isNotEmpty())
         stream.withExtraHeaders(headers);
     return *this;
 }
 
-HttpStream& HttpStream::withConnectionTimeout(int timeoutMs)
+WebHttpStream& WebHttpStream::withConnectionTimeout(int timeoutMs)
 {
     stream.withConnectionTimeout(timeoutMs);
     return *this;
 }
 
-HttpStream& HttpStream::withNumRedirectsToFollow(int redirects)
+WebHttpStream& WebHttpStream::withNumRedirectsToFollow(int redirects)
 {
     stream.withNumRedirectsToFollow(redirects);
     return *this;
 }
 
-bool HttpStream::connect()
+bool WebHttpStream::connect()
 {
     if (cancellation.isCancelled())
         return false;
@@ -38,17 +38,17 @@ bool HttpStream::connect()
     return connected && ! stream.isError() && ! cancellation.isCancelled();
 }
 
-int HttpStream::getStatusCode()
+int WebHttpStream::getStatusCode()
 {
     return stream.getStatusCode();
 }
 
-juce::StringPairArray HttpStream::getResponseHeaders()
+juce::StringPairArray WebHttpStream::getResponseHeaders()
 {
     return stream.getResponseHeaders();
 }
 
-bool HttpStream::readBody(juce::MemoryBlock& destination, std::optional<std::size_t> maxBytes)
+bool WebHttpStream::readBody(juce::MemoryBlock& destination, std::optional<std::size_t> maxBytes)
 {
     constexpr std::size_t kChunkBytes = 65536;
     juce::MemoryOutputStream out(destination, false);

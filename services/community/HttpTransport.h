@@ -2,6 +2,9 @@
 
 #include "services/community/HttpRequest.h"
 #include "services/community/HttpResponse.h"
+#include "services/community/HttpStream.h"
+
+#include <memory>
 
 namespace Service
 {
@@ -20,5 +23,14 @@ public:
         progress as soon as possible and makes every later one fail at once with
         "Network error". */
     virtual void abort() {}
+
+    /** Opens, unconnected, the stream of a transfer that needs its own connection (a
+        multipart body, the response headers, an uncapped body); the caller sets its
+        headers, time-out and redirects. `cancellation` aborts it, as the owner's abort
+        does not. Worker thread only, like perform. */
+    virtual std::unique_ptr<HttpStream> openStream(const juce::URL& url, bool usePost, HttpCancellation& cancellation)
+    {
+        return std::make_unique<WebHttpStream>(url, usePost, cancellation);
+    }
 };
 } // namespace Service

@@ -31,7 +31,7 @@ HttpResponse JuceHttpTransport::perform(const HttpRequest& request)
         url = url.withPOSTData(postData);
     }
 
-    HttpStream stream(url, isPost, cancellation);
+    WebHttpStream stream(url, isPost, cancellation);
     // Redirects are not followed: a redirect could carry a bearer token or a refresh
     // token in a re-sent body to an address that was never checked.
     stream.withExtraHeaders(extraHeadersFor(request))

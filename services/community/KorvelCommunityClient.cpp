@@ -246,6 +246,13 @@ HttpResponse KorvelCommunityClient::Shared::send(const HttpRequest& request)
     return transport->perform(request);
 }
 
+std::unique_ptr<HttpStream> KorvelCommunityClient::Shared::openStream(const juce::URL& url, bool usePost)
+{
+    if (transport == nullptr || isClosing())
+        return nullptr;
+    return transport->openStream(url, usePost, streams);
+}
+
 HttpRequest KorvelCommunityClient::Shared::makeJsonPost(const juce::String& path, const juce::var& body) const
 {
     HttpRequest request;

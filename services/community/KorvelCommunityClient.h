@@ -252,8 +252,12 @@ public:
     bool isClosing() const { return closing.load(); }
 
     /** Aborts, when the client closes, the connections that a job opens itself (uploads,
-        downloads) through HttpStream. */
+        downloads) through openStream. */
     HttpCancellation& ownConnections() { return streams; }
+
+    /** The unconnected stream of a transfer, opened by the transport and aborted when the
+        client closes; none without a transport or once the client is closing. */
+    std::unique_ptr<HttpStream> openStream(const juce::URL& url, bool usePost);
 
     const juce::String& getBaseUrl() const { return baseUrl; }
     int getMaxListingPages() const { return maxListingPages.load(); }

@@ -331,11 +331,9 @@ DownloadReply openDownload(KorvelCommunityClient::Shared& client, const juce::St
     int status = 0;
     for (int hop = 0;; ++hop)
     {
-        reply.stream = std::make_unique<HttpStream>(juce::URL::createWithoutParsing(address), false,
-                                                    client.ownConnections());
-        reply.stream->withConnectionTimeout(kDownloadTimeoutMs).withNumRedirectsToFollow(0);
-
-        if (client.isClosing() || ! reply.stream->connect())
+        reply.stream = client.openStream(juce::URL::createWithoutParsing(address), false);
+        if (reply.stream == nullptr || client.isClosing()
+            || ! reply.stream->withConnectionTimeout(kDownloadTimeoutMs).withNumRedirectsToFollow(0).connect())
         {
             CommunityReply::fail(result, HttpResponse::kNetworkError, ErrorType::Network);
             return reply;
@@ -480,19 +478,21 @@ HttpResponse sendUploadRequest(KorvelCommunityClient::Shared& client, const juce
                          .withDataToUpload("file", escapeMultipartFileName(file.getFileName()), bytes,
                                            "application/octet-stream");
 
-    HttpStream stream(url, true, client.ownConnections());
+    const auto stream = client.openStream(url, true);
+    if (stream == nullptr)
+        return HttpResponse::networkError();
     // Redirects are not followed: the token must go to the checked address only.
-    stream.withExtraHeaders("Authorization: Bearer " + accessToken)
+    stream->withExtraHeaders("Authorization: Bearer " + accessToken)
         .withConnectionTimeout(kUploadTimeoutMs)
         .withNumRedirectsToFollow(0);
 
-    if (client.isClosing() || ! stream.connect())
+    if (client.isClosing() || ! stream->connect())
         return HttpResponse::networkError();
 
     HttpResponse response;
-    response.status = stream.getStatusCode();
+    response.status = stream->getStatusCode();
     juce::MemoryBlock body;
-    if (! stream.readBody(body, kMaxUploadReplyBytes))
+    if (! stream->readBody(body, kMaxUploadReplyBytes))
         return HttpResponse::networkError();
     response.body = Utf8Text::fromBytes(body.getData(), body.getSize());
     return response;

@@ -1,17 +1,18 @@
-// The replies to the community client's transfers, which open their own connections rather
-// than going through the transport: a download into a folder, a preview fetch into memory and
-// an upload. A stand-in service on a loopback port of this machine answers each request with
-// the reply the input describes. Input: the request kind, the status, then four parts split
-// at NUL bytes: the Content-Disposition value, the Content-Length value (empty: the body's
-// length), the Location value (sent when not empty) and the body. A download that succeeds
-// wrote exactly the body to a plain file directly inside its folder; one that fails leaves
-// the folder empty.
+// The replies to the community client's transfers, which read their own stream rather than
+// a JSON response: a download into a folder, a preview fetch into memory and an upload. The
+// client's transport opens each stream with the reply the input describes (a redirect gets
+// the same reply again). Input: the request kind, the status, then four parts split at NUL
+// bytes: the Content-Disposition value, the Content-Length value (empty: the body's length),
+// the Location value (sent when not empty) and the body. A download that succeeds wrote
+// exactly the body to a plain file directly inside its folder; one that fails leaves the
+// folder empty.
 #include "FuzzSupport.h"
 
 #include "services/common/Utf8Text.h"
 #include "services/community/KorvelCommunityClient.h"
+#include "support/ScriptedHttpStream.h"
 
-#include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -21,86 +22,28 @@ namespace
 {
 constexpr int kStatuses[] = { 200, 201, 204, 206, 301, 302, 307, 308, 400, 401, 403, 404, 413, 429, 500, 503 };
 
-/** One reply at a time, to one connection at a time, on 127.0.0.1. */
-class LoopbackService final : public juce::Thread
-{
-public:
-    LoopbackService() : juce::Thread("fuzz loopback service")
-    {
-        GRS_FUZZ_CHECK(listener.createListener(0, "127.0.0.1"), "no loopback port");
-        startThread();
-    }
-
-    ~LoopbackService() override
-    {
-        signalThreadShouldExit();
-        listener.close();
-        stopThread(5000);
-    }
-
-    int port() const { return listener.getBoundPort(); }
-
-    void setReply(juce::MemoryBlock bytes)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        reply = std::move(bytes);
-    }
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            std::unique_ptr<juce::StreamingSocket> connection(listener.waitForNextConnection());
-            if (connection == nullptr)
-                continue;
-            readRequest(*connection);
-            juce::MemoryBlock bytes;
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                bytes = reply;
-            }
-            connection->write(bytes.getData(), static_cast<int>(bytes.getSize()));
-            connection->close();
-        }
-    }
-
-private:
-    // The request's head and its body (an upload's), so the client's send completes.
-    static void readRequest(juce::StreamingSocket& connection)
-    {
-        juce::MemoryBlock head;
-        char c;
-        while (head.getSize() < 65536 && connection.waitUntilReady(true, 2000) == 1 && connection.read(&c, 1, true) == 1)
-        {
-            head.append(&c, 1);
-            if (head.getSize() >= 4 && std::memcmp(static_cast<const char*>(head.getData()) + head.getSize() - 4, "\r\n\r\n", 4) == 0)
-                break;
-        }
-        const auto text = head.toString();
-        const auto at = text.indexOfIgnoreCase("\ncontent-length:");
-        if (at < 0)
-            return;
-        auto remaining = text.substring(at + 16).upToFirstOccurrenceOf("\r", false, false).trim().getLargeIntValue();
-        char buffer[8192];
-        while (remaining > 0 && connection.waitUntilReady(true, 2000) == 1)
-        {
-            const int got = connection.read(buffer, static_cast<int>(std::min<juce::int64>(remaining, sizeof buffer)), false);
-            if (got <= 0)
-                break;
-            remaining -= got;
-        }
-    }
-
-    juce::StreamingSocket listener;
-    std::mutex mutex;
-    juce::MemoryBlock reply;
-};
-
-/** The token refresh an upload may ask for goes through the transport: refused. */
-class RefusingTransport final : public HttpTransport
+/** Opens scripted streams; the token refresh an upload may ask for is refused. */
+class ScriptedTransport final : public HttpTransport
 {
 public:
     HttpResponse perform(const HttpRequest&) override { return { 400, "{\"error\": \"invalid_grant\"}", {} }; }
+
+    std::unique_ptr<HttpStream> openStream(const juce::URL&, bool, HttpCancellation& cancellation) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::make_unique<grs_test::ScriptedHttpStream>(reply, cancellation);
+    }
+
+    /** Message thread, between inputs; the streams are opened on the client's worker. */
+    void setReply(grs_test::ScriptedReply replyToGive)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        reply = std::move(replyToGive);
+    }
+
+private:
+    std::mutex mutex;
+    grs_test::ScriptedReply reply;
 };
 
 struct Fixture
@@ -108,17 +51,16 @@ struct Fixture
     Fixture()
     {
         grs_fuzz::initialiseFramework();
-        service = std::make_unique<LoopbackService>();
-        const auto base = "http://127.0.0.1:" + juce::String(service->port());
-        ::setenv(KorvelCommunityClient::kBaseUrlVariable, base.toRawUTF8(), 1);
-        client = std::make_unique<KorvelCommunityClient>(std::make_unique<RefusingTransport>());
-        GRS_FUZZ_CHECK(client->getBaseUrl() == base, "the client took another address: " + client->getBaseUrl());
+        auto owned = std::make_unique<ScriptedTransport>();
+        transport = owned.get();
+        client = std::make_unique<KorvelCommunityClient>(std::move(owned));
         folder = grs_fuzz::scratchFolder().getChildFile("downloads");
         upload = grs_fuzz::scratchFolder().getChildFile("upload.tfunc");
         upload.replaceWithText("a preset");
     }
 
-    std::unique_ptr<LoopbackService> service;
+    // Owned by the client.
+    ScriptedTransport* transport = nullptr;
     std::unique_ptr<KorvelCommunityClient> client;
     juce::File folder;
     juce::File upload;
@@ -141,30 +83,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = at;
         while (end < size && data[end] != 0)
             ++end;
-        // A line break would end the header early and move the body: the values stay one line.
+        // A header value is one line, as the framework reads a reply's headers.
         headers.add(Utf8Text::fromBytes(data + at, end - at).removeCharacters("\r\n"));
         at = std::min(size, end + 1);
     }
     const auto* body = data + at;
     const auto bodySize = size - at;
-    // What a complete transfer holds: the body, or as much of it as a stated length names
-    // (the connection closes after the body, so a longer stated length fails the transfer).
-    const auto expectedSize = headers[1].isEmpty() ? bodySize
-                                                   : std::min<std::size_t>(bodySize, static_cast<std::size_t>(juce::jmax<juce::int64>(0, headers[1].getLargeIntValue())));
+    // The stream delivers the whole body, so a complete transfer holds exactly it; a stated
+    // length that differs (a connection that broke off early, or sent more than it said)
+    // must fail the transfer.
+    const auto statedLength = headers[1].trim();
+    const bool lengthDiffers = statedLength.isNotEmpty() && statedLength.containsOnly("0123456789")
+                               && statedLength.getLargeIntValue() != static_cast<juce::int64>(bodySize);
     const auto isTheBody = [&](const juce::MemoryBlock& got) {
-        return got.getSize() == expectedSize && (expectedSize == 0 || std::memcmp(got.getData(), body, expectedSize) == 0);
+        return got.getSize() == bodySize && (bodySize == 0 || std::memcmp(got.getData(), body, bodySize) == 0);
     };
 
-    juce::String head = "HTTP/1.1 " + juce::String(status) + " Fuzz\r\nConnection: close\r\n";
+    grs_test::ScriptedReply reply;
+    reply.status = status;
     if (headers[0].isNotEmpty())
-        head << "Content-Disposition: " << headers[0] << "\r\n";
-    head << "Content-Length: " << (headers[1].isNotEmpty() ? headers[1] : juce::String(static_cast<int>(bodySize))) << "\r\n";
+        reply.headers.set("Content-Disposition", headers[0]);
+    reply.headers.set("Content-Length", headers[1].isNotEmpty() ? headers[1] : juce::String(static_cast<juce::int64>(bodySize)));
     if (headers[2].isNotEmpty())
-        head << "Location: " << headers[2] << "\r\n";
-    head << "\r\n";
-    juce::MemoryBlock reply(head.toRawUTF8(), head.getNumBytesAsUTF8());
-    reply.append(body, bodySize);
-    fixture.service->setReply(reply);
+        reply.headers.set("Location", headers[2]);
+    reply.body.append(body, bodySize);
+    fixture.transport->setReply(std::move(reply));
 
     auto& client = *fixture.client;
     switch (data[0] % 3)
@@ -185,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 GRS_FUZZ_CHECK(result.file.loadFileAsData(written), "the download is not there");
                 GRS_FUZZ_CHECK(isTheBody(written), "the file is not the body");
                 GRS_FUZZ_CHECK(left.size() == 1, "more than the downloaded file in the folder");
+                GRS_FUZZ_CHECK(! lengthDiffers, "a download of another length than stated");
             }
             else
             {
@@ -198,7 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto result = grs_fuzz::awaitResult<CommunityFetchResult>(
                 [&](auto callback) { client.fetchPresetBytes("fuzz-slug", std::move(callback)); }, 30000);
             if (result.error.isEmpty())
+            {
                 GRS_FUZZ_CHECK(isTheBody(result.data), "the preview is not the body");
+                GRS_FUZZ_CHECK(! lengthDiffers, "a preview of another length than stated");
+            }
             else
                 GRS_FUZZ_CHECK(result.data.isEmpty(), "a failed preview kept bytes");
             break;
