@@ -240,7 +240,7 @@ int main(int argc, char** argv)
 
             const int rounds = 5;
             const int stretchMs = (int) (idleSeconds * 1000.0 / rounds);
-            std::vector<double> baseCpu, bareCpu, editorCpu, bareWakeUps, editorWakeUps, added;
+            std::vector<double> baseCpu, bareCpu, restingCpu, editorCpu, bareWakeUps, editorWakeUps, added, addedOwn;
             int idleFrames = 0;
             bool morphPollResting = true;
             for (int round = 0; round < rounds; ++round)
@@ -256,6 +256,13 @@ int main(int argc, char** argv)
                     const auto figures = measureIdle(stretchMs);
                     bareCpu.push_back(figures.cpuPercent);
                     bareWakeUps.push_back(figures.wakeUpsPerSecond);
+                    // Without an editor the processor's morph poll runs, as nothing else would
+                    // wake it; the open editor lets it rest. With it resting here too, the
+                    // difference is what the editor itself costs.
+                    processor.getController().setMorphPollMayRest(true);
+                    waitLikeAHost(1500);
+                    restingCpu.push_back(measureIdle(stretchMs).cpuPercent);
+                    processor.getController().setMorphPollMayRest(false);
                     bare.removeFromDesktop();
                 }
                 auto idle = open(processor);
@@ -268,6 +275,7 @@ int main(int argc, char** argv)
                 editorCpu.push_back(figures.cpuPercent);
                 editorWakeUps.push_back(figures.wakeUpsPerSecond);
                 added.push_back(figures.cpuPercent - bareCpu.back());
+                addedOwn.push_back(figures.cpuPercent - restingCpu.back());
             }
 
             // Audio in real time, with the second slot (an LFO by default) fully on Morph.
@@ -304,8 +312,9 @@ int main(int argc, char** argv)
                         rounds, stretchMs / 1000.0, median(baseCpu), median(bareCpu), median(editorCpu), idleFrames,
                         morphPollResting ? "resting" : "running");
             std::printf("the open editor adds %.2f %% of a core over the host window alone (median of the rounds' "
-                        "differences; target <= 0.3 %%)\n",
-                        median(added));
+                        "differences; target <= 0.3 %%); over the host window alone with the processor's morph poll "
+                        "resting too (%.2f %%), what the editor itself costs: %.2f %%\n",
+                        median(added), median(restingCpu), median(addedOwn));
             std::printf("wake-ups of the process's threads: %.1f per second with the open editor, %.1f per second "
                         "with the host window alone\n",
                         median(editorWakeUps), median(bareWakeUps));
