@@ -10,7 +10,6 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <cstring>
 #include <limits>
 
 #ifndef GRS_UPDATE_CHECK_HOST
@@ -178,9 +177,8 @@ juce::String fetchOverHttp(const juce::String& address, Service::HttpCancellatio
     if (stream.connect())
         stream.readBody(bytes, kMaxBodyBytes);
     // Read strictly as UTF-8 (a byte-order mark skipped): the answer comes from the network.
-    const bool marked = bytes.getSize() >= 3 && std::memcmp(bytes.getData(), "\xef\xbb\xbf", 3) == 0;
-    const auto* text = static_cast<const char*>(bytes.getData()) + (marked ? 3 : 0);
-    return Service::Utf8Text::fromBytes(text, bytes.getSize() - (marked ? 3u : 0u));
+    const auto text = Service::Utf8Text::afterByteOrderMark(bytes.getData(), bytes.getSize());
+    return Service::Utf8Text::fromBytes(text.data, text.size);
 }
 
 // Shared by the owner and the thread: whichever goes last frees it.

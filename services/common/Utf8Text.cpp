@@ -72,6 +72,14 @@ bool Utf8Text::isWellFormed(const void* data, std::size_t numBytes)
     return true;
 }
 
+Utf8Text::Span Utf8Text::afterByteOrderMark(const void* data, std::size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    if (numBytes >= 3 && std::memcmp(bytes, "\xef\xbb\xbf", 3) == 0)
+        return { bytes + 3, numBytes - 3 };
+    return { bytes, numBytes };
+}
+
 juce::String Utf8Text::fromBytes(const void* data, std::size_t numBytes)
 {
     if (data == nullptr || numBytes == 0)

@@ -20,5 +20,13 @@ struct Utf8Text
 
     /** Whether every byte belongs to a well-formed sequence (a NUL byte ends the text). */
     static bool isWellFormed(const void* data, std::size_t numBytes);
+
+    /** The bytes after a UTF-8 byte-order mark at their start; all of them when none is there. */
+    struct Span
+    {
+        const char* data;
+        std::size_t size;
+    };
+    static Span afterByteOrderMark(const void* data, std::size_t numBytes);
 };
 } // namespace Service

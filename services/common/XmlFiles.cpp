@@ -2,7 +2,6 @@
 
 #include "services/common/Utf8Text.h"
 
-#include <cstring>
 
 namespace Service
 {
@@ -50,13 +49,11 @@ std::optional<juce::String> XmlFiles::readableText(const juce::File& file)
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData(bytes))
         return std::nullopt;
-    const bool marked = bytes.getSize() >= 3 && std::memcmp(bytes.getData(), "\xef\xbb\xbf", 3) == 0;
-    const auto* text = static_cast<const char*>(bytes.getData()) + (marked ? 3 : 0);
-    const auto size = bytes.getSize() - (marked ? 3 : 0);
-    if (! Utf8Text::isWellFormed(text, size))
+    const auto text = Utf8Text::afterByteOrderMark(bytes.getData(), bytes.getSize());
+    if (! Utf8Text::isWellFormed(text.data, text.size))
         return std::nullopt;
 
-    auto decoded = Utf8Text::fromBytes(text, size);
+    auto decoded = Utf8Text::fromBytes(text.data, text.size);
     const auto start = firstElementStart(decoded);
     if ((start >= 0 && decoded.indexOf(start, "<?") >= 0) || ! referencesAreWellFormed(decoded))
         return std::nullopt;
