@@ -54,6 +54,25 @@ private:
 
     size_t remaining() { return static_cast<size_t>(juce::jmax<juce::int64>(0, input.getNumBytesRemaining())); }
 
+    // A count or size as the framework's stream writes it: a byte holding the number of
+    // bytes that follow (and the sign), then the magnitude, little-endian. Read as the
+    // framework's own reader does, except that the negated least int stays itself instead
+    // of overflowing.
+    int readCount()
+    {
+        const auto sizeByte = static_cast<juce::uint8>(input.readByte());
+        const int numBytes = sizeByte & 0x7f;
+        if (sizeByte == 0 || numBytes > 4)
+            return 0;
+        juce::uint8 bytes[4] = {};
+        if (input.read(bytes, numBytes) != numBytes)
+            return 0;
+        juce::uint32 magnitude = 0;
+        for (int i = numBytes; --i >= 0;)
+            magnitude = (magnitude << 8) | bytes[i];
+        return static_cast<int>((sizeByte & 0x80) != 0 ? 0u - magnitude : magnitude);
+    }
+
     // A type or property name: the bytes up to a NUL byte (or the end), as the framework's
     // stream reads it, but read strictly as UTF-8.
     juce::String readName()
@@ -79,7 +98,7 @@ private:
 
     juce::var readVar(int depth)
     {
-        const int numBytes = input.readCompressedInt();
+        const int numBytes = readCount();
         if (numBytes <= 0)
             return {};
 
@@ -113,7 +132,7 @@ private:
                 if (! enter(depth + 1))
                     return {};
                 juce::Array<juce::var> elements;
-                for (int i = input.readCompressedInt(); i > 0 && ! input.isExhausted() && ! tooDeep; --i)
+                for (int i = readCount(); i > 0 && ! input.isExhausted() && ! tooDeep; --i)
                     elements.add(readVar(depth + 1));
                 return elements;
             }
@@ -133,7 +152,7 @@ private:
 
         juce::ValueTree tree(identifierFor(type));
 
-        const int numProperties = input.readCompressedInt();
+        const int numProperties = readCount();
         if (numProperties < 0)
             return tree;
 
@@ -154,7 +173,7 @@ private:
             tree.setProperty(id, std::move(value), nullptr);
         }
 
-        const int numChildren = input.readCompressedInt();
+        const int numChildren = readCount();
         for (int i = 0; i < numChildren && ! tooDeep; ++i)
         {
             auto child = readTree(depth + 1);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <cstring>
 
 #include "services/common/Utf8Text.h"
@@ -204,14 +202,29 @@ TEST(ValueTreeStreamReader, TakesNoCountOrSizeOnTrust)
               out.writeByte(7);
               out.writeCompressedInt(0x7fffffff);
           }) },
-        // Counted down from the least int, a count would overflow.
+        // Counted down from the least int, a count would overflow; and negated, as a count
+        // marked negative is, it overflows as well. The framework's writer cannot write it
+        // (it negates it too), so its bytes are written by hand.
         { "the least array count", handMade([](auto& out) {
               out.writeString("root");
               out.writeCompressedInt(1);
               out.writeString("list");
-              out.writeCompressedInt(3);
+              out.writeCompressedInt(6);
               out.writeByte(7);
-              out.writeCompressedInt(std::numeric_limits<int>::min());
+              out.write("\x04\x00\x00\x00\x80", 5);
+          }) },
+        { "the least array count marked negative", handMade([](auto& out) {
+              out.writeString("root");
+              out.writeCompressedInt(1);
+              out.writeString("list");
+              out.writeCompressedInt(6);
+              out.writeByte(7);
+              out.write("\x84\x00\x00\x00\x80", 5);
+          }) },
+        { "the least child count marked negative", handMade([](auto& out) {
+              out.writeString("root");
+              out.write("\x84\x00\x00\x00\x80", 5);
+              out.write("\x84\x00\x00\x00\x80", 5);
           }) },
     };
 
