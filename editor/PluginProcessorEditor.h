@@ -515,6 +515,8 @@ private:
     std::unique_ptr<transfer_function_editor::KorvelSkiGameOverlay> skiGameOverlay;
     // The logo press that started a run is still held.
     bool skiGameHeld = false;
+    // The ski game hides the logo's cursor while it runs.
+    bool logoCursorHidden = false;
     std::unique_ptr<ui_core::ThemeOverlayPanel> themeOverlay;
     // The theme as the colour editor found it when it opened: what Cancel goes back to.
     theme_settings::Values themeValues;

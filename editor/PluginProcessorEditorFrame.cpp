@@ -169,6 +169,7 @@ void PluginProcessorEditor::updateSkiGame()
         {
             skiGameOverlay->startGame();
             logoButton->setMouseCursor(juce::MouseCursor::NoCursor);
+            logoCursorHidden = true;
         }
         skiGameHeld = true;
         return;
@@ -177,8 +178,11 @@ void PluginProcessorEditor::updateSkiGame()
     if (! skiGameOverlay->isIdle())
         skiGameOverlay->stopGame();
     // Also after a run that ended on its own just before the logo was let go.
-    if (logoButton->getMouseCursor() == juce::MouseCursor::NoCursor)
+    if (logoCursorHidden)
+    {
         logoButton->setMouseCursor(juce::MouseCursor::NormalCursor);
+        logoCursorHidden = false;
+    }
 }
 
 //==============================================================================

@@ -23,11 +23,10 @@ int textWidth(const juce::Font& font, const juce::String& text)
     return (int) std::ceil(font.getStringWidthFloat(text));
 }
 
+// Asked on every tick: neither check goes to the window system.
 bool containsMouse(juce::Component* component)
 {
-    // The mouse first: isShowing asks the window system whether the window is minimised, a
-    // round trip on every tick, while isMouseOver answers from the mouse state it already has.
-    return component != nullptr && component->isMouseOver(true) && component->isShowing();
+    return component != nullptr && ui_core::isPointerOver(*component) && ui_core::isShownInWindow(*component);
 }
 
 bool isKnobHeld(ui_core::Rotary3DKnob* knob)

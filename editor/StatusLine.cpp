@@ -85,7 +85,7 @@ Source whileShowing(PanelLookup panel, std::function<juce::String()> text)
 {
     return [panel = std::move(panel), text = std::move(text)]() -> Answer {
         const auto* shown = panel();
-        if (shown == nullptr || ! shown->isShowing())
+        if (shown == nullptr || ! ui_core::isShownInWindow(*shown))
             return std::nullopt;
         return text();
     };
@@ -94,9 +94,8 @@ Source whileShowing(PanelLookup panel, std::function<juce::String()> text)
 Source whilePointerInside(PanelLookup panel, std::function<juce::String()> text)
 {
     return [panel = std::move(panel), text = std::move(text)]() -> Answer {
-        // The pointer first: isShowing asks the window system whether the window is minimised.
         const auto* shown = panel();
-        if (shown == nullptr || ! pointerInside(*shown) || ! shown->isShowing())
+        if (shown == nullptr || ! pointerInside(*shown) || ! ui_core::isShownInWindow(*shown))
             return std::nullopt;
         return text();
     };
@@ -133,9 +132,8 @@ juce::String plotCoordinates(juce::Point<float> mouse, juce::Rectangle<float> pl
 Source plotSource(ui_core::WaveformVisualizer& plot)
 {
     return [&plot]() -> Answer {
-        // The pointer first, as above.
         const auto mouse = pointerIn(plot);
-        if (! plot.getLocalBounds().toFloat().contains(mouse) || ! plot.isShowing())
+        if (! plot.getLocalBounds().toFloat().contains(mouse) || ! ui_core::isShownInWindow(plot))
             return std::nullopt;
         return plotCoordinates(mouse, plot.plotArea, plot.style.xScale, plot.style.yScale);
     };

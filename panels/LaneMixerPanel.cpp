@@ -908,6 +908,25 @@ void LaneMixerPanel::updateMorphKnobTooltip()
         morphTooltip(morphKnob->getValue(), modeSelector != nullptr ? modeSelector->getSelectedId() : 0));
 }
 
+LaneMixerPanel::SyncInputs LaneMixerPanel::currentSyncInputs() const
+{
+    SyncInputs in;
+    if (auto* m = controller.getLaneMixer())
+    {
+        in.mixerVersion = m->getVersion();
+        in.lanes = m->getNumLanes();
+        in.modulation0 = m->getModulationValue(0);
+        in.modulation1 = m->getModulationValue(1);
+    }
+    in.columns = (int) sliders.size();
+    in.draggedLane = draggedSliderLane;
+    in.slot = modulationSlot;
+    in.morph = morphValue();
+    in.depths = depthMode;
+    in.scan = scanMode;
+    return in;
+}
+
 void LaneMixerPanel::syncSlidersWithModel()
 {
     if (laneCount() != laneColumnCount)
@@ -915,6 +934,7 @@ void LaneMixerPanel::syncSlidersWithModel()
         rebuildSliders();
         return;
     }
+    lastSync = currentSyncInputs();
     const int viewX = viewport->getViewPositionX();
     for (int j = 0; j < (int) sliders.size(); ++j)
     {
@@ -1000,7 +1020,7 @@ void LaneMixerPanel::leavePollingToOwner()
 
 void LaneMixerPanel::pollModel()
 {
-    if (active)
+    if (active && currentSyncInputs() != lastSync)
         syncSlidersWithModel();
 }
 

@@ -12,8 +12,10 @@
 #include "ui_core/TextLabel.h"
 #include "ui_core/VerticalSlider.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dsp_core
@@ -194,6 +196,19 @@ private:
     std::vector<std::unique_ptr<ui_core::DepthThumb>> depthThumbs;
     // The amount each slider's tooltip shows (NaN: none yet), kept with the sliders.
     std::vector<double> tooltipAmounts;
+    // Everything the model sync reads, as it last read it: a poll that finds it unchanged
+    // touches no widget. The mixer's version advances with every published weight or content
+    // change.
+    struct SyncInputs
+    {
+        std::uint64_t mixerVersion = 0;
+        int lanes = -1, columns = -1, draggedLane = -1, slot = 0;
+        double morph = 0.0, modulation0 = 0.0, modulation1 = 0.0;
+        bool depths = false, scan = false;
+        bool operator==(const SyncInputs&) const = default;
+    };
+    SyncInputs currentSyncInputs() const;
+    std::optional<SyncInputs> lastSync;
     std::unique_ptr<ui_components::HarmonicBalanceDisplay> balanceDisplay;
     ui_core::DynamicLabel* balanceLabel = nullptr;
     int hoveredLane = -1, draggedSliderLane = -1;

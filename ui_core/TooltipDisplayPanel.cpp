@@ -5,15 +5,89 @@
 
 namespace ui_core
 {
+namespace
+{
+// Where the mouse events over the process's windows last had the pointer. Asking the window
+// system is a round trip (two wake-ups and a reply), while every move over our windows comes
+// as an event anyway: the panels take the pointer from the events and ask only until the first
+// one arrives. Message thread only; follows while any panel exists.
+class PointerTracker : private juce::MouseListener
+{
+public:
+    static PointerTracker& get()
+    {
+        static PointerTracker tracker;
+        return tracker;
+    }
+
+    void attach()
+    {
+        if (users++ == 0)
+            juce::Desktop::getInstance().addGlobalMouseListener(this);
+    }
+
+    void detach()
+    {
+        if (--users == 0)
+        {
+            juce::Desktop::getInstance().removeGlobalMouseListener(this);
+            last.reset();
+        }
+    }
+
+    juce::Point<int> position()
+    {
+        if (! last.has_value())
+            last = juce::Desktop::getInstance().getMousePosition();
+        return *last;
+    }
+
+private:
+    void follow(const juce::MouseEvent& e)
+    {
+        if (e.eventComponent != nullptr)
+            last = e.eventComponent->localPointToGlobal(e.position).roundToInt();
+    }
+
+    void mouseMove(const juce::MouseEvent& e) override { follow(e); }
+    void mouseEnter(const juce::MouseEvent& e) override { follow(e); }
+    void mouseExit(const juce::MouseEvent& e) override { follow(e); }
+    void mouseDown(const juce::MouseEvent& e) override { follow(e); }
+    void mouseDrag(const juce::MouseEvent& e) override { follow(e); }
+    void mouseUp(const juce::MouseEvent& e) override { follow(e); }
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails&) override { follow(e); }
+
+    int users = 0;
+    std::optional<juce::Point<int>> last;
+};
+} // namespace
+
+bool isPointerOver(const juce::Component& component)
+{
+    if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        return component.isMouseOver(true);
+    return component.isMouseOverOrDragging(true);
+}
+
+bool isShownInWindow(const juce::Component& component)
+{
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return component.getPeer() != nullptr;
+}
+
 TooltipDisplayPanel::TooltipDisplayPanel()
 {
     setInterceptsMouseClicks(false, false);
+    PointerTracker::get().attach();
     startTimer(kIdleInterval);
 }
 
 TooltipDisplayPanel::~TooltipDisplayPanel()
 {
     stopTimer();
+    PointerTracker::get().detach();
 }
 
 void TooltipDisplayPanel::leavePollingToOwner()
@@ -65,7 +139,7 @@ juce::Point<int> TooltipDisplayPanel::pointerOnScreen()
     auto& desktop = juce::Desktop::getInstance();
     const auto mouse = desktop.getMainMouseSource();
     const auto at = mouse.isDragging() ? (mouse.getScreenPosition() * desktop.getGlobalScaleFactor()).roundToInt()
-                                       : desktop.getMousePosition();
+                                       : PointerTracker::get().position();
     if (pollDepth > 0)
         pollPointer = at;
     return at;

@@ -6,6 +6,16 @@
 
 namespace ui_core
 {
+// Whether the pointer is over the component or one of its children. At rest the framework's
+// record of the component under the mouse answers, which follows every move over our windows;
+// only during a drag, where that record stays on the dragged component, is the window system
+// asked where the pointer really is.
+bool isPointerOver(const juce::Component& component);
+// Whether the component and all its parents are visible in a window: isShowing without asking
+// the window system whether that window is minimised, a round trip too dear for a check on
+// every tick (nothing shown in a minimised window is seen either way).
+bool isShownInWindow(const juce::Component& component);
+
 // The status line that shows tooltips in place of pop-up windows. On every tick it takes
 // its text from the provider or, failing that, from the tooltip client under the mouse;
 // a text too long for the line waits 60 ticks, scrolls 1 px per tick (33 ms) to its end,
@@ -46,8 +56,10 @@ public:
     void advance(int elapsedMs);
 
     // Where the pointer is on the screen: while a button is held, where the mouse source has
-    // it (the pointer may be grabbed by another window), else where the desktop has it. Asked
-    // once per poll: during the panel's tick every call gets the tick's first answer.
+    // it (the pointer may be grabbed by another window), else where the desktop has it, as the
+    // last mouse event over the process's windows gave it (the window system is asked only
+    // while no event has come since the first panel was made). Asked once per poll: during the
+    // panel's tick every call gets the tick's first answer.
     static juce::Point<int> pointerOnScreen();
 
 private:

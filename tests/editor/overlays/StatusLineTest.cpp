@@ -325,6 +325,25 @@ TEST_F(StatusLine, ReadsThePlotCoordinatesAndTheOpenTopBrowserWins)
     leave();
 }
 
+// At rest the line takes the pointer from the window's mouse events, not from a question to
+// the window system at every poll: an event over the menu button speaks for the pointer, even
+// with the real one parked outside the window.
+TEST_F(StatusLine, AtRestThePointerIsWhereTheLastMouseEventHadIt)
+{
+    auto* menu = harness.find("menu");
+    ASSERT_NE(menu, nullptr);
+    const auto outside = harness.editor().getScreenBounds().getBottomRight() + juce::Point<int>(40, 40);
+    grs_test::warpPointer(outside.x, outside.y);
+    harness.pump(20);
+    ASSERT_FALSE(harness.editor().getScreenBounds().contains(juce::Desktop::getMousePosition()));
+
+    harness.window().moveTo(*menu);
+    EXPECT_EQ(poll(), "Menu");
+    harness.window().moveAway();
+    EXPECT_EQ(poll(), "");
+    leave();
+}
+
 // The line has no clock of its own in the window: the window's 16 ms tick polls it every sixth
 // tick (96 ms), and it follows the pointer from there.
 TEST_F(StatusLine, FollowsThePointerOnEverySixthTickOfTheWindow)

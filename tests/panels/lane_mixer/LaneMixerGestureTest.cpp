@@ -274,6 +274,27 @@ TEST_F(LaneMixerGestures, LaneCountChangedElsewhereShowsWithinOneTick)
     EXPECT_EQ(p.getContainer().getNumLabels(), 6);
 }
 
+// The poll follows what moved in the model and touches no fader when nothing did: the hand-set
+// value below stands for any widget state a needless sync would overwrite.
+TEST_F(LaneMixerGestures, ThePollSetsTheFadersOnlyWhenTheModelMoved)
+{
+    auto& p = open(3);
+    auto& fader = *p.getSlider(1);
+    mixer.setLaneAmplitude(1, 0.25);
+    p.pollModel();
+    EXPECT_DOUBLE_EQ(fader.getValue(), 0.25);
+
+    fader.setValue(0.75, juce::dontSendNotification);
+    p.pollModel();
+    EXPECT_DOUBLE_EQ(fader.getValue(), 0.75);
+
+    // A modulator's output moves the faders' modulated values: the next poll syncs again.
+    mixer.setModulationValue(0, 0.5);
+    p.pollModel();
+    EXPECT_DOUBLE_EQ(fader.getValue(), 0.25);
+    EXPECT_DOUBLE_EQ(mixer.getLaneAmplitude(1), 0.25);
+}
+
 TEST_F(LaneMixerGestures, MorphKnobMenuClearsDestinationsAndGestures)
 {
     auto& p = open(3);

@@ -164,7 +164,8 @@ TEST_F(OverlaysTest, TooltipTextFromProviderOrUnderTheMouse)
     const auto textAt = [&](juce::Component& c, juce::Point<int> local) {
         const auto screen = c.localPointToGlobal(local);
         grs_test::warpPointer(screen.x, screen.y);
-        grs_test::pumpUntil([&] { return juce::Desktop::getMousePosition() == screen; }, 1000);
+        // The panel takes the pointer from the mouse events the warp brings.
+        grs_test::pumpUntil([&] { return ui_core::TooltipDisplayPanel::pointerOnScreen() == screen; }, 1000);
         panel.timerCallback();
         return panel.text;
     };
