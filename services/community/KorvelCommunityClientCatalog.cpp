@@ -311,7 +311,11 @@ juce::String redirectTarget(const juce::String& from, const juce::String& locati
         return {};
     if (trimmed.startsWithChar('/'))
     {
-        const juce::URL origin(from);
+        // Only the origin is read: the framework's parsing of an address also splits its query
+        // into parameters, in time quadratic in its length (a long hostile Location held the
+        // worker for seconds at the next hop).
+        const auto end = from.indexOfAnyOf("?#");
+        const auto origin = juce::URL::createWithoutParsing(end >= 0 ? from.substring(0, end) : from);
         const auto port = origin.getPort();
         return origin.getScheme() + "://" + origin.getDomain() + (port > 0 ? ":" + juce::String(port) : "") + trimmed;
     }
