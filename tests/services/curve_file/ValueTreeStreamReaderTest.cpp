@@ -162,6 +162,17 @@ TEST(ValueTreeStreamReader, ReadsCutStreamsLikeTheFramework)
 
 TEST(ValueTreeStreamReader, TakesNoCountOrSizeOnTrust)
 {
+    // A root whose one property is an array of the count given as its five stream bytes.
+    const auto arrayCounted = [](const char* count) {
+        return handMade([count](auto& out) {
+            out.writeString("root");
+            out.writeCompressedInt(1);
+            out.writeString("list");
+            out.writeCompressedInt(6);
+            out.writeByte(7);
+            out.write(count, 5);
+        });
+    };
     struct Case
     {
         const char* what;
@@ -194,33 +205,12 @@ TEST(ValueTreeStreamReader, TakesNoCountOrSizeOnTrust)
               out.writeByte(5);
               out.write("abc", 3);
           }) },
-        { "a huge array count", handMade([](auto& out) {
-              out.writeString("root");
-              out.writeCompressedInt(1);
-              out.writeString("list");
-              out.writeCompressedInt(3);
-              out.writeByte(7);
-              out.writeCompressedInt(0x7fffffff);
-          }) },
+        { "a huge array count", arrayCounted("\x04\xff\xff\xff\x7f") },
         // Counted down from the least int, a count would overflow; and negated, as a count
         // marked negative is, it overflows as well. The framework's writer cannot write it
         // (it negates it too), so its bytes are written by hand.
-        { "the least array count", handMade([](auto& out) {
-              out.writeString("root");
-              out.writeCompressedInt(1);
-              out.writeString("list");
-              out.writeCompressedInt(6);
-              out.writeByte(7);
-              out.write("\x04\x00\x00\x00\x80", 5);
-          }) },
-        { "the least array count marked negative", handMade([](auto& out) {
-              out.writeString("root");
-              out.writeCompressedInt(1);
-              out.writeString("list");
-              out.writeCompressedInt(6);
-              out.writeByte(7);
-              out.write("\x84\x00\x00\x00\x80", 5);
-          }) },
+        { "the least array count", arrayCounted("\x04\x00\x00\x00\x80") },
+        { "the least array count marked negative", arrayCounted("\x84\x00\x00\x00\x80") },
         { "the least child count marked negative", handMade([](auto& out) {
               out.writeString("root");
               out.write("\x84\x00\x00\x00\x80", 5);
