@@ -38,11 +38,14 @@ public:
 
     PluginAudioProcessor& get() { return *processor; }
 
-    /** Back to the starting sound, so that every input meets the same processor. */
+    /** Back to the starting sound, so that every input meets the same processor. The undo
+        history goes too: each loaded preset is a step holding its lanes, and fifty steps of
+        hundred-lane presets are more than a fuzzing process may hold. */
     void reset()
     {
         processor->setStateInformation(baseline.getData(), static_cast<int>(baseline.getSize()));
         runPostedMessages();
+        processor->getUndoManager().clearUndoHistory();
     }
 
     /** The lanes as a state holds them, without the blend amount, which follows the morph
