@@ -48,8 +48,6 @@ struct Client
                                                { 1, 1 } };
         client = std::make_unique<KorvelCommunityClient>(std::move(owned), std::move(timing));
         client->setMaxListingPages(3);
-        store = std::make_unique<CommunityCatalogStore>(nullptr, grs_fuzz::scratchFolder().getChildFile("catalog"),
-                                                        [] { return juce::int64 { 1700000000000 }; });
     }
 
     ScriptedTransport* transport = nullptr;
@@ -106,6 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         client.listPresets(query, std::move(callback));
                 },
                 5000);
+            // A store of its own for each input: one kept across inputs would gather every
+            // input's rows and write them all again at each sync, ever slower.
+            fixture.store = std::make_unique<CommunityCatalogStore>(
+                nullptr, grs_fuzz::scratchFolder().getChildFile("catalog"), [] { return juce::int64 { 1700000000000 }; });
             expectListing(result, status, *fixture.store);
             break;
         }
