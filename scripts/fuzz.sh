@@ -10,6 +10,8 @@
 #   FUZZ_PARALLEL=5 scripts/fuzz.sh    that many targets at once (default 1)
 #   FUZZ_WORKERS=4 scripts/fuzz.sh     that many processes per target, sharing its corpus
 #                                      (FUZZ_RUNS is then their sum; default 1)
+#   Keep FUZZ_PARALLEL x FUZZ_WORKERS below the number of cores: the 2 s time-out per input is
+#   wall-clock time, so on an overloaded machine a slow input is reported as a hang.
 #   scripts/fuzz.sh --minimise         merges each seed corpus (tests/fuzz/corpus/<target>)
 #                                      into its smallest equivalent, in place
 # The seed corpus is only read: what a run finds goes into build/fuzz/corpus/<target>, which
